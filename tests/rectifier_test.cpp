@@ -1,0 +1,220 @@
+#include "rectifier.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "numeric_text.h"
+
+namespace korvan {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Report(TRectifierKind kind, const char* drop, const char* volt, const char* res) {
+    const TRectifierReport report = BuildRectifierReport(kind, drop, volt, res);
+    return Lines(report.begin(), report.end());
+}
+
+class RectifierTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetDecimalSeparator('.'); }
+    void TearDown() override { SetDecimalSeparator('.'); }
+};
+
+TEST_F(RectifierTest, HalfWaveDefaultReport) {
+    EXPECT_EQ(Report(rkSinglePhaseHalfWave, "0.7", "6", "8"),
+              (Lines{"****计算结果****", "负载电压:2.385V", "负载电流:0.298125A",
+                     "负载功率:0.711028125W", "波纹系数:1.21", "脉动系数:1.57",
+                     "二极管承受最大反向电压Vdr:8.46V", "二极管平均电流:0.298125A",
+                     "整流变压器平均计算容量Pt:2.19707690625VA"}));
+}
+
+// Value texts of lines 2, 3, 4, 7, 8 and 9, with the fixed lines 5 and 6.
+struct ReportCase {
+    TRectifierKind kind;
+    const char* drop;
+    const char* volt;
+    const char* res;
+    const char* values[6];
+    const char* ripple;
+    const char* pulsation;
+};
+
+Lines ExpectedLines(const ReportCase& c) {
+    return {"****计算结果****",
+            std::string("负载电压:") + c.values[0] + "V",
+            std::string("负载电流:") + c.values[1] + "A",
+            std::string("负载功率:") + c.values[2] + "W",
+            c.ripple,
+            c.pulsation,
+            std::string("二极管承受最大反向电压Vdr:") + c.values[3] + "V",
+            std::string("二极管平均电流:") + c.values[4] + "A",
+            std::string("整流变压器平均计算容量Pt:") + c.values[5] + "VA"};
+}
+
+class ReportValues : public RectifierTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(ReportValues, Lines) {
+    const ReportCase& c = GetParam();
+    EXPECT_EQ(Report(c.kind, c.drop, c.volt, c.res), ExpectedLines(c));
+}
+
+constexpr const char* kRipple121 = "波纹系数:1.21";
+constexpr const char* kPulse157 = "脉动系数:1.57";
+constexpr const char* kRipple067 = "波纹系数:0.67";
+constexpr const char* kPulse0484 = "脉动系数:0.484";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportValues,
+    ::testing::Values(
+        // The defaults of the other four pages.
+        ReportCase{rkSinglePhaseFullWave, "0.7", "6", "8",
+                   {"4.77", "0.59625", "2.8441125", "16.98", "0.59625", "4.2092865"},
+                   kRipple067, kPulse0484},
+        ReportCase{rkSinglePhaseBridge, "0.7", "6", "8",
+                   {"4.77", "0.59625", "2.8441125", "8.46", "0.298125", "3.7542285"},
+                   kRipple067, kPulse0484},
+        ReportCase{rkThreePhaseHalfWave, "0.7", "220", "100",
+                   {"256.581", "2.56581", "658.33809561", "539", "0.85527", "908.5065719418"},
+                   kRipple067, kPulse0484},
+        ReportCase{rkThreePhaseBridge, "0.7", "220", "100",
+                   {"513.162", "5.13162", "2633.35238244", "539", "1.71054", "2765.020001562"},
+                   "波纹系数:0.06", "脉动系数:0.042"},
+        // The difference of the inputs stays extended.
+        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "7",
+                   {"2.385", "0.340714285714286", "0.812603571428572", "8.46",
+                    "0.340714285714286", "2.51094503571429"},
+                   kRipple121, kPulse157},
+        ReportCase{rkThreePhaseHalfWave, "0.7", "220", "7",
+                   {"256.581", "36.6544285714286", "9404.82993728571", "539",
+                    "12.2181428571429", "12978.6653134543"},
+                   kRipple067, kPulse0484},
+        // The rating comes from the extended product, not the rounded power.
+        ReportCase{rkSinglePhaseBridge, "0.7", "1", "1",
+                   {"0.27", "0.27", "0.0729", "1.41", "0.135", "0.0962280000000001"},
+                   kRipple067, kPulse0484},
+        // The 18-digit scaled integer shows in the last digit.
+        ReportCase{rkSinglePhaseHalfWave, "1.4", "1.5", "8",
+                   {"0.045", "0.00562500000000001", "0.000253125", "2.115",
+                    "0.00562500000000001", "0.000782156250000001"},
+                   kRipple121, kPulse157},
+        // Scientific notation below 0.0001.
+        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "100000",
+                   {"2.385", "2.385E-5", "5.688225E-5", "8.46", "2.385E-5", "0.0001757661525"},
+                   kRipple121, kPulse157},
+        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "1000000",
+                   {"2.385", "2.385E-6", "5.688225E-6", "8.46", "2.385E-6", "1.757661525E-5"},
+                   kRipple121, kPulse157},
+        // No physics checks: signs follow from the formulas.
+        ReportCase{rkSinglePhaseHalfWave, "7", "6", "8",
+                   {"-0.45", "-0.05625", "0.0253125", "8.46", "-0.05625", "0.078215625"},
+                   kRipple121, kPulse157},
+        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "-8",
+                   {"2.385", "-0.298125", "-0.711028125", "8.46", "-0.298125", "-2.19707690625"},
+                   kRipple121, kPulse157},
+        // Zero load voltage; with a negative resistance the zeros are negative
+        // and still print without a sign.
+        ReportCase{rkSinglePhaseBridge, "6", "6", "8", {"0", "0", "0", "8.46", "0", "0"},
+                   kRipple067, kPulse0484},
+        ReportCase{rkSinglePhaseBridge, "6", "6", "-8", {"0", "0", "0", "8.46", "0", "0"},
+                   kRipple067, kPulse0484}));
+
+TEST_F(RectifierTest, NegativeZeroResultsAreNegative) {
+    const TRectifierResults results = ComputeRectifierResults(rkSinglePhaseBridge, {6, 6, -8});
+    EXPECT_TRUE(std::signbit(results.LoadCurrent));
+    EXPECT_TRUE(std::signbit(results.DiodeCurrent.Native()));
+}
+
+TEST_F(RectifierTest, DiodeCurrentStaysExtended) {
+    // One third of the load current is not rounded to double.
+    const TRectifierResults results = ComputeRectifierResults(rkThreePhaseHalfWave, {0.7, 220, 7});
+    const long double expected =
+        static_cast<long double>(1.0 / 3.0) * static_cast<long double>(results.LoadCurrent);
+    EXPECT_EQ(results.DiodeCurrent.Native(), expected);
+    EXPECT_NE(results.DiodeCurrent.Native(),
+              static_cast<long double>(static_cast<double>(expected)));
+}
+
+struct ErrorCase {
+    TRectifierKind kind;
+    const char* drop;
+    const char* volt;
+    const char* res;
+    const char* class_name;
+    const char* message;
+};
+
+class ReportErrors : public RectifierTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ReportErrors, FirstErrorWins) {
+    const ErrorCase& c = GetParam();
+    try {
+        BuildRectifierReport(c.kind, c.drop, c.volt, c.res);
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.ClassName(), c.class_name);
+        EXPECT_EQ(error.Message(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportErrors,
+    ::testing::Values(
+        ErrorCase{rkSinglePhaseHalfWave, "0.7", "6", "0", "EZeroDivide",
+                  "Floating point division by zero"},
+        ErrorCase{rkThreePhaseBridge, "0.7", "220", "0", "EZeroDivide",
+                  "Floating point division by zero"},
+        ErrorCase{rkSinglePhaseBridge, "6", "6", "0", "EInvalidOp",
+                  "Invalid floating point operation"},
+        // Texts are examined in order; only the first rejected text is reported.
+        ErrorCase{rkSinglePhaseFullWave, "", "abc", "8", "EConvertError",
+                  "'' is not a valid floating point value"},
+        ErrorCase{rkSinglePhaseFullWave, "0.7", "x", "y", "EConvertError",
+                  "'x' is not a valid floating point value"},
+        // An overflow on rounding to double comes before the next text is read.
+        ErrorCase{rkSinglePhaseBridge, "0.7", "1E400", "abc", "EOverflow",
+                  "Floating point overflow"},
+        ErrorCase{rkSinglePhaseBridge, "1E400", "abc", "abc", "EOverflow",
+                  "Floating point overflow"},
+        // A resistance that underflows to zero fails as a zero resistance, and
+        // a subnormal one overflows the load current.
+        ErrorCase{rkSinglePhaseBridge, "0.7", "6", "1E-400", "EZeroDivide",
+                  "Floating point division by zero"},
+        ErrorCase{rkSinglePhaseBridge, "0.7", "6", "1E-320", "EOverflow",
+                  "Floating point overflow"},
+        // Only the rating overflows; it is still raised before any line.
+        ErrorCase{rkSinglePhaseHalfWave, "0.7", "2.3E154", "1", "EOverflow",
+                  "Floating point overflow"},
+        ErrorCase{rkSinglePhaseHalfWave, "0.7", "1E308", "1", "EOverflow",
+                  "Floating point overflow"},
+        ErrorCase{rkSinglePhaseHalfWave, "-1E308", "1E308", "1", "EOverflow",
+                  "Floating point overflow"}));
+
+TEST_F(RectifierTest, RatingOverflowWhenEverythingElseFits) {
+    const TRectifierInputs inputs{0.7, 2.3e154, 1};
+    // Load voltage, current, power and reverse voltage all fit in a double...
+    const double load_voltage = static_cast<double>((2.3e154L - 0.7L) * 0.45L);
+    EXPECT_LT(static_cast<long double>(load_voltage) * load_voltage, 1.79e308L);
+    // ...but the rating, 3.09 times the power, does not.
+    EXPECT_THROW(ComputeRectifierResults(rkSinglePhaseHalfWave, inputs), EOverflow);
+}
+
+TEST_F(RectifierTest, CommaSeparatorInAndOut) {
+    SetDecimalSeparator(',');
+    const Lines lines = Report(rkSinglePhaseHalfWave, "0,7", "6", "8");
+    EXPECT_EQ(lines[1], "负载电压:2,385V");
+    EXPECT_THROW(Report(rkSinglePhaseHalfWave, "0.7", "6", "8"), EConvertError);
+}
+
+TEST(CoefficientTable, FactorsAreTheNearestDoubles) {
+    EXPECT_EQ(CoefficientsOf(rkThreePhaseHalfWave).DiodeCurrentFactor.Native(),
+              0.333333333333333314829616256247390992939472198486328125L);
+    EXPECT_EQ(CoefficientsOf(rkSinglePhaseFullWave).DiodeCurrentFactor.Native(), 1.0L);
+    EXPECT_EQ(CoefficientsOf(rkSinglePhaseBridge).DiodeCurrentFactor.Native(), 0.5L);
+    EXPECT_EQ(CoefficientsOf(rkSinglePhaseHalfWave).TransformerFactor, 3.09);
+}
+
+}  // namespace
+}  // namespace korvan
