@@ -10,7 +10,7 @@
 namespace korvan {
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
 
     const std::string& Message() const noexcept { return message_; }
@@ -19,44 +19,44 @@ public:
     // The class name as a user-facing tag, e.g. "EZeroDivide" (used by rectcalc).
     virtual const char* ClassName() const noexcept { return "Exception"; }
 
-private:
+  private:
     std::string message_;
 };
 
 // A text that is not a number.
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
     const char* ClassName() const noexcept override { return "EConvertError"; }
 };
 
 class EExternal : public Exception {
-public:
+  public:
     using Exception::Exception;
     const char* ClassName() const noexcept override { return "EExternal"; }
 };
 
 // Base of the three floating-point faults.
 class EMathError : public EExternal {
-public:
+  public:
     using EExternal::EExternal;
     const char* ClassName() const noexcept override { return "EMathError"; }
 };
 
 class EInvalidOp : public EMathError {
-public:
+  public:
     EInvalidOp() : EMathError("Invalid floating point operation") {}
     const char* ClassName() const noexcept override { return "EInvalidOp"; }
 };
 
 class EZeroDivide : public EMathError {
-public:
+  public:
     EZeroDivide() : EMathError("Floating point division by zero") {}
     const char* ClassName() const noexcept override { return "EZeroDivide"; }
 };
 
 class EOverflow : public EMathError {
-public:
+  public:
     EOverflow() : EMathError("Floating point overflow") {}
     const char* ClassName() const noexcept override { return "EOverflow"; }
 };

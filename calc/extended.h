@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "errors.h"
@@ -27,7 +29,7 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
               "long double must be the 80-bit extended format (64-bit significand)");
 
 class Extended {
-public:
+  public:
     constexpr Extended() = default;
     // A double widens without any change.
     constexpr Extended(double value) : value_(value) {}  // NOLINT: implicit widening is exact
@@ -45,6 +47,26 @@ public:
     bool IsNaN() const { return std::isnan(value_); }
     Extended Negated() const { return FromNative(-value_); }
     Extended Abs() const { return FromNative(std::fabs(value_)); }
+
+    // |value| = significand * 2^(binary_exponent - 63) for a normal value, with
+    // the integer bit explicit in the top bit of the significand.
+    struct Parts {
+        std::uint64_t significand;
+        int binary_exponent;
+    };
+    Parts NormalParts() const {
+        static_assert(sizeof(long double) >= 10);
+        constexpr int kExponentBias = 16383;
+        constexpr std::uint16_t kExponentMask = 0x7FFF;
+        unsigned char bytes[sizeof(long double)];
+        std::memcpy(bytes, &value_, sizeof bytes);
+        Parts parts;
+        std::memcpy(&parts.significand, bytes, 8);
+        std::uint16_t sign_and_exponent;
+        std::memcpy(&sign_and_exponent, bytes + 8, 2);
+        parts.binary_exponent = (sign_and_exponent & kExponentMask) - kExponentBias;
+        return parts;
+    }
 
     // Checked operations, each rounded once to extended precision.
     static Extended Subtract(Extended a, Extended b) { return Checked(a, b, a.value_ - b.value_); }
@@ -83,7 +105,7 @@ public:
         return result;
     }
 
-private:
+  private:
     static Extended Checked(Extended a, Extended b, long double result) {
         if (std::isnan(result)) {
             throw EInvalidOp();

@@ -13,13 +13,13 @@ namespace {
 // Powers of ten for the three-factor scaling; each literal is the extended
 // value nearest to its power, as the compiler rounds it.
 constexpr std::array<long double, 32> kPowersOfTenUnits = {
-    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L,
-    1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L,
-    1e28L, 1e29L, 1e30L, 1e31L,
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
+    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
+    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
 };
 constexpr std::array<long double, 16> kPowersOfTenBy32 = {
-    1e0L, 1e32L, 1e64L, 1e96L, 1e128L, 1e160L, 1e192L, 1e224L, 1e256L, 1e288L, 1e320L, 1e352L,
-    1e384L, 1e416L, 1e448L, 1e480L,
+    1e0L,   1e32L,  1e64L,  1e96L,  1e128L, 1e160L, 1e192L, 1e224L,
+    1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
 };
 constexpr std::array<long double, 10> kPowersOfTenBy512 = {
     1e0L, 1e512L, 1e1024L, 1e1536L, 1e2048L, 1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L,
@@ -32,7 +32,9 @@ constexpr int kExponentDigitStop = 500;
 
 char current_separator = '.';
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 [[noreturn]] void RejectText(std::string_view text) {
     std::string message;
@@ -45,9 +47,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-char DecimalSeparator() { return current_separator; }
+char DecimalSeparator() {
+    return current_separator;
+}
 
-void SetDecimalSeparator(char separator) { current_separator = separator; }
+void SetDecimalSeparator(char separator) {
+    current_separator = separator;
+}
 
 char ReadLocaleDecimalSeparator() {
     locale_t numeric = newlocale(LC_NUMERIC_MASK, "", locale_t{});
@@ -169,7 +175,7 @@ bool IsBelowNegativePowerOfTen(std::uint64_t significand, int exponent, int n) {
     }
     // 64 bits of significand plus n * log2(5) bits; n stays below 5000.
     constexpr int kLimbs = 184;
-    std::array<std::uint64_t, kLimbs> limbs{};
+    std::array<std::uint64_t, kLimbs> limbs;  // only limbs[0, used) are ever read
     limbs[0] = significand;
     int used = 1;
     int remaining = n;
@@ -229,20 +235,17 @@ std::string FormatResultValue(Extended value) {
     // Decimal exponent estimate from the binary one, capped at the exact
     // decimal exponent D (10^(D-1) <= |v| < 10^D). The estimate never falls
     // below D - 1, and it can only exceed D for binary exponents below zero.
-    const int binary_exponent = std::ilogb(magnitude);
+    const Extended::Parts parts = value.NormalParts();
+    const int binary_exponent = parts.binary_exponent;
     int decimal_exponent = ((binary_exponent * 19728) >> 16) + 1;
-    if (binary_exponent < 0) {
-        const auto significand =
-            static_cast<std::uint64_t>(std::ldexp(magnitude, 63 - binary_exponent));
-        if (IsBelowNegativePowerOfTen(significand, binary_exponent - 63, 1 - decimal_exponent)) {
-            --decimal_exponent;
-        }
+    if (binary_exponent < 0 &&
+        IsBelowNegativePowerOfTen(parts.significand, binary_exponent - 63, 1 - decimal_exponent)) {
+        --decimal_exponent;
     }
 
     // An 18-digit integer: scaled, then rounded to an integer, ties to even.
-    long double scaled =
-        std::rint(ScaleByPowerOfTen(Extended::FromNative(magnitude), 18 - decimal_exponent)
-                      .Native());
+    long double scaled = std::rint(
+        ScaleByPowerOfTen(Extended::FromNative(magnitude), 18 - decimal_exponent).Native());
     constexpr long double kEighteenDigitLimit = 1e18L;
     if (scaled >= kEighteenDigitLimit) {
         scaled = std::rint(scaled / 10.0L);
@@ -308,9 +311,9 @@ std::string FormatResultValue(Extended value) {
             power = -power;
         }
         char power_digits[8];
-        const int power_count =
-            power == 0 ? (power_digits[0] = '0', 1)
-                       : WriteDigits(static_cast<std::uint64_t>(power), power_digits);
+        const int power_count = power == 0
+                                    ? (power_digits[0] = '0', 1)
+                                    : WriteDigits(static_cast<std::uint64_t>(power), power_digits);
         for (int i = 0; i < power_count; ++i) {
             out[length++] = power_digits[i];
         }

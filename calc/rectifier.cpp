@@ -34,7 +34,9 @@ std::string ValueLine(std::string_view label, Extended value, std::string_view u
     return line;
 }
 
-double ParseToDouble(std::string_view text) { return ParseInputValue(text).ToDouble(); }
+double ParseToDouble(std::string_view text) {
+    return ParseInputValue(text).ToDouble();
+}
 
 }  // namespace
 

@@ -49,8 +49,8 @@ struct TRectifierCoefficients {
 // One third as the nearest double, widened unchanged (not the nearest extended).
 inline constexpr double kOneThird = 1.0 / 3.0;
 
-inline constexpr std::array<TRectifierCoefficients, kRectifierKindCount>
-    RectifierCoefficientTable = {{
+inline constexpr std::array<TRectifierCoefficients, kRectifierKindCount> RectifierCoefficientTable =
+    {{
         // rkSinglePhaseHalfWave
         {0.45, 1.41, Extended(1.0), 3.09, "波纹系数:1.21", "脉动系数:1.57"},
         // rkSinglePhaseFullWave: the diode current is the load current itself

@@ -12,7 +12,7 @@ namespace {
 
 // Sets the decimal separator for one test and restores '.' afterwards.
 class SeparatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SetDecimalSeparator('.'); }
     void TearDown() override { SetDecimalSeparator('.'); }
 };
@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceptCase{"1E+3", 1000.0L}, AcceptCase{"2.5e-3", 0.0025L},
                       AcceptCase{".", 0.0L}, AcceptCase{"-.", 0.0L}, AcceptCase{".e5", 0.0L},
                       AcceptCase{"1e", 1.0L}, AcceptCase{"1e-", 1.0L}, AcceptCase{"00012", 12.0L},
-                      AcceptCase{"1e0000000005", 100000.0L},
-                      AcceptCase{"   -6.25   ", -6.25L},
+                      AcceptCase{"1e0000000005", 100000.0L}, AcceptCase{"   -6.25   ", -6.25L},
                       // 19 significant digits and |k| <= 27: one rounding of the exact value.
                       AcceptCase{"1234567890123456789", 1234567890123456789.0L},
                       AcceptCase{"0.1", 0.1L}, AcceptCase{"12345678.9e-20", 12345678.9e-20L}));
@@ -156,33 +155,33 @@ TEST_P(FormatGives, Text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatGives,
-    ::testing::Values(
-        FormatCase{0.0L, "0"}, FormatCase{-0.0L, "0"}, FormatCase{220.0L, "220"},
-        FormatCase{-2.0L, "-2"}, FormatCase{0.5L, "0.5"}, FormatCase{2.385, "2.385"},
-        FormatCase{1.0 / 3.0, "0.333333333333333"}, FormatCase{2.0 / 3.0, "0.666666666666667"},
-        FormatCase{0.1 + 0.2, "0.3"}, FormatCase{0.0001, "0.0001"},
-        FormatCase{0.00012345, "0.00012345"}, FormatCase{0.00015, "0.00015"},
-        FormatCase{0.00005, "5E-5"}, FormatCase{0.00001, "1E-5"},
-        FormatCase{-0.00000015, "-1.5E-7"},
-        FormatCase{0x1.a36e2eb1c432cp-14 /* largest double below 0.0001 */, "0.0001"},
-        FormatCase{1e14, "100000000000000"}, FormatCase{999999999999999.0, "999999999999999"},
-        FormatCase{999999999999999.5, "1E15"}, FormatCase{1e15, "1E15"},
-        FormatCase{1e16, "1E16"}, FormatCase{1e100, "1E100"},
-        FormatCase{1234567890123456.0, "1.23456789012346E15"},
-        FormatCase{123456789012345.67, "123456789012346"},
-        FormatCase{100000000000000.5, "100000000000001"},
-        FormatCase{152.0 / 311.0, "0.488745980707396"},
-        FormatCase{581811.9209871965, "581811.920987197"},
-        FormatCase{DBL_MAX, "1.79769313486232E308"},
-        FormatCase{4.9406564584124654e-324, "4.94065645841247E-324"},
-        // Extended-only ranges, and values below the normal extended range.
-        FormatCase{LDBL_MAX, "1.18973149535723E4932"},
-        FormatCase{-LDBL_MAX, "-1.18973149535723E4932"},
-        FormatCase{LDBL_MIN, "3.36210314311209E-4932"}, FormatCase{LDBL_MIN / 2, "0"},
-        FormatCase{LDBL_TRUE_MIN, "0"}, FormatCase{10.0L, "10"},
-        FormatCase{-123456789.0L, "-123456789"},
-        // Digit carry out of the first digit.
-        FormatCase{9.9999999999999995, "10"}, FormatCase{0.99999999999999995, "1"}));
+    ::testing::Values(FormatCase{0.0L, "0"}, FormatCase{-0.0L, "0"}, FormatCase{220.0L, "220"},
+                      FormatCase{-2.0L, "-2"}, FormatCase{0.5L, "0.5"}, FormatCase{2.385, "2.385"},
+                      FormatCase{1.0 / 3.0, "0.333333333333333"},
+                      FormatCase{2.0 / 3.0, "0.666666666666667"}, FormatCase{0.1 + 0.2, "0.3"},
+                      FormatCase{0.0001, "0.0001"}, FormatCase{0.00012345, "0.00012345"},
+                      FormatCase{0.00015, "0.00015"}, FormatCase{0.00005, "5E-5"},
+                      FormatCase{0.00001, "1E-5"}, FormatCase{-0.00000015, "-1.5E-7"},
+                      FormatCase{0x1.a36e2eb1c432cp-14 /* largest double below 0.0001 */, "0.0001"},
+                      FormatCase{1e14, "100000000000000"},
+                      FormatCase{999999999999999.0, "999999999999999"},
+                      FormatCase{999999999999999.5, "1E15"}, FormatCase{1e15, "1E15"},
+                      FormatCase{1e16, "1E16"}, FormatCase{1e100, "1E100"},
+                      FormatCase{1234567890123456.0, "1.23456789012346E15"},
+                      FormatCase{123456789012345.67, "123456789012346"},
+                      FormatCase{100000000000000.5, "100000000000001"},
+                      FormatCase{152.0 / 311.0, "0.488745980707396"},
+                      FormatCase{581811.9209871965, "581811.920987197"},
+                      FormatCase{DBL_MAX, "1.79769313486232E308"},
+                      FormatCase{4.9406564584124654e-324, "4.94065645841247E-324"},
+                      // Extended-only ranges, and values below the normal extended range.
+                      FormatCase{LDBL_MAX, "1.18973149535723E4932"},
+                      FormatCase{-LDBL_MAX, "-1.18973149535723E4932"},
+                      FormatCase{LDBL_MIN, "3.36210314311209E-4932"}, FormatCase{LDBL_MIN / 2, "0"},
+                      FormatCase{LDBL_TRUE_MIN, "0"}, FormatCase{10.0L, "10"},
+                      FormatCase{-123456789.0L, "-123456789"},
+                      // Digit carry out of the first digit.
+                      FormatCase{9.9999999999999995, "10"}, FormatCase{0.99999999999999995, "1"}));
 
 TEST_F(SeparatorTest, InfinityAndNaNHaveTexts) {
     const long double inf = std::numeric_limits<long double>::infinity();
@@ -205,7 +204,7 @@ TEST_F(SeparatorTest, ExactDecimalExponentForTinyDoubles) {
 
 TEST_F(SeparatorTest, ResultTextsAreShortAndRoundTripThroughTheParser) {
     // Every double printed and parsed again comes back within 15 digits.
-    const double samples[] = {DBL_MAX, DBL_MIN, 4.9406564584124654e-324, 1e-300, 123.456,
+    const double samples[] = {DBL_MAX,  DBL_MIN,      4.9406564584124654e-324, 1e-300, 123.456,
                               -9.87e-7, 6.02214076e23};
     for (double sample : samples) {
         const std::string text = FormatResultValue(sample);

@@ -18,17 +18,17 @@ Lines Report(TRectifierKind kind, const char* drop, const char* volt, const char
 }
 
 class RectifierTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SetDecimalSeparator('.'); }
     void TearDown() override { SetDecimalSeparator('.'); }
 };
 
 TEST_F(RectifierTest, HalfWaveDefaultReport) {
-    EXPECT_EQ(Report(rkSinglePhaseHalfWave, "0.7", "6", "8"),
-              (Lines{"****计算结果****", "负载电压:2.385V", "负载电流:0.298125A",
-                     "负载功率:0.711028125W", "波纹系数:1.21", "脉动系数:1.57",
-                     "二极管承受最大反向电压Vdr:8.46V", "二极管平均电流:0.298125A",
-                     "整流变压器平均计算容量Pt:2.19707690625VA"}));
+    EXPECT_EQ(
+        Report(rkSinglePhaseHalfWave, "0.7", "6", "8"),
+        (Lines{"****计算结果****", "负载电压:2.385V", "负载电流:0.298125A", "负载功率:0.711028125W",
+               "波纹系数:1.21", "脉动系数:1.57", "二极管承受最大反向电压Vdr:8.46V",
+               "二极管平均电流:0.298125A", "整流变压器平均计算容量Pt:2.19707690625VA"}));
 }
 
 // Value texts of lines 2, 3, 4, 7, 8 and 9, with the fixed lines 5 and 6.
@@ -70,56 +70,114 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReportValues,
     ::testing::Values(
         // The defaults of the other four pages.
-        ReportCase{rkSinglePhaseFullWave, "0.7", "6", "8",
+        ReportCase{rkSinglePhaseFullWave,
+                   "0.7",
+                   "6",
+                   "8",
                    {"4.77", "0.59625", "2.8441125", "16.98", "0.59625", "4.2092865"},
-                   kRipple067, kPulse0484},
-        ReportCase{rkSinglePhaseBridge, "0.7", "6", "8",
+                   kRipple067,
+                   kPulse0484},
+        ReportCase{rkSinglePhaseBridge,
+                   "0.7",
+                   "6",
+                   "8",
                    {"4.77", "0.59625", "2.8441125", "8.46", "0.298125", "3.7542285"},
-                   kRipple067, kPulse0484},
-        ReportCase{rkThreePhaseHalfWave, "0.7", "220", "100",
+                   kRipple067,
+                   kPulse0484},
+        ReportCase{rkThreePhaseHalfWave,
+                   "0.7",
+                   "220",
+                   "100",
                    {"256.581", "2.56581", "658.33809561", "539", "0.85527", "908.5065719418"},
-                   kRipple067, kPulse0484},
-        ReportCase{rkThreePhaseBridge, "0.7", "220", "100",
+                   kRipple067,
+                   kPulse0484},
+        ReportCase{rkThreePhaseBridge,
+                   "0.7",
+                   "220",
+                   "100",
                    {"513.162", "5.13162", "2633.35238244", "539", "1.71054", "2765.020001562"},
-                   "波纹系数:0.06", "脉动系数:0.042"},
+                   "波纹系数:0.06",
+                   "脉动系数:0.042"},
         // The difference of the inputs stays extended.
-        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "7",
-                   {"2.385", "0.340714285714286", "0.812603571428572", "8.46",
-                    "0.340714285714286", "2.51094503571429"},
-                   kRipple121, kPulse157},
-        ReportCase{rkThreePhaseHalfWave, "0.7", "220", "7",
-                   {"256.581", "36.6544285714286", "9404.82993728571", "539",
-                    "12.2181428571429", "12978.6653134543"},
-                   kRipple067, kPulse0484},
+        ReportCase{rkSinglePhaseHalfWave,
+                   "0.7",
+                   "6",
+                   "7",
+                   {"2.385", "0.340714285714286", "0.812603571428572", "8.46", "0.340714285714286",
+                    "2.51094503571429"},
+                   kRipple121,
+                   kPulse157},
+        ReportCase{rkThreePhaseHalfWave,
+                   "0.7",
+                   "220",
+                   "7",
+                   {"256.581", "36.6544285714286", "9404.82993728571", "539", "12.2181428571429",
+                    "12978.6653134543"},
+                   kRipple067,
+                   kPulse0484},
         // The rating comes from the extended product, not the rounded power.
-        ReportCase{rkSinglePhaseBridge, "0.7", "1", "1",
+        ReportCase{rkSinglePhaseBridge,
+                   "0.7",
+                   "1",
+                   "1",
                    {"0.27", "0.27", "0.0729", "1.41", "0.135", "0.0962280000000001"},
-                   kRipple067, kPulse0484},
+                   kRipple067,
+                   kPulse0484},
         // The 18-digit scaled integer shows in the last digit.
-        ReportCase{rkSinglePhaseHalfWave, "1.4", "1.5", "8",
-                   {"0.045", "0.00562500000000001", "0.000253125", "2.115",
-                    "0.00562500000000001", "0.000782156250000001"},
-                   kRipple121, kPulse157},
+        ReportCase{rkSinglePhaseHalfWave,
+                   "1.4",
+                   "1.5",
+                   "8",
+                   {"0.045", "0.00562500000000001", "0.000253125", "2.115", "0.00562500000000001",
+                    "0.000782156250000001"},
+                   kRipple121,
+                   kPulse157},
         // Scientific notation below 0.0001.
-        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "100000",
+        ReportCase{rkSinglePhaseHalfWave,
+                   "0.7",
+                   "6",
+                   "100000",
                    {"2.385", "2.385E-5", "5.688225E-5", "8.46", "2.385E-5", "0.0001757661525"},
-                   kRipple121, kPulse157},
-        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "1000000",
+                   kRipple121,
+                   kPulse157},
+        ReportCase{rkSinglePhaseHalfWave,
+                   "0.7",
+                   "6",
+                   "1000000",
                    {"2.385", "2.385E-6", "5.688225E-6", "8.46", "2.385E-6", "1.757661525E-5"},
-                   kRipple121, kPulse157},
+                   kRipple121,
+                   kPulse157},
         // No physics checks: signs follow from the formulas.
-        ReportCase{rkSinglePhaseHalfWave, "7", "6", "8",
+        ReportCase{rkSinglePhaseHalfWave,
+                   "7",
+                   "6",
+                   "8",
                    {"-0.45", "-0.05625", "0.0253125", "8.46", "-0.05625", "0.078215625"},
-                   kRipple121, kPulse157},
-        ReportCase{rkSinglePhaseHalfWave, "0.7", "6", "-8",
+                   kRipple121,
+                   kPulse157},
+        ReportCase{rkSinglePhaseHalfWave,
+                   "0.7",
+                   "6",
+                   "-8",
                    {"2.385", "-0.298125", "-0.711028125", "8.46", "-0.298125", "-2.19707690625"},
-                   kRipple121, kPulse157},
+                   kRipple121,
+                   kPulse157},
         // Zero load voltage; with a negative resistance the zeros are negative
         // and still print without a sign.
-        ReportCase{rkSinglePhaseBridge, "6", "6", "8", {"0", "0", "0", "8.46", "0", "0"},
-                   kRipple067, kPulse0484},
-        ReportCase{rkSinglePhaseBridge, "6", "6", "-8", {"0", "0", "0", "8.46", "0", "0"},
-                   kRipple067, kPulse0484}));
+        ReportCase{rkSinglePhaseBridge,
+                   "6",
+                   "6",
+                   "8",
+                   {"0", "0", "0", "8.46", "0", "0"},
+                   kRipple067,
+                   kPulse0484},
+        ReportCase{rkSinglePhaseBridge,
+                   "6",
+                   "6",
+                   "-8",
+                   {"0", "0", "0", "8.46", "0", "0"},
+                   kRipple067,
+                   kPulse0484}));
 
 TEST_F(RectifierTest, NegativeZeroResultsAreNegative) {
     const TRectifierResults results = ComputeRectifierResults(rkSinglePhaseBridge, {6, 6, -8});
@@ -161,36 +219,35 @@ TEST_P(ReportErrors, FirstErrorWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportErrors,
-    ::testing::Values(
-        ErrorCase{rkSinglePhaseHalfWave, "0.7", "6", "0", "EZeroDivide",
-                  "Floating point division by zero"},
-        ErrorCase{rkThreePhaseBridge, "0.7", "220", "0", "EZeroDivide",
-                  "Floating point division by zero"},
-        ErrorCase{rkSinglePhaseBridge, "6", "6", "0", "EInvalidOp",
-                  "Invalid floating point operation"},
-        // Texts are examined in order; only the first rejected text is reported.
-        ErrorCase{rkSinglePhaseFullWave, "", "abc", "8", "EConvertError",
-                  "'' is not a valid floating point value"},
-        ErrorCase{rkSinglePhaseFullWave, "0.7", "x", "y", "EConvertError",
-                  "'x' is not a valid floating point value"},
-        // An overflow on rounding to double comes before the next text is read.
-        ErrorCase{rkSinglePhaseBridge, "0.7", "1E400", "abc", "EOverflow",
-                  "Floating point overflow"},
-        ErrorCase{rkSinglePhaseBridge, "1E400", "abc", "abc", "EOverflow",
-                  "Floating point overflow"},
-        // A resistance that underflows to zero fails as a zero resistance, and
-        // a subnormal one overflows the load current.
-        ErrorCase{rkSinglePhaseBridge, "0.7", "6", "1E-400", "EZeroDivide",
-                  "Floating point division by zero"},
-        ErrorCase{rkSinglePhaseBridge, "0.7", "6", "1E-320", "EOverflow",
-                  "Floating point overflow"},
-        // Only the rating overflows; it is still raised before any line.
-        ErrorCase{rkSinglePhaseHalfWave, "0.7", "2.3E154", "1", "EOverflow",
-                  "Floating point overflow"},
-        ErrorCase{rkSinglePhaseHalfWave, "0.7", "1E308", "1", "EOverflow",
-                  "Floating point overflow"},
-        ErrorCase{rkSinglePhaseHalfWave, "-1E308", "1E308", "1", "EOverflow",
-                  "Floating point overflow"}));
+    ::testing::Values(ErrorCase{rkSinglePhaseHalfWave, "0.7", "6", "0", "EZeroDivide",
+                                "Floating point division by zero"},
+                      ErrorCase{rkThreePhaseBridge, "0.7", "220", "0", "EZeroDivide",
+                                "Floating point division by zero"},
+                      ErrorCase{rkSinglePhaseBridge, "6", "6", "0", "EInvalidOp",
+                                "Invalid floating point operation"},
+                      // Texts are examined in order; only the first rejected text is reported.
+                      ErrorCase{rkSinglePhaseFullWave, "", "abc", "8", "EConvertError",
+                                "'' is not a valid floating point value"},
+                      ErrorCase{rkSinglePhaseFullWave, "0.7", "x", "y", "EConvertError",
+                                "'x' is not a valid floating point value"},
+                      // An overflow on rounding to double comes before the next text is read.
+                      ErrorCase{rkSinglePhaseBridge, "0.7", "1E400", "abc", "EOverflow",
+                                "Floating point overflow"},
+                      ErrorCase{rkSinglePhaseBridge, "1E400", "abc", "abc", "EOverflow",
+                                "Floating point overflow"},
+                      // A resistance that underflows to zero fails as a zero resistance, and
+                      // a subnormal one overflows the load current.
+                      ErrorCase{rkSinglePhaseBridge, "0.7", "6", "1E-400", "EZeroDivide",
+                                "Floating point division by zero"},
+                      ErrorCase{rkSinglePhaseBridge, "0.7", "6", "1E-320", "EOverflow",
+                                "Floating point overflow"},
+                      // Only the rating overflows; it is still raised before any line.
+                      ErrorCase{rkSinglePhaseHalfWave, "0.7", "2.3E154", "1", "EOverflow",
+                                "Floating point overflow"},
+                      ErrorCase{rkSinglePhaseHalfWave, "0.7", "1E308", "1", "EOverflow",
+                                "Floating point overflow"},
+                      ErrorCase{rkSinglePhaseHalfWave, "-1E308", "1E308", "1", "EOverflow",
+                                "Floating point overflow"}));
 
 TEST_F(RectifierTest, RatingOverflowWhenEverythingElseFits) {
     const TRectifierInputs inputs{0.7, 2.3e154, 1};

@@ -47,8 +47,10 @@ constexpr std::string_view kUsage =
     "three-phase-bridge. A text that begins with '-' is a value; '--' ends the options.\n"
     "\n"
     "  --jsonl                  read JSON Lines from standard input, one object per line:\n"
-    "                           {\"kind\": \"...\", \"drop\": \"...\", \"volt\": \"...\", \"res\": \"...\"}\n"
-    "                           and write {\"lines\": [...]} or {\"error\": ..., \"message\": ...}\n"
+    "                           {\"kind\": \"...\", \"drop\": \"...\", \"volt\": \"...\", \"res\": "
+    "\"...\"}\n"
+    "                           and write {\"lines\": [...]} or {\"error\": ..., \"message\": "
+    "...}\n"
     "  --decimal-separator C    use the ASCII character C as decimal separator\n"
     "                           (default: the locale's)\n"
     "  --help                   show this text\n"
@@ -100,11 +102,21 @@ void AppendJsonString(std::string& out, std::string_view s) {
         out.append(s, run_start, i - run_start);
         run_start = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 out += "\\u00";
                 out += kHex[c >> 4];
@@ -123,30 +135,97 @@ void AppendError(std::string& out, std::string_view error, std::string_view mess
     out += "}\n";
 }
 
-// Reads a string member of a request object, or nullptr when absent or not a string.
-const std::string* StringMember(const nlohmann::json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) {
-        return nullptr;
+// Collects the four string members of a request object straight from the
+// parser's events, without building a document.
+class RequestReader : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    enum class Shape { kObject, kNotObject, kInvalidJson };
+
+    Shape shape = Shape::kObject;
+    bool wrong_member_type = false;
+    std::optional<std::string> members[4];  // kind, drop, volt, res
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool string(string_t& value) override {
+        if (depth_ == 1 && current_ >= 0) {
+            members[current_] = std::move(value);
+            current_ = -1;
+            return true;
+        }
+        return Value();
     }
-    return it->get_ptr<const std::string*>();
-}
+    bool start_object(std::size_t) override {
+        if (depth_ > 0) {
+            Value();
+        }
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (depth_ == 1) {
+            static constexpr std::string_view kNames[4] = {"kind", "drop", "volt", "res"};
+            current_ = -1;
+            for (int i = 0; i < 4; ++i) {
+                if (name == kNames[i]) {
+                    current_ = i;
+                }
+            }
+        }
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        Value();
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        shape = Shape::kInvalidJson;
+        return false;
+    }
+
+  private:
+    // Any value other than a string for a known member, or a top level that is
+    // not an object.
+    bool Value() {
+        if (depth_ == 0) {
+            shape = Shape::kNotObject;
+        } else if (depth_ == 1 && current_ >= 0) {
+            wrong_member_type = true;
+            current_ = -1;
+        }
+        return true;
+    }
+
+    int depth_ = 0;
+    int current_ = -1;
+};
 
 void ProcessJsonLine(std::string_view line, std::string& out) {
-    const nlohmann::json request = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (request.is_discarded()) {
+    RequestReader request;
+    nlohmann::json::sax_parse(line, &request);
+    if (request.shape == RequestReader::Shape::kInvalidJson) {
         AppendError(out, "usage", line.empty() ? "empty line" : "not a valid JSON text");
         return;
     }
-    if (!request.is_object()) {
+    if (request.shape == RequestReader::Shape::kNotObject) {
         AppendError(out, "usage", "expected a JSON object");
         return;
     }
-    const std::string* kind_name = StringMember(request, "kind");
-    const std::string* drop = StringMember(request, "drop");
-    const std::string* volt = StringMember(request, "volt");
-    const std::string* res = StringMember(request, "res");
-    if (kind_name == nullptr || drop == nullptr || volt == nullptr || res == nullptr) {
+    const auto& [kind_name, drop, volt, res] = request.members;
+    if (request.wrong_member_type || !kind_name || !drop || !volt || !res) {
         AppendError(out, "usage",
                     "expected the string members \"kind\", \"drop\", \"volt\" and \"res\"");
         return;
