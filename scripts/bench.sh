@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks: the calculation beside its C-library
+# baselines, and rectcalc --jsonl throughput on 100,000 generated requests.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$KORVAN_ROOT"
+
+korvan_install_missing "${KORVAN_PACKAGES[@]}"
+korvan_build build -DCMAKE_BUILD_TYPE=Release
+build/bin/calc_bench
+python3 bench/rectcalc_throughput.py build/bin/rectcalc 100000

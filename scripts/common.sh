@@ -1,0 +1,47 @@
+# Shared by run.sh and test.sh: installs missing Debian packages and builds.
+# Sourced, not run.
+
+KORVAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Everything the build, the program and the tests need, from Debian 12.
+KORVAN_PACKAGES=(
+  g++ make cmake
+  qt6-base-dev qt6-qpa-plugins libgl-dev
+  libgtest-dev libbenchmark-dev nlohmann-json3-dev
+  python3
+  xvfb xauth
+  fonts-arphic-uming fonts-wqy-zenhei
+)
+
+korvan_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "error: installing packages needs root or sudo: $*" >&2
+    return 1
+  fi
+}
+
+korvan_install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  korvan_as_root apt-get update -qq &&
+    korvan_as_root env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# korvan_build BUILD_DIR [cmake options...]
+korvan_build() {
+  local dir=$1
+  shift
+  cmake -S "$KORVAN_ROOT" -B "$dir" "$@" >/dev/null &&
+    cmake --build "$dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless: the release
+# build (unit, command-line and window tests, the window also under Xvfb), then
+# the calculation tests again with AddressSanitizer and UBSan.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$KORVAN_ROOT"
+
+korvan_install_missing "${KORVAN_PACKAGES[@]}"
+
+echo "== Release build"
+korvan_build build -DCMAKE_BUILD_TYPE=Release
+echo "== Tests"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 600
+
+echo "== Sanitizer build (calculation and rectcalc)"
+korvan_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON \
+  -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=OFF
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ctest --test-dir build-asan --output-on-failure --timeout 900
