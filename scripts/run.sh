@@ -7,11 +7,8 @@ cd "$KORVAN_ROOT"
 korvan_install_missing "${KORVAN_PACKAGES[@]}"
 korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_TESTS=OFF -DKORVAN_BUILD_BENCH=OFF
 
-for kind in half-wave full-wave bridge; do
-  echo "== $kind"
-  build/bin/rectcalc "$kind" 0.7 6 8
-done
-for kind in three-phase-half-wave three-phase-bridge; do
-  echo "== $kind"
-  build/bin/rectcalc "$kind" 0.7 220 100
-done
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "error: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run this from a desktop session" >&2
+  exit 1
+fi
+exec build/bin/korvan-rectifier

@@ -54,6 +54,7 @@ int RunApplication(int& argc, char** argv,
         SetDecimalSeparator(ReadLocaleDecimalSeparator());
         const std::unique_ptr<QWidget> main_window = create_window();
         main_window->show();
+        main_window->activateWindow();
         QApplication::exec();
     } catch (const Exception& error) {
         ShowErrorBox(error);
