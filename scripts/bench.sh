@@ -6,6 +6,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
 
 korvan_install_missing "${KORVAN_PACKAGES[@]}"
-korvan_build build -DCMAKE_BUILD_TYPE=Release
+korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=ON -DKORVAN_BUILD_BENCH=ON
 build/bin/calc_bench
 python3 bench/rectcalc_throughput.py build/bin/rectcalc 100000

@@ -10,7 +10,7 @@ KORVAN_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   python3
   xvfb xauth xdotool
-  fonts-arphic-uming fonts-wqy-zenhei
+  fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
 )
 
 korvan_as_root() {

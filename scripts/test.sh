@@ -9,7 +9,7 @@ cd "$KORVAN_ROOT"
 korvan_install_missing "${KORVAN_PACKAGES[@]}"
 
 echo "== Release build"
-korvan_build build -DCMAKE_BUILD_TYPE=Release
+korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=ON -DKORVAN_BUILD_BENCH=ON
 echo "== Tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 600
 

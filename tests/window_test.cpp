@@ -327,6 +327,58 @@ class WindowTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), buttons[page]);
     }
 
+    void picturesFitBesideTheInputsAndReports_data() {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("memo");
+        QTest::newRow("page 1") << "Image1"
+                                << "GroupBox1"
+                                << "GroupBox2";
+        QTest::newRow("page 2") << "Image2"
+                                << "GroupBox3"
+                                << "Memo1";
+        QTest::newRow("page 3") << "Image3"
+                                << "GroupBox4"
+                                << "Memo3";
+        QTest::newRow("page 4 holds Image5") << "Image5"
+                                             << "GroupBox5"
+                                             << "Memo2";
+        QTest::newRow("page 5 holds Image4") << "Image4"
+                                             << "GroupBox6"
+                                             << "Memo4";
+    }
+
+    void picturesFitBesideTheInputsAndReports() {
+        QFETCH(QString, image);
+        QFETCH(QString, group);
+        QFETCH(QString, memo);
+        auto* picture = window->findChild<QLabel*>(image);
+        const QWidget* page = picture->parentWidget();
+        QCOMPARE(picture->pixmap().size(), picture->size());
+        QVERIFY(!picture->autoFillBackground());
+        QCOMPARE(window->findChild<QWidget*>(group)->parentWidget(), page);
+        QCOMPARE(window->findChild<QWidget*>(memo)->parentWidget(), page);
+        QVERIFY(!picture->geometry().intersects(window->findChild<QWidget*>(group)->geometry()));
+        QVERIFY(!picture->geometry().intersects(window->findChild<QWidget*>(memo)->geometry()));
+        // The picture is not painted over by a page background of its own.
+        QVERIFY(picture->pixmap().toImage().pixelColor(0, 0).alpha() == 0);
+    }
+
+    void pressesLeaveThePicturesAlone() {
+        QList<QImage> before;
+        for (const char* name : {"Image1", "Image2", "Image3", "Image4", "Image5"}) {
+            before << window->findChild<QLabel*>(name)->pixmap().toImage();
+        }
+        QTest::mouseClick(window->BitBtnCalc, Qt::LeftButton);
+        window->EditR->setText("0");
+        BoxWatcher watcher;
+        QTest::mouseClick(window->BitBtnCalc, Qt::LeftButton);
+        int i = 0;
+        for (const char* name : {"Image1", "Image2", "Image3", "Image4", "Image5"}) {
+            QCOMPARE(window->findChild<QLabel*>(name)->pixmap().toImage(), before[i++]);
+        }
+    }
+
     void halfWaveDefaultReportLines() {
         QTest::mouseClick(window->BitBtnCalc, Qt::LeftButton);
         QCOMPARE(window->Memo->toPlainText(),

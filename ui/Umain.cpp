@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "application.h"
+#include "images/circuit_diagrams.h"
 #include "numeric_text.h"
 
 namespace korvan {
@@ -202,6 +203,7 @@ struct TFrmMain::PageWiring {
     EditMember res;
     ButtonMember button;
     MemoMember memo;
+    LabelMember image;
     void (TFrmMain::*handler)(QObject*);
 };
 
@@ -290,6 +292,12 @@ void TFrmMain::CreateControls() {
 
     for (int i = 0; i < static_cast<int>(std::size(kPages)); ++i) {
         const PageWiring& page = Wiring(i);
+        // The circuit diagram; its background stays transparent on the page.
+        QLabel* picture = this->*page.image;
+        picture->setPixmap(QPixmap::fromImage(RenderDiagram(DiagramFor(page.kind))));
+        picture->setAccessibleName(PageControl1->tabText(i));
+        picture->setAccessibleDescription(QString::fromUtf8("电路图"));
+
         TBitBtn* button = this->*page.button;
         connect(button, &QPushButton::clicked, this, [this, button, handler = page.handler] {
             GuardEvent([this, button, handler] { (this->*handler)(button); });
@@ -363,15 +371,20 @@ void TFrmMain::changeEvent(QEvent* event) {
 const TFrmMain::PageWiring& TFrmMain::Wiring(int page) {
     static const PageWiring wirings[] = {
         {TRectifierKind::rkSinglePhaseHalfWave, &TFrmMain::EditVd, &TFrmMain::EditV2,
-         &TFrmMain::EditR, &TFrmMain::BitBtnCalc, &TFrmMain::Memo, &TFrmMain::BitBtnCalcClick},
+         &TFrmMain::EditR, &TFrmMain::BitBtnCalc, &TFrmMain::Memo, &TFrmMain::Image1,
+         &TFrmMain::BitBtnCalcClick},
         {TRectifierKind::rkSinglePhaseFullWave, &TFrmMain::EditVd1, &TFrmMain::EditV22,
-         &TFrmMain::EditRL, &TFrmMain::BitBtnCalc1, &TFrmMain::Memo1, &TFrmMain::BitBtnCalc1Click},
+         &TFrmMain::EditRL, &TFrmMain::BitBtnCalc1, &TFrmMain::Memo1, &TFrmMain::Image2,
+         &TFrmMain::BitBtnCalc1Click},
         {TRectifierKind::rkSinglePhaseBridge, &TFrmMain::EditVd2, &TFrmMain::EditV32,
-         &TFrmMain::EditRL3, &TFrmMain::BitBtnCalc3, &TFrmMain::Memo3, &TFrmMain::BitBtnCalc3Click},
+         &TFrmMain::EditRL3, &TFrmMain::BitBtnCalc3, &TFrmMain::Memo3, &TFrmMain::Image3,
+         &TFrmMain::BitBtnCalc3Click},
         {TRectifierKind::rkThreePhaseHalfWave, &TFrmMain::EditVd4, &TFrmMain::EditV42,
-         &TFrmMain::EditRL4, &TFrmMain::BitBtnCalc2, &TFrmMain::Memo2, &TFrmMain::BitBtnCalc2Click},
+         &TFrmMain::EditRL4, &TFrmMain::BitBtnCalc2, &TFrmMain::Memo2, &TFrmMain::Image5,
+         &TFrmMain::BitBtnCalc2Click},
         {TRectifierKind::rkThreePhaseBridge, &TFrmMain::EditVd5, &TFrmMain::EditV52,
-         &TFrmMain::EditRL5, &TFrmMain::BitBtnCalc4, &TFrmMain::Memo4, &TFrmMain::BitBtnCalc4Click},
+         &TFrmMain::EditRL5, &TFrmMain::BitBtnCalc4, &TFrmMain::Memo4, &TFrmMain::Image4,
+         &TFrmMain::BitBtnCalc4Click},
     };
     return wirings[page];
 }
