@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -224,6 +225,10 @@ class WindowTest : public QObject {
         QCOMPARE(window->windowTitle(), QString::fromUtf8("Korvan整流电路计算"));
         QCOMPARE(window->size(), QSize(876, 641));
         QCOMPARE(window->font().pixelSize(), 12);
+        // Centred on the virtual desktop by the design frame of 884 x 675.
+        const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+        QCOMPARE(window->pos(), QPoint(std::max(0, (desktop.width() - 884) / 2),
+                                       std::max(0, (desktop.height() - 675) / 2)));
         const QStringList captions = {"单相半波整流电路", "单相全波整流", "单相桥式整流",
                                       "三相半波整流", "3相桥式整流"};
         QCOMPARE(window->PageControl1->count(), 5);

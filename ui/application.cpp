@@ -49,8 +49,8 @@ int RunApplication(int& argc, char** argv,
                    const std::function<std::unique_ptr<QWidget>()>& create_window) {
     QApplication application(argc, argv);
     try {
-        QApplication::setApplicationDisplayName(QString());
         QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
         SetDecimalSeparator(ReadLocaleDecimalSeparator());
         const std::unique_ptr<QWidget> main_window = create_window();
         main_window->show();
