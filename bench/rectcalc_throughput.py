@@ -1,12 +1,14 @@
 """Times rectcalc --jsonl on a generated batch of report requests.
 
 usage: rectcalc_throughput.py PATH_TO_RECTCALC [LINES]
-Prints the best of three runs in reports per second.
+Prints the best of three runs in reports per second, reading the requests
+from a file and writing the answers to a file.
 """
 import json
 import random
 import subprocess
 import sys
+import tempfile
 import time
 
 KINDS = ["half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge"]
@@ -27,15 +29,21 @@ def batch(count):
 def main():
     rectcalc = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
-    data = batch(count)
     best = None
-    for _ in range(3):
-        start = time.perf_counter()
-        result = subprocess.run([rectcalc, "--jsonl", "--decimal-separator", "."], input=data,
-                                stdout=subprocess.PIPE, check=True)
-        elapsed = time.perf_counter() - start
-        assert result.stdout.count(b"\n") == count
-        best = elapsed if best is None else min(best, elapsed)
+    # Files on both sides, so that only rectcalc itself is timed.
+    with tempfile.TemporaryFile() as requests, tempfile.TemporaryFile() as answers:
+        requests.write(batch(count))
+        for _ in range(3):
+            requests.seek(0)
+            answers.seek(0)
+            answers.truncate()
+            start = time.perf_counter()
+            subprocess.run([rectcalc, "--jsonl", "--decimal-separator", "."], stdin=requests,
+                           stdout=answers, check=True)
+            elapsed = time.perf_counter() - start
+            answers.seek(0)
+            assert answers.read().count(b"\n") == count
+            best = elapsed if best is None else min(best, elapsed)
     print("rectcalc --jsonl: %d reports in %.3f s: %.0f reports/s" % (count, best, count / best))
 
 
