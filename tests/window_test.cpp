@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
