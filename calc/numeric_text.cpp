@@ -202,7 +202,7 @@ bool IsBelowNegativePowerOfTen(std::uint64_t significand, int exponent, int n) {
     return bit_length <= bound_bits;
 }
 
-// Writes the integer digits of value (1 <= value < 10^15) and returns how many.
+// Writes the decimal digits of value (1 <= value < 10^19) and returns how many.
 int WriteDigits(std::uint64_t value, char* out) {
     char reversed[20];
     int count = 0;
@@ -310,13 +310,8 @@ std::string FormatResultValue(Extended value) {
             out[length++] = '-';
             power = -power;
         }
-        char power_digits[8];
-        const int power_count = power == 0
-                                    ? (power_digits[0] = '0', 1)
-                                    : WriteDigits(static_cast<std::uint64_t>(power), power_digits);
-        for (int i = 0; i < power_count; ++i) {
-            out[length++] = power_digits[i];
-        }
+        // Scientific notation never has E = 1, so the power is never zero.
+        length += WriteDigits(static_cast<std::uint64_t>(power), out + length);
     }
     return std::string(out, static_cast<std::size_t>(length));
 }

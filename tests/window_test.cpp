@@ -2,12 +2,10 @@
 // error box. Runs on the offscreen platform and, from the test script, on a
 // real X server under Xvfb.
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
 #include <QtTest>
