@@ -24,6 +24,13 @@
 
 namespace korvan {
 
+// "native" or "software": how this build obtains the extended format.
+#if defined(KORVAN_EXTENDED_SOFTWARE)
+inline constexpr const char* kExtendedBackendName = "software";
+#else
+inline constexpr const char* kExtendedBackendName = "native";
+#endif
+
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,
               "long double must be the 80-bit extended format (64-bit significand)");
