@@ -33,9 +33,11 @@ korvan_install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
-  korvan_as_root apt-get update -qq &&
+  # Waits for another package manager run to finish instead of failing at once.
+  local lock=(-o DPkg::Lock::Timeout=900)
+  korvan_as_root apt-get "${lock[@]}" update -qq &&
     korvan_as_root env DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+      apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # korvan_build BUILD_DIR [cmake options...]
