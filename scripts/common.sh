@@ -10,8 +10,13 @@ KORVAN_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   python3
   xvfb xauth xdotool
+  openbox
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
 )
+
+# The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
+KORVAN_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+KORVAN_FUZZ_TARGETS=(parse format report)
 
 korvan_as_root() {
   if [ "$(id -u)" -eq 0 ]; then

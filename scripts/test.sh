@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the release
 # build (unit, command-line and window tests, the window also under Xvfb), then
-# the calculation tests again with AddressSanitizer and UBSan.
+# the calculation tests again with AddressSanitizer and UBSan, and finally each
+# fuzz target for about 30 seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -18,3 +19,8 @@ korvan_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON \
   -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=OFF
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure --timeout 900
+
+echo "== Fuzzing: each target about 30 s on top of its seed corpus; any finding fails"
+for target in "${KORVAN_FUZZ_TARGETS[@]}"; do
+  "$KORVAN_ROOT/scripts/fuzz.sh" "$target" 30
+done

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for a bounded time on top of its committed seed corpus.
+#   scripts/fuzz.sh TARGET SECONDS      e.g. scripts/fuzz.sh parse 3600
+# Targets: the fuzz_* programs of tests/fuzz (parse, format, report, ...).
+# Builds them with clang (libFuzzer, AddressSanitizer, UBSan) in build-fuzz.
+# New inputs found go to build-fuzz/corpus/TARGET, never into the source tree.
+# Exit code non-zero on any finding; the input that caused it is saved as
+# build-fuzz/findings/TARGET/crash-* (or leak-*, timeout-*, oom-*): copy it to
+# tests/fuzz/regressions/TARGET-NAME so the normal test suite replays it.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$KORVAN_ROOT"
+
+if [ $# -ne 2 ]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS" >&2
+  exit 2
+fi
+target=$1
+seconds=$2
+
+korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_FUZZ_PACKAGES[@]}"
+if [ ! -f build-fuzz/.korvan-fuzz-configured ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORVAN_FUZZ=ON -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_TESTS=OFF -DKORVAN_BUILD_BENCH=OFF \
+    >/dev/null
+  touch build-fuzz/.korvan-fuzz-configured
+fi
+cmake --build build-fuzz --parallel "$(nproc)" --target "fuzz_$target" >/dev/null
+
+corpus=build-fuzz/corpus/$target
+findings=build-fuzz/findings/$target
+mkdir -p "$corpus" "$findings"
+echo "== Fuzzing $target for $seconds s"
+# The first folder takes new inputs; the committed seeds are only read.
+build-fuzz/bin/fuzz_"$target" "$corpus" "tests/fuzz/corpus/$target" \
+  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+  -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 |
+  grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)'
