@@ -163,15 +163,17 @@ constexpr Result RoundPack(bool negative, int exponent, std::uint64_t significan
     return {Pack(negative, exponent, significand), kNoFault};
 }
 
-// The NaN an operation with at least one NaN operand delivers: the quieted
-// operand, or of two NaNs the one with the larger significand.
+// The NaN an operation with at least one NaN operand delivers, quieted: of a
+// signalling and a quiet NaN the quiet one, of two of a kind the one with the
+// larger significand, and otherwise the NaN operand.
 constexpr Result PropagateNaN(Value a, Value b) {
     const unsigned faults = (IsSignalingNaN(a) || IsSignalingNaN(b)) ? kInvalid : kNoFault;
     Value chosen = a;
     if (IsNaN(a) && IsNaN(b)) {
-        const std::uint64_t a_bits = a.significand | kQuietBit;
-        const std::uint64_t b_bits = b.significand | kQuietBit;
-        if (b_bits > a_bits || (b_bits == a_bits && !IsNegative(b))) {
+        if (IsSignalingNaN(a) != IsSignalingNaN(b)) {
+            chosen = IsSignalingNaN(a) ? b : a;
+        } else if (b.significand > a.significand ||
+                   (b.significand == a.significand && !IsNegative(b))) {
             chosen = b;
         }
     } else if (IsNaN(b)) {

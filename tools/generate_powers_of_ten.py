@@ -5,7 +5,8 @@ ten that the three-factor decimal scaling uses, as exact encodings.
 Each power is rounded to a 64-bit significand from its exact integer value,
 to nearest with ties to even, in Python's arbitrary-precision integers.
 
-usage: generate_powers_of_ten.py [OUTPUT]   (default: print to stdout)
+usage: generate_powers_of_ten.py [OUTPUT]       write OUTPUT (default: stdout)
+       generate_powers_of_ten.py --check FILE  exit 1 unless FILE is up to date
 """
 import sys
 
@@ -71,6 +72,11 @@ def main():
         "}  // namespace korvan",
         "",
     ])
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        with open(sys.argv[2], encoding="utf-8") as current:
+            if current.read() != text:
+                sys.exit(f"{sys.argv[2]} differs from the generator's output")
+        return
     if len(sys.argv) > 1:
         with open(sys.argv[1], "w", encoding="utf-8") as out:
             out.write(text)
