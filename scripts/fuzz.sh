@@ -19,12 +19,9 @@ target=$1
 seconds=$2
 
 korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_FUZZ_PACKAGES[@]}"
-if [ ! -f build-fuzz/.korvan-fuzz-configured ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVAN_FUZZ=ON -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_TESTS=OFF -DKORVAN_BUILD_BENCH=OFF \
-    >/dev/null
-  touch build-fuzz/.korvan-fuzz-configured
-fi
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVAN_FUZZ=ON -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_TESTS=OFF -DKORVAN_BUILD_BENCH=OFF \
+  >/dev/null
 cmake --build build-fuzz --parallel "$(nproc)" --target "fuzz_$target" >/dev/null
 
 corpus=build-fuzz/corpus/$target

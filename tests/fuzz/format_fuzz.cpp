@@ -13,10 +13,8 @@
 // and for finite normal values between 1E-4900 and 1E4900:
 //   - parsing the text gives a value within half a unit of the 15th digit;
 //   - formatting that value gives the same text again (the round trip).
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "fuzz_check.h"
@@ -24,22 +22,17 @@
 
 namespace {
 
+using korvan::Extended;
+
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr std::uint16_t kExponentMask = 0x7FFF;
+constexpr int kExponentBias = 16383;
+// 2^16270 is about 1.1E4898, so normal values whose binary exponent lies
+// within this bound are between 1E-4900 and 1E4900.
+constexpr int kRoundTripExponentBound = 16270;
 
 // Separators a user's regional settings may plausibly give.
 constexpr char kSeparators[] = {'.', ',', '\'', '/', ':', '_'};
-
-long double FromEncoding(std::uint64_t significand, std::uint16_t sign_and_exponent) {
-    const std::uint16_t exponent = sign_and_exponent & kExponentMask;
-    significand = exponent == 0 ? significand & ~kIntegerBit : significand | kIntegerBit;
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &significand, 8);
-    std::memcpy(bytes + 8, &sign_and_exponent, 2);
-    long double value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
 
 bool IsNumberText(const std::string& text, char separator) {
     std::size_t i = text[0] == '-' ? 1 : 0;
@@ -87,38 +80,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char separator = kSeparators[raw[10] % sizeof kSeparators];
     korvan::SetDecimalSeparator(separator);
 
-    const long double value = FromEncoding(significand, sign_and_exponent);
-    const std::string text = korvan::FormatResultValue(korvan::Extended::FromNative(value));
+    const int exponent_field = sign_and_exponent & kExponentMask;
+    significand = exponent_field == 0 ? significand & ~kIntegerBit : significand | kIntegerBit;
+    const Extended value = Extended::FromEncoding(sign_and_exponent, significand);
+    const std::string text = korvan::FormatResultValue(value);
 
     KORVAN_FUZZ_CHECK(!text.empty() && text.size() <= 23, "the text is empty or too long", text);
     KORVAN_FUZZ_CHECK(text.back() != separator, "the text ends in the separator", text);
-    if (std::isnan(value)) {
+    if (value.IsNaN()) {
         KORVAN_FUZZ_CHECK(text == "NAN", "a NaN is not NAN", text);
         return 0;
     }
-    if (std::isinf(value)) {
-        KORVAN_FUZZ_CHECK(text == (value < 0 ? "-INF" : "INF"), "an infinity is misprinted", text);
+    if (!value.IsFinite()) {
+        KORVAN_FUZZ_CHECK(text == (value.IsNegative() ? "-INF" : "INF"),
+                          "an infinity is misprinted", text);
         return 0;
     }
-    const long double magnitude = std::fabs(value);
-    if (magnitude < std::numeric_limits<long double>::min()) {
+    if (exponent_field == 0) {
         KORVAN_FUZZ_CHECK(text == "0", "a zero or subnormal is not 0", text);
         return 0;
     }
     KORVAN_FUZZ_CHECK(IsNumberText(text, separator), "the text is not a plain number", text);
-    KORVAN_FUZZ_CHECK((text[0] == '-') == (value < 0), "the sign is wrong", text);
+    KORVAN_FUZZ_CHECK((text[0] == '-') == value.IsNegative(), "the sign is wrong", text);
 
-    if (magnitude < 1e-4900L || magnitude > 1e4900L) {
+    const int binary_exponent = exponent_field - kExponentBias;
+    if (binary_exponent < -kRoundTripExponentBound || binary_exponent > kRoundTripExponentBound) {
         return 0;
     }
-    const long double reparsed = korvan::ParseInputValue(text).Native();
+    const Extended reparsed = korvan::ParseInputValue(text);
     // Fifteen digits: the printed value is within half a unit of the 15th
     // digit (5E-15 relative at most), plus what the 18-digit integer adds:
     // its own rounding and the 16th digit deciding alone (a scaled ...499.6
     // becomes ...500 and rounds up), and the roundings of both scalings.
-    const long double relative_error = std::fabs((reparsed - value) / value);
-    KORVAN_FUZZ_CHECK(relative_error <= 5.02e-15L, "the digits are not the value's", text);
-    const std::string again = korvan::FormatResultValue(korvan::Extended::FromNative(reparsed));
+    const Extended relative_error =
+        Extended::UncheckedDivide(Extended::UncheckedSubtract(reparsed, value), value).Abs();
+    KORVAN_FUZZ_CHECK(relative_error <= Extended(5.02e-15), "the digits are not the value's", text);
+    const std::string again = korvan::FormatResultValue(reparsed);
     KORVAN_FUZZ_CHECK(again == text, "the round trip changed the text", text + " -> " + again);
     return 0;
 }

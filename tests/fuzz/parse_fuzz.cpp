@@ -12,9 +12,12 @@
 //   - for at most 19 significant digits and a scale between -27 and 27, the
 //     value is the text's decimal value rounded once to extended precision,
 //     as glibc's correctly rounded strtold gives it.
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -92,6 +95,35 @@ Scan ScanText(std::string_view text, char separator) {
     return scan;
 }
 
+struct Encoding {
+    std::uint16_t sign_and_exponent;
+    std::uint64_t significand;
+};
+
+// The decimal value rounded once to the extended format, by glibc's strtold,
+// which rounds correctly. Only where long double is the 80-bit format itself
+// (x86); elsewhere there is no such reference and the check is left out.
+constexpr bool kHaveReference = std::numeric_limits<long double>::digits == 64 &&
+                                std::numeric_limits<long double>::max_exponent == 16384;
+
+std::optional<Encoding> CorrectlyRounded(const std::string& decimal) {
+    if constexpr (!kHaveReference) {
+        return std::nullopt;
+    }
+    const long double reference = std::strtold(decimal.c_str(), nullptr);
+    unsigned char bytes[sizeof reference];
+    std::memcpy(bytes, &reference, sizeof bytes);
+    Encoding encoding;
+    std::memcpy(&encoding.significand, bytes, 8);
+    std::memcpy(&encoding.sign_and_exponent, bytes + 8, 2);
+    return encoding;
+}
+
+bool SameEncoding(const korvan::Extended& value, const Encoding& encoding) {
+    return value.SignAndExponent() == encoding.sign_and_exponent &&
+           value.Significand() == encoding.significand;
+}
+
 struct ControlWords {
     unsigned short x87 = 0;
     unsigned int mxcsr = 0;
@@ -120,11 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Scan scan = ScanText(text, separator);
     const ControlWords before = ReadControlWords();
-    bool accepted = false;
-    long double value = 0;
+    std::optional<korvan::Extended> value;
     try {
-        value = korvan::ParseInputValue(text).Native();
-        accepted = true;
+        value = korvan::ParseInputValue(text);
     } catch (const korvan::Exception& error) {
         KORVAN_FUZZ_CHECK(typeid(error) == typeid(korvan::EConvertError),
                           "a rejection raised a class other than EConvertError", text);
@@ -137,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "parsing changed the floating-point control words", text);
 
     if (!scan.in_grammar) {
-        KORVAN_FUZZ_CHECK(!accepted, "a text outside the grammar was accepted", text);
+        KORVAN_FUZZ_CHECK(!value, "a text outside the grammar was accepted", text);
         return 0;
     }
     // The accumulated digits and the value each span about this many decades.
@@ -145,26 +175,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long long value_decades = digit_decades == 0 ? 0 : digit_decades + scan.scale;
     const long long decades = std::max(digit_decades, value_decades);
     if (decades <= 4931) {
-        KORVAN_FUZZ_CHECK(accepted, "a text inside the range was rejected", text);
+        KORVAN_FUZZ_CHECK(value.has_value(), "a text inside the range was rejected", text);
     } else if (decades >= 4934) {
-        KORVAN_FUZZ_CHECK(!accepted, "a text beyond the extended range was accepted", text);
+        KORVAN_FUZZ_CHECK(!value, "a text beyond the extended range was accepted", text);
     }
-    if (!accepted) {
+    if (!value) {
         return 0;
     }
-    KORVAN_FUZZ_CHECK(std::isfinite(value), "an accepted text gave a value that is not finite",
-                      text);
-    KORVAN_FUZZ_CHECK(value == 0 || std::signbit(value) == scan.negative,
+    KORVAN_FUZZ_CHECK(value->IsFinite(), "an accepted text gave a value that is not finite", text);
+    KORVAN_FUZZ_CHECK(value->IsZero() || value->IsNegative() == scan.negative,
                       "the value has the wrong sign", text);
     if (scan.digits.empty()) {
-        KORVAN_FUZZ_CHECK(value == 0 && std::signbit(value) == scan.negative,
+        KORVAN_FUZZ_CHECK(value->IsZero() && value->IsNegative() == scan.negative,
                           "a text of zeros did not give a zero of its sign", text);
     } else if (scan.digits.size() <= 19 && scan.scale >= -27 && scan.scale <= 27) {
         const std::string decimal =
             (scan.negative ? "-" : "") + scan.digits + "e" + std::to_string(scan.scale);
-        const long double reference = std::strtold(decimal.c_str(), nullptr);
-        KORVAN_FUZZ_CHECK(value == reference, "a short text is not its decimal value rounded once",
-                          text);
+        const std::optional<Encoding> reference = CorrectlyRounded(decimal);
+        KORVAN_FUZZ_CHECK(!reference || SameEncoding(*value, *reference),
+                          "a short text is not its decimal value rounded once", text);
     }
     return 0;
 }
