@@ -32,4 +32,4 @@ echo "== Fuzzing $target for $seconds s"
 build-fuzz/bin/fuzz_"$target" "$corpus" "tests/fuzz/corpus/$target" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
   -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 |
-  grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)'
+  grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"'
