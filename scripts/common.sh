@@ -16,7 +16,6 @@ KORVAN_PACKAGES=(
 
 # The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
 KORVAN_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
-KORVAN_FUZZ_TARGETS=(parse format report backend)
 
 korvan_as_root() {
   if [ "$(id -u)" -eq 0 ]; then

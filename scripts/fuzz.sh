@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs one fuzz target for a bounded time on top of its committed seed corpus.
+# Runs a fuzz target for a bounded time on top of its committed seed corpus.
 #   scripts/fuzz.sh TARGET SECONDS      e.g. scripts/fuzz.sh parse 3600
-# Targets: the fuzz_* programs of tests/fuzz (parse, format, report, ...).
+#   scripts/fuzz.sh all SECONDS         every target in turn, SECONDS each
+# Targets: the fuzz_* programs of tests/fuzz (parse, format, report, backend).
 # Builds them with clang (libFuzzer, AddressSanitizer, UBSan) in build-fuzz.
 # New inputs found go to build-fuzz/corpus/TARGET, never into the source tree.
 # Exit code non-zero on any finding; the input that caused it is saved as
@@ -22,14 +23,25 @@ korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_FUZZ_PACKAGES[@]}"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVAN_FUZZ=ON -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_TESTS=OFF -DKORVAN_BUILD_BENCH=OFF \
   >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)" --target "fuzz_$target" >/dev/null
 
-corpus=build-fuzz/corpus/$target
-findings=build-fuzz/findings/$target
-mkdir -p "$corpus" "$findings"
-echo "== Fuzzing $target for $seconds s"
-# The first folder takes new inputs; the committed seeds are only read.
-build-fuzz/bin/fuzz_"$target" "$corpus" "tests/fuzz/corpus/$target" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 |
-  grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"'
+# fuzz_one TARGET SECONDS
+fuzz_one() {
+  local target=$1 seconds=$2
+  cmake --build build-fuzz --parallel "$(nproc)" --target "fuzz_$target" >/dev/null
+  local corpus=build-fuzz/corpus/$target findings=build-fuzz/findings/$target
+  mkdir -p "$corpus" "$findings"
+  echo "== Fuzzing $target for $seconds s"
+  # The first folder takes new inputs; the committed seeds are only read.
+  build-fuzz/bin/fuzz_"$target" "$corpus" "tests/fuzz/corpus/$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 |
+    grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"'
+}
+
+if [ "$target" = all ]; then
+  for name in $(cat build-fuzz/fuzz_targets.txt); do
+    fuzz_one "$name" "$seconds" || exit 1
+  done
+else
+  fuzz_one "$target" "$seconds"
+fi

@@ -27,6 +27,4 @@ echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure --timeout 900
 
 echo "== Fuzzing: each target about 30 s on top of its seed corpus; any finding fails"
-for target in "${KORVAN_FUZZ_TARGETS[@]}"; do
-  "$KORVAN_ROOT/scripts/fuzz.sh" "$target" 30
-done
+"$KORVAN_ROOT/scripts/fuzz.sh" all 30
