@@ -5,6 +5,10 @@
 // byte 10, if present, picks the decimal separator. The explicit integer bit
 // is set to match the exponent, so that zeros, subnormals, normals,
 // infinities and NaNs all occur, and no unnormal or pseudo encoding does.
+// Inputs of 12 bytes or more instead aim at the places where 15-digit
+// rounding decides: the value is parsed from a decimal text of 15 digits
+// (bytes 12 on) followed by a tail at or beside the half-way point of the
+// 16th digit (chosen by byte 11), with a decimal exponent from bytes 8-9.
 // Checks, for every value:
 //   - the text has at most 23 characters and never ends in the separator;
 //   - it is "0" below the normal range, "INF", "-INF" or "NAN" where those
@@ -15,6 +19,7 @@
 //   - formatting that value gives the same text again (the round trip).
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "fuzz_check.h"
@@ -68,6 +73,30 @@ bool IsNumberText(const std::string& text, char separator) {
     return i == text.size();
 }
 
+// Tails after 15 digits: at, just below and just above the half-way point.
+constexpr const char* kTails[] = {"5", "49", "4999999", "50000001", "49999999999", "9999", "0001"};
+
+// A normal value near a rounding boundary of the 15th digit.
+Extended BoundaryValue(const std::uint8_t* data, std::size_t size) {
+    std::string text;
+    if ((data[9] & 0x80) != 0) {
+        text += '-';
+    }
+    for (std::size_t i = 12; i < 27; ++i) {
+        const int digit = i < size ? data[i] % 10 : 0;
+        text += static_cast<char>('0' + (i == 12 && digit == 0 ? 1 : digit));
+    }
+    text += kTails[data[11] % std::size(kTails)];
+    std::uint16_t exponent_bits;
+    std::memcpy(&exponent_bits, data + 8, 2);
+    const int exponent = static_cast<int>(exponent_bits & 0x3FFF) % 9780 - 4890;  // of the text
+    const int digit_count = static_cast<int>(text.size()) - (text[0] == '-' ? 1 : 0);
+    text += 'e';
+    text += std::to_string(exponent - digit_count + 1);
+    korvan::SetDecimalSeparator('.');
+    return korvan::ParseInputValue(text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,11 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&significand, raw, 8);
     std::memcpy(&sign_and_exponent, raw + 8, 2);
     const char separator = kSeparators[raw[10] % sizeof kSeparators];
+    Extended value;
+    if (size >= 12) {
+        value = BoundaryValue(data, size);
+        sign_and_exponent = value.SignAndExponent();
+    } else {
+        const int field = sign_and_exponent & kExponentMask;
+        significand = field == 0 ? significand & ~kIntegerBit : significand | kIntegerBit;
+        value = Extended::FromEncoding(sign_and_exponent, significand);
+    }
     korvan::SetDecimalSeparator(separator);
-
     const int exponent_field = sign_and_exponent & kExponentMask;
-    significand = exponent_field == 0 ? significand & ~kIntegerBit : significand | kIntegerBit;
-    const Extended value = Extended::FromEncoding(sign_and_exponent, significand);
     const std::string text = korvan::FormatResultValue(value);
 
     KORVAN_FUZZ_CHECK(!text.empty() && text.size() <= 23, "the text is empty or too long", text);
