@@ -70,14 +70,9 @@ TRectifierReport BuildRectifierReport(TRectifierKind kind, std::string_view diod
     const TRectifierFigures figures =
         BuildRectifierFigures(kind, diode_drop_text, secondary_voltage_text, load_resistance_text);
     TRectifierReport report;
-    report[0] = "****计算结果****";
+    report[0] = kReportHeader;
     for (std::size_t i = 0; i < figures.size(); ++i) {
-        const TRectifierFigure& figure = figures[i];
-        std::string& line = report[i + 1];
-        line.reserve(figure.Label.size() + figure.Text.size() + figure.Unit.size());
-        line += figure.Label;
-        line += figure.Text;
-        line += figure.Unit;
+        report[i + 1] = ReportLine(figures[i]);
     }
     return report;
 }

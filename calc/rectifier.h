@@ -73,6 +73,9 @@ constexpr const TRectifierCoefficients& CoefficientsOf(TRectifierKind kind) {
 inline constexpr std::size_t kReportLineCount = 9;
 using TRectifierReport = std::array<std::string, kReportLineCount>;
 
+// Line 1 of every report.
+inline constexpr std::string_view kReportHeader = "****计算结果****";
+
 // The eight figures of a report, in the order of lines 2 to 9.
 enum class TRectifierQuantity {
     rqLoadVoltage,
@@ -134,6 +137,16 @@ struct TRectifierFigure {
 };
 using TRectifierFigures = std::array<TRectifierFigure, kRectifierQuantityCount>;
 static_assert(kReportLineCount == kRectifierQuantityCount + 1, "a header and one line per figure");
+
+// The report line of a figure: its label, text and unit with nothing between.
+inline std::string ReportLine(const TRectifierFigure& figure) {
+    std::string line;
+    line.reserve(figure.Label.size() + figure.Text.size() + figure.Unit.size());
+    line += figure.Label;
+    line += figure.Text;
+    line += figure.Unit;
+    return line;
+}
 
 constexpr const TRectifierFigure& FigureOf(const TRectifierFigures& figures,
                                            TRectifierQuantity quantity) {

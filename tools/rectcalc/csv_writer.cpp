@@ -1,0 +1,29 @@
+#include "csv_writer.h"
+
+namespace korvan::rectcalc {
+
+void AppendCsvField(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (const std::string_view field : fields) {
+        AppendCsvCell(out, field, first);
+        first = false;
+    }
+    EndCsvRecord(out);
+}
+
+}  // namespace korvan::rectcalc
