@@ -1,9 +1,9 @@
 // Command-line parsing, help texts and the choice of mode.
 #include <string>
 
+#include "byte_streams.h"
 #include "commands.h"
 #include "extended.h"
-#include "io.h"
 #include "jsonl.h"
 #include "korvan_version.h"
 #include "names.h"

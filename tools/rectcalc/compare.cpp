@@ -2,10 +2,10 @@
 #include <optional>
 #include <string>
 
+#include "byte_streams.h"
 #include "commands.h"
 #include "csv_writer.h"
 #include "errors.h"
-#include "io.h"
 #include "json_writer.h"
 #include "names.h"
 #include "table_writer.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "byte_streams.h"
 #include "errors.h"
-#include "io.h"
 #include "json_reader.h"
 #include "json_writer.h"
 #include "names.h"

@@ -1,9 +1,9 @@
 // rectcalc KIND DROP VOLT RES: the nine report lines, as the window shows them.
 #include <string>
 
+#include "byte_streams.h"
 #include "commands.h"
 #include "errors.h"
-#include "io.h"
 
 namespace korvan::rectcalc {
 

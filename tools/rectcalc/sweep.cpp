@@ -2,10 +2,10 @@
 #include <array>
 #include <string>
 
+#include "byte_streams.h"
 #include "commands.h"
 #include "csv_writer.h"
 #include "errors.h"
-#include "io.h"
 #include "names.h"
 #include "sweep_range.h"
 
