@@ -64,7 +64,7 @@ void AppendJsonReport(std::string& out, const TRectifierFigures& figures) {
         out += '"';
         out += kQuantityKeys[i];
         out += "\": ";
-        out += NumberText(figures[i].Text);
+        AppendNumberText(out, figures[i].Text);
     }
     out += "}}";
 }

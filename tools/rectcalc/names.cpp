@@ -28,6 +28,19 @@ std::string NumberText(std::string_view figure_text) {
     return text;
 }
 
+void AppendNumberText(std::string& out, std::string_view figure_text) {
+    const std::size_t start = out.size();
+    out += figure_text;
+    const char separator = DecimalSeparator();
+    if (separator != '.') {
+        for (std::size_t i = start; i < out.size(); ++i) {
+            if (out[i] == separator) {
+                out[i] = '.';
+            }
+        }
+    }
+}
+
 std::string_view ShortLabel(TRectifierQuantity quantity) {
     std::string_view label = RectifierQuantityTable[static_cast<std::size_t>(quantity)].Label;
     if (label.ends_with(':')) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "rectifier.h"
@@ -35,6 +36,7 @@ inline constexpr std::array<std::string_view, kRectifierQuantityCount> kQuantity
 // the decimal point. The separator is never a digit, sign, "E" or "e", so
 // this swaps nothing else.
 std::string NumberText(std::string_view figure_text);
+void AppendNumberText(std::string& out, std::string_view figure_text);
 
 // The label of a quantity without its closing colon, for table rows.
 std::string_view ShortLabel(TRectifierQuantity quantity);

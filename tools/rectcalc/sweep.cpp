@@ -59,7 +59,8 @@ int RunSweep(const Options& options) {
             const TRectifierFigures figures =
                 BuildRectifierFigures(*kind, texts[0], texts[1], texts[2]);
             for (const TRectifierFigure& figure : figures) {
-                AppendCsvCell(text, NumberText(figure.Text), false);
+                text += ',';  // numbers never need quotes
+                AppendNumberText(text, figure.Text);
             }
             text += ',';
         } catch (const Exception& error) {

@@ -142,14 +142,28 @@ class BigNumber {
 
     // digits x 10^zeros
     BigNumber(std::string_view digits, long long zeros) {
-        std::string all(digits);
-        all.append(static_cast<std::size_t>(zeros), '0');
-        for (std::size_t end = all.size(); end > 0;) {
-            const std::size_t start = end >= 9 ? end - 9 : 0;
-            limbs_.push_back(
-                static_cast<std::uint32_t>(std::stoul(all.substr(start, end - start))));
-            end = start;
+        for (; zeros >= 9; zeros -= 9) {
+            limbs_.push_back(0);
         }
+        // The lowest limb holds the last digits followed by the remaining zeros.
+        std::uint32_t limb = 0;
+        std::uint32_t weight = 1;
+        int filled = 0;
+        for (; zeros > 0; --zeros) {
+            weight *= 10;
+            ++filled;
+        }
+        for (std::size_t i = digits.size(); i-- > 0;) {
+            limb += static_cast<std::uint32_t>(digits[i] - '0') * weight;
+            weight *= 10;
+            if (++filled == 9) {
+                limbs_.push_back(limb);
+                limb = 0;
+                weight = 1;
+                filled = 0;
+            }
+        }
+        limbs_.push_back(limb);
         Trim();
     }
 
@@ -380,19 +394,27 @@ DD Divide(DD a, DD b) {
 constexpr DD kLn2 = {0.6931471805599453, 2.3190468138462996e-17};
 constexpr DD kLn10 = {2.302585092994046, -2.1707562233822494e-16};
 
-// e^x for |x| below a few hundred.
+// e^x for |x| below a few hundred: x = k ln2 + r, e^r from its series on
+// r / 1024 and squared ten times, then scaled by 2^k.
 DD Exp(DD x) {
+    constexpr int kHalvings = 10;
     const double k = std::floor(x.hi / kLn2.hi + 0.5);
-    const DD r = Subtract(x, Multiply(kLn2, {k, 0}));  // |r| <= about 0.35
-    DD sum = {1, 0};
+    DD r = Subtract(x, Multiply(kLn2, {k, 0}));  // |r| <= about 0.35
+    r = {std::ldexp(r.hi, -kHalvings), std::ldexp(r.lo, -kHalvings)};
+    DD sum = {0, 0};  // e^r - 1, which keeps its small terms precise
     DD term = {1, 0};
-    for (int n = 1; n < 40; ++n) {
+    for (int n = 1; n < 30; ++n) {
         term = Divide(Multiply(term, r), {static_cast<double>(n), 0});
         sum = Add(sum, term);
         if (std::fabs(term.hi) < 1e-36) {
             break;
         }
     }
+    // (e^r - 1) doubled up: e^2r - 1 = (e^r - 1) * (e^r - 1 + 2).
+    for (int i = 0; i < kHalvings; ++i) {
+        sum = Multiply(sum, Add(sum, {2, 0}));
+    }
+    sum = Add(sum, {1, 0});
     const int power = static_cast<int>(k);
     return {std::ldexp(sum.hi, power), std::ldexp(sum.lo, power)};
 }
@@ -434,9 +456,17 @@ long long FloorDD(DD a) {
     return static_cast<long long>(f);
 }
 
+SweepRange::Logarithm ToRangeLogarithm(const DecimalLog& log) {
+    return {log.whole, log.fraction.hi, log.fraction.lo};
+}
+
+DecimalLog FromRangeLogarithm(const SweepRange::Logarithm& log) {
+    return {log.whole, {log.fraction_hi, log.fraction_lo}};
+}
+
 std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index) {
-    const DecimalLog from = LogOf(range.from);
-    const DecimalLog to = LogOf(range.to);
+    const DecimalLog from = FromRangeLogarithm(range.from_log);
+    const DecimalLog to = FromRangeLogarithm(range.to_log);
     const long long steps = range.count - 1;
     // log10 = from + (to - from) * index / steps, with the whole parts
     // divided exactly so that the fraction stays small and precise.
@@ -452,19 +482,14 @@ std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index) {
     const long long shift = FloorDD(fraction);
     fraction = Subtract(fraction, {static_cast<double>(shift), 0});
     DD mantissa = Exp(Multiply(fraction, kLn10));  // from 1 to 10
-    std::string digits;
-    for (int i = 0; i < 17; ++i) {
-        long long digit = FloorDD(mantissa);
-        digit = std::clamp(digit, 0LL, 9LL);
-        digits += static_cast<char>('0' + digit);
-        mantissa = Multiply(Subtract(mantissa, {static_cast<double>(digit), 0}), {10, 0});
-    }
+    // 17 digits: mantissa x 10^16 as a whole number, hi (an integer at this
+    // size) plus the floor of lo.
+    const DD scaled = Multiply(mantissa, {1e16, 0});
+    const long long whole =
+        static_cast<long long>(scaled.hi) + static_cast<long long>(std::floor(scaled.lo));
+    const std::string digits = std::to_string(std::max(whole, 0LL));
     const long long exponent = from.whole + quotient + shift - 16;
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos) {
-        return "0";
-    }
-    return FormatDecimal(false, digits.substr(first), exponent);
+    return FormatDecimal(false, digits, exponent);
 }
 
 }  // namespace
@@ -514,6 +539,10 @@ bool ParseSweepRange(std::string_view text, SweepRange& range, std::string& prob
         (range.from.IsZero() || range.to.IsZero() || range.from.negative || range.to.negative)) {
         problem = "a logarithmic range needs FROM and TO above zero";
         return false;
+    }
+    if (range.logarithmic) {
+        range.from_log = ToRangeLogarithm(LogOf(range.from));
+        range.to_log = ToRangeLogarithm(LogOf(range.to));
     }
     if (!range.logarithmic) {
         const long long exponent = CommonExponent(range);

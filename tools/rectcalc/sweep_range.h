@@ -38,6 +38,15 @@ struct SweepRange {
     DecimalValue to;
     std::uint32_t count = 0;
     bool logarithmic = false;
+    // For a logarithmic range, log10 of each bound as a whole number plus a
+    // double-double fraction, worked out once by ParseSweepRange.
+    struct Logarithm {
+        long long whole = 0;
+        double fraction_hi = 0;
+        double fraction_lo = 0;
+    };
+    Logarithm from_log;
+    Logarithm to_log;
 };
 
 inline constexpr std::uint32_t kMaxSweepPoints = 1000000000;
