@@ -164,6 +164,29 @@ class CommandLine(unittest.TestCase):
                          "'%s' is not a valid floating point value\n" % text)
 
 
+class ManPageAndCompletion(unittest.TestCase):
+    """The installed man page and completion keep in step with --help."""
+    FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "rectcalc")
+
+    def read(self, name):
+        with open(os.path.join(self.FOLDER, name), encoding="utf-8") as file:
+            return file.read()
+
+    def test_every_option_and_kind_is_documented_and_completed(self):
+        manual = self.read("rectcalc.1").replace("\\-", "-")
+        completion = self.read("rectcalc.bash-completion")
+        for mode in ([], ["compare"], ["sweep"]):
+            help_text = run(mode + ["--help"]).stdout.decode()
+            for option in set(re.findall(r"--[a-z-]+", help_text)):
+                self.assertIn(option, manual, option)
+                self.assertIn(option, completion, option)
+        for word in KINDS + ["compare", "sweep"]:
+            self.assertIn(word, manual)
+            self.assertIn(word, completion)
+        version = run(["--version"]).stdout.decode().split()[1]
+        self.assertIn('"Korvan %s"' % version, manual)
+
+
 class JsonLines(unittest.TestCase):
     def test_mixed_batch_keeps_order_and_goes_on(self):
         requests = [
