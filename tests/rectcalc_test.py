@@ -157,7 +157,9 @@ class CommandLine(unittest.TestCase):
                                                     sep=separator))
 
     def test_huge_argument(self):
-        text = "1" * 100000  # one argument may hold at most 128 KiB
+        # Linux takes up to 128 KiB in one argument, Windows 32767 characters
+        # in the whole command line.
+        text = "1" * 30000
         result = run(["bridge", text, "6", "8"])
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(),

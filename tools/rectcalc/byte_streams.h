@@ -7,7 +7,7 @@
 
 namespace korvan::rectcalc {
 
-// Puts stdin and stdout into binary mode where the platform distinguishes it,
+// Puts stdin, stdout and stderr into binary mode where the platform distinguishes it,
 // so that "\n" and "\r\n" pass through unchanged.
 void UseBinaryStdio();
 
