@@ -2,7 +2,7 @@
 # Runs a fuzz target for a bounded time on top of its committed seed corpus.
 #   scripts/fuzz.sh TARGET SECONDS      e.g. scripts/fuzz.sh parse 3600
 #   scripts/fuzz.sh all SECONDS         every target in turn, SECONDS each
-# Targets: the fuzz_* programs of tests/fuzz (parse, format, report, backend).
+# Targets: the fuzz_* programs of tests/fuzz (parse, format, report, backend, jsonl).
 # Builds them with clang (libFuzzer, AddressSanitizer, UBSan) in build-fuzz.
 # New inputs found go to build-fuzz/corpus/TARGET, never into the source tree.
 # Exit code non-zero on any finding; the input that caused it is saved as
@@ -35,7 +35,7 @@ fuzz_one() {
   build-fuzz/bin/fuzz_"$target" "$corpus" "tests/fuzz/corpus/$target" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
     -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 |
-    grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"'
+    grep -avE '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"|^\s+NEW_FUNC'
 }
 
 if [ "$target" = all ]; then

@@ -49,6 +49,11 @@ def run_file(input_path, output_path):
     return float(seconds), int(kib)
 
 
+def without_values(answer):
+    """A report answer without its numeric "values" member, which is checked elsewhere."""
+    return {key: value for key, value in answer.items() if key != "values"}
+
+
 def write_chunks(path, pieces):
     with open(path, "wb") as out:
         for piece in pieces:
@@ -101,7 +106,7 @@ class LongLine(unittest.TestCase):
         seconds, kib = run_file(self.input, self.output)
         print(f"\n50 MB of spaces around 8: {seconds:.2f} s, peak {kib // 1024} MiB")
         with open(self.output, "rb") as answer:
-            self.assertEqual(json.loads(answer.read()),
+            self.assertEqual(without_values(json.loads(answer.read())),
                              {"lines": reference_model.report("half-wave", "0.7", "6", "8")})
         self.assertLess(kib * 1024, 8 * 50 * MB + 64 * MB)
 
@@ -136,7 +141,7 @@ class ManyLines(unittest.TestCase):
             count = 0
             with open(output_path, encoding="utf-8") as answers:
                 for count, line in enumerate(answers, start=1):
-                    answer = json.loads(line)
+                    answer = without_values(json.loads(line))
                     if json.dumps(answer, ensure_ascii=False) != expected[(count - 1) % 4]:
                         self.fail(f"line {count}: {line[:200]}")
             self.assertEqual(count, 1_000_000)
