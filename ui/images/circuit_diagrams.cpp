@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPolygon>
+#include <QtMath>
 #include <array>
 #include <cmath>
 
@@ -239,8 +240,13 @@ const CircuitDiagram& DiagramFor(TRectifierKind kind) {
     return diagrams[static_cast<std::size_t>(kind)];
 }
 
-QImage RenderDiagram(const CircuitDiagram& diagram) {
-    QImage image(diagram.size, QImage::Format_ARGB32_Premultiplied);
+QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio) {
+    // Enough device pixels to cover the logical size; the painter then works
+    // in logical coordinates and draws at the image's density.
+    const QSize pixels(qCeil(diagram.size.width() * device_pixel_ratio),
+                       qCeil(diagram.size.height() * device_pixel_ratio));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(device_pixel_ratio);
     image.fill(Qt::transparent);  // the background colour is never painted
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
