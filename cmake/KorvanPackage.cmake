@@ -10,13 +10,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Korvan Rectifier authors")
 set(CPACK_PACKAGE_CONTACT "${KORVAN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "calculator for diode rectifier circuits")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A desktop calculator for students and engineers who size a diode rectifier and its \
-transformer: single-phase half-wave, full-wave (centre-tapped) and bridge, three-phase \
-half-wave and bridge. From the diode drop, the secondary voltage and the load resistance \
-it reports the load voltage, current and power, the ripple and pulsation factors, the \
-diode ratings and the transformer rating. The window is in Chinese. The rectcalc command \
-prints the same report in a terminal.")
+# Lines of the long description; Debian wants them under 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A desktop calculator for students and engineers who size a diode rectifier"
+  "and its transformer: single-phase half-wave, full-wave (centre-tapped) and"
+  "bridge, three-phase half-wave and bridge. From the diode drop, the secondary"
+  "voltage and the load resistance it reports the load voltage, current and"
+  "power, the ripple and pulsation factors, the diode ratings and the"
+  "transformer rating. The window is in Chinese. The rectcalc command prints"
+  "the same report in a terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
