@@ -4,7 +4,7 @@
 // a screen with another ratio. Also the window's own icon.
 //
 // Run on the offscreen platform with two screens of ratio 1 and 2
-// (two_screens.json), and with QT_SCALE_FACTOR=2.
+// (two_screens.json), and with QT_SCALE_FACTOR at 1.25, 1.5 and 2.
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -152,8 +152,7 @@ class DisplayScaleTest : public QObject {
         const QImage one = korvan::RenderDiagram(diagram, 1.0);
         const QImage scaled = korvan::RenderDiagram(diagram, ratio);
         QCOMPARE(scaled.devicePixelRatio(), ratio);
-        QCOMPARE(scaled.size(), QSize(static_cast<int>(std::ceil(diagram.size.width() * ratio)),
-                                      static_cast<int>(std::ceil(diagram.size.height() * ratio))));
+        QCOMPARE(scaled.size(), diagram.size * ratio);  // as Qt sizes the widget
         // Wires, leads, symbols and dots are one colour each, no smoothing.
         QCOMPARE(MixedPixels(scaled, LabelAreas(diagram, ratio)), 0);
         // The share of pure colours stays where it is at 1x.

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QPainter>
 #include <QPolygon>
-#include <QtMath>
 #include <array>
 #include <cmath>
 
@@ -241,10 +240,10 @@ const CircuitDiagram& DiagramFor(TRectifierKind kind) {
 }
 
 QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio) {
-    // Enough device pixels to cover the logical size; the painter then works
-    // in logical coordinates and draws at the image's density.
-    const QSize pixels(qCeil(diagram.size.width() * device_pixel_ratio),
-                       qCeil(diagram.size.height() * device_pixel_ratio));
+    // The logical size in device pixels, rounded as Qt rounds a widget's
+    // size; the painter then works in logical coordinates and draws at the
+    // image's density.
+    const QSize pixels = diagram.size * device_pixel_ratio;
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(device_pixel_ratio);
     image.fill(Qt::transparent);  // the background colour is never painted
