@@ -7,7 +7,8 @@
 #include "images/application_icon.h"
 
 int main(int argc, char** argv) {
-    // Ties the window to its desktop entry (the Wayland app id, the X11 class).
+    // Ties the window to its desktop entry: the Wayland app id, and the
+    // desktop-file hint on X11, so that docks show the menu icon and name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(korvan::kApplicationId));
     return korvan::RunApplication(argc, argv, [] { return std::make_unique<korvan::TFrmMain>(); });
 }
