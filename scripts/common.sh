@@ -13,6 +13,15 @@ KORVAN_PACKAGES=(
   xvfb xauth xdotool
   openbox
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
+  librsvg2-bin qt6-wayland
+)
+
+# The Debian package and its checks (scripts/package.sh, scripts/test.sh):
+# CPack's DEB tools, the validators, man, and a headless Wayland compositor.
+KORVAN_PACKAGE_TOOLS=(
+  dpkg-dev file binutils gzip fakeroot
+  lintian desktop-file-utils appstream man-db
+  weston
 )
 
 # The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
