@@ -11,6 +11,8 @@ KORVAN_PACKAGES=(
   python3
   xvfb xauth xdotool
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
+  # SVG export of the diagrams for the web page
+  qt6-svg-dev
 )
 
 korvan_as_root() {

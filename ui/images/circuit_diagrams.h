@@ -10,6 +10,8 @@
 #include <QSize>
 #include <vector>
 
+class QPainter;
+
 #include "rectifier.h"
 
 namespace korvan {
@@ -69,5 +71,10 @@ const CircuitDiagram& DiagramFor(TRectifierKind kind);
 
 // Draws a description into a transparent ARGB image of its size.
 QImage RenderDiagram(const CircuitDiagram& diagram);
+
+// Draws a description with an open painter, in picture coordinates, on any
+// paint device (an image, or a vector device such as an SVG generator). The
+// background is left unpainted.
+void PaintDiagram(QPainter& painter, const CircuitDiagram& diagram);
 
 }  // namespace korvan
