@@ -15,6 +15,13 @@ KORVAN_PACKAGES=(
   qt6-svg-dev
 )
 
+# The web page (scripts/web.sh) and its tests: the WebAssembly compiler,
+# Node.js, and headless Chromium driven by Selenium.
+KORVAN_WEB_PACKAGES=(
+  emscripten nodejs
+  chromium chromium-driver python3-selenium
+)
+
 korvan_as_root() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"
