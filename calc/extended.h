@@ -4,23 +4,29 @@
 // Every operation rounds its result to extended precision, to nearest with
 // ties to even. A fault is detected from the operands and the result, never
 // from the processor's sticky flags, and raised before any value is stored:
-//   0 / 0, any operation on a NaN   -> EInvalidOp
-//   x / 0 for finite x != 0         -> EZeroDivide
-//   a result beyond the format      -> EOverflow
-// Inexact results and underflow (subnormal results) are never faults, so no
-// infinity or NaN is ever formed by these operations.
+//   0 / 0, inf - inf, 0 * inf, inf / inf, any operation on a NaN -> EInvalidOp
+//   x / 0 for finite x != 0                                      -> EZeroDivide
+//   finite operands whose rounded result is beyond the format    -> EOverflow
+// Inexact results and underflow (subnormal results) are never faults, so the
+// calculation never forms an infinity or a NaN.
 //
-// This is the only place that knows how the format is obtained. On x86-64 the
-// compiler's long double is exactly this format; a software implementation of
-// the same format can replace the storage without touching the callers.
+// Two backends give the same bits: the compiler's long double where it is this
+// format (x86 and x86-64 with GCC, Clang and MinGW), and the software type of
+// soft_extended.h everywhere else. The build defines KORVAN_EXTENDED_SOFTWARE
+// for the second; callers never see the difference.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 
 #include "errors.h"
+#include "soft_extended.h"
+
+#if !defined(KORVAN_EXTENDED_SOFTWARE)
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#endif
 
 namespace korvan {
 
@@ -29,31 +35,59 @@ namespace korvan {
 inline constexpr const char* kExtendedBackendName = "software";
 #else
 inline constexpr const char* kExtendedBackendName = "native";
-#endif
-
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,
-              "long double must be the 80-bit extended format (64-bit significand)");
+              "the native backend needs long double to be the 80-bit extended format; "
+              "build with KORVAN_EXTENDED=software");
+#endif
 
 class Extended {
   public:
+    static constexpr int kExponentBias = soft::kExponentBias;
+
     constexpr Extended() = default;
     // A double widens without any change.
-    constexpr Extended(double value) : value_(value) {}  // NOLINT: implicit widening is exact
+    constexpr Extended(double value)  // NOLINT: implicit widening is exact
+#if defined(KORVAN_EXTENDED_SOFTWARE)
+        : value_(soft::FromDouble(value).value){}
+#else
+        : value_(value) {
+    }
+#endif
+
+          // The exact encoding: sign in bit 15 and biased exponent in bits 0-14 of
+          // the first word, the significand with its explicit integer bit (bit 63).
+          static Extended FromEncoding(std::uint16_t sign_and_exponent, std::uint64_t significand);
+    std::uint16_t SignAndExponent() const;
+    std::uint64_t Significand() const;
+
+#if !defined(KORVAN_EXTENDED_SOFTWARE)
+    // The native value, for tests and benchmarks of the native backend.
     static constexpr Extended FromNative(long double value) {
         Extended result;
         result.value_ = value;
         return result;
     }
+    constexpr long double Native() const {
+        return value_;
+    }
+#endif
 
-    constexpr long double Native() const { return value_; }
-
-    bool IsZero() const { return value_ == 0.0L; }
-    bool IsNegative() const { return std::signbit(value_); }
-    bool IsFinite() const { return std::isfinite(value_); }
-    bool IsNaN() const { return std::isnan(value_); }
-    Extended Negated() const { return FromNative(-value_); }
-    Extended Abs() const { return FromNative(std::fabs(value_)); }
+    bool IsZero() const;
+    bool IsNegative() const {
+        return (SignAndExponent() & soft::kSignBit) != 0;
+    }
+    bool IsFinite() const;
+    bool IsNaN() const;
+    bool IsInfinite() const {
+        return !IsFinite() && !IsNaN();
+    }
+    // Zero or a subnormal: below the smallest normal magnitude.
+    bool IsBelowNormalRange() const {
+        return (SignAndExponent() & soft::kExponentMask) == 0;
+    }
+    Extended Negated() const;
+    Extended Abs() const;
 
     // |value| = significand * 2^(binary_exponent - 63) for a normal value, with
     // the integer bit explicit in the top bit of the significand.
@@ -62,68 +96,212 @@ class Extended {
         int binary_exponent;
     };
     Parts NormalParts() const {
-        static_assert(sizeof(long double) >= 10);
-        constexpr int kExponentBias = 16383;
-        constexpr std::uint16_t kExponentMask = 0x7FFF;
-        unsigned char bytes[sizeof(long double)];
-        std::memcpy(bytes, &value_, sizeof bytes);
-        Parts parts;
-        std::memcpy(&parts.significand, bytes, 8);
-        std::uint16_t sign_and_exponent;
-        std::memcpy(&sign_and_exponent, bytes + 8, 2);
-        parts.binary_exponent = (sign_and_exponent & kExponentMask) - kExponentBias;
-        return parts;
+        return {Significand(), (SignAndExponent() & soft::kExponentMask) - kExponentBias};
     }
 
     // Checked operations, each rounded once to extended precision.
-    static Extended Subtract(Extended a, Extended b) { return Checked(a, b, a.value_ - b.value_); }
-    static Extended Multiply(Extended a, Extended b) { return Checked(a, b, a.value_ * b.value_); }
+    static Extended Subtract(Extended a, Extended b) {
+        return Checked(a, b, UncheckedSubtract(a, b));
+    }
+    static Extended Multiply(Extended a, Extended b) {
+        return Checked(a, b, UncheckedMultiply(a, b));
+    }
     static Extended Divide(Extended a, Extended b) {
-        if (b.value_ == 0.0L) {
-            if (a.value_ == 0.0L || std::isnan(a.value_)) {
-                throw EInvalidOp();
-            }
+        if (b.IsZero() && a.IsFinite() && !a.IsZero()) {
             throw EZeroDivide();
         }
-        return Checked(a, b, a.value_ / b.value_);
+        return Checked(a, b, UncheckedDivide(a, b));
     }
 
-    // Unchecked forms for the number parser, which turns an overflow into the
-    // rejection of its text rather than an arithmetic error. The result may be
-    // infinite; the caller tests IsFinite().
-    static Extended UncheckedAdd(Extended a, Extended b) { return FromNative(a.value_ + b.value_); }
-    static Extended UncheckedMultiply(Extended a, Extended b) {
-        return FromNative(a.value_ * b.value_);
-    }
-    static Extended UncheckedDivide(Extended a, Extended b) {
-        return FromNative(a.value_ / b.value_);
-    }
+    // Unchecked forms for the number conversions, which turn an overflow into
+    // the rejection of a text rather than an arithmetic error. The result may
+    // be infinite; the caller tests IsFinite().
+    static Extended UncheckedAdd(Extended a, Extended b);
+    static Extended UncheckedSubtract(Extended a, Extended b);
+    static Extended UncheckedMultiply(Extended a, Extended b);
+    static Extended UncheckedDivide(Extended a, Extended b);
+
+    // Rounds to an integer, to nearest with ties to even.
+    Extended RoundedToInteger() const;
 
     // Rounds to double precision; EOverflow when the value is beyond the
     // double range. Too small values become subnormal or zero silently.
-    double ToDouble() const {
-        if (std::isnan(value_)) {
+    double ToDouble() const;
+
+    // Numeric comparisons: -0 equals +0, and nothing compares with a NaN.
+    friend bool operator==(Extended a, Extended b);
+    friend bool operator<(Extended a, Extended b);
+    friend bool operator<=(Extended a, Extended b);
+    friend bool operator>(Extended a, Extended b) {
+        return b < a;
+    }
+    friend bool operator>=(Extended a, Extended b) {
+        return b <= a;
+    }
+
+  private:
+    static Extended Checked(Extended a, Extended b, Extended result) {
+        if (result.IsNaN()) {
             throw EInvalidOp();
         }
-        const double result = static_cast<double>(value_);
-        if (std::isinf(result) && std::isfinite(value_)) {
+        if (result.IsInfinite() && a.IsFinite() && b.IsFinite()) {
             throw EOverflow();
         }
         return result;
     }
 
-  private:
-    static Extended Checked(Extended a, Extended b, long double result) {
-        if (std::isnan(result)) {
-            throw EInvalidOp();
-        }
-        if (std::isinf(result) && std::isfinite(a.value_) && std::isfinite(b.value_)) {
-            throw EOverflow();
-        }
-        return FromNative(result);
+#if defined(KORVAN_EXTENDED_SOFTWARE)
+    static constexpr Extended Wrap(soft::Value value) {
+        Extended result;
+        result.value_ = value;
+        return result;
     }
-
+    soft::Value value_;
+#else
     long double value_ = 0.0L;
+#endif
 };
+
+#if defined(KORVAN_EXTENDED_SOFTWARE)
+
+inline Extended Extended::FromEncoding(std::uint16_t sign_and_exponent, std::uint64_t significand) {
+    return Wrap({sign_and_exponent, significand});
+}
+inline std::uint16_t Extended::SignAndExponent() const {
+    return value_.sign_exponent;
+}
+inline std::uint64_t Extended::Significand() const {
+    return value_.significand;
+}
+inline bool Extended::IsZero() const {
+    return soft::IsZero(value_);
+}
+inline bool Extended::IsFinite() const {
+    return soft::IsFinite(value_);
+}
+inline bool Extended::IsNaN() const {
+    return soft::IsNaN(value_);
+}
+inline Extended Extended::Negated() const {
+    return Wrap(soft::Negate(value_));
+}
+inline Extended Extended::Abs() const {
+    return Wrap(soft::Abs(value_));
+}
+inline Extended Extended::UncheckedAdd(Extended a, Extended b) {
+    return Wrap(soft::Add(a.value_, b.value_).value);
+}
+inline Extended Extended::UncheckedSubtract(Extended a, Extended b) {
+    return Wrap(soft::Subtract(a.value_, b.value_).value);
+}
+inline Extended Extended::UncheckedMultiply(Extended a, Extended b) {
+    return Wrap(soft::Multiply(a.value_, b.value_).value);
+}
+inline Extended Extended::UncheckedDivide(Extended a, Extended b) {
+    return Wrap(soft::Divide(a.value_, b.value_).value);
+}
+inline Extended Extended::RoundedToInteger() const {
+    return Wrap(soft::RoundToInteger(value_).value);
+}
+inline double Extended::ToDouble() const {
+    if (IsNaN()) {
+        throw EInvalidOp();
+    }
+    const soft::DoubleResult result = soft::ToDouble(value_);
+    if ((result.faults & soft::kOverflow) != 0) {
+        throw EOverflow();
+    }
+    return result.value;
+}
+inline bool operator==(Extended a, Extended b) {
+    return soft::Equal(a.value_, b.value_);
+}
+inline bool operator<(Extended a, Extended b) {
+    return soft::Less(a.value_, b.value_);
+}
+inline bool operator<=(Extended a, Extended b) {
+    return soft::LessOrEqual(a.value_, b.value_);
+}
+
+#else
+
+namespace native_layout {
+// The x87 format in memory: significand first, then sign and exponent, then
+// padding up to sizeof(long double).
+struct Encoding {
+    std::uint64_t significand;
+    std::uint16_t sign_and_exponent;
+    unsigned char padding[sizeof(long double) - 10];
+};
+static_assert(sizeof(Encoding) == sizeof(long double));
+}  // namespace native_layout
+
+inline Extended Extended::FromEncoding(std::uint16_t sign_and_exponent, std::uint64_t significand) {
+    const native_layout::Encoding encoding = {significand, sign_and_exponent, {}};
+    Extended result;
+    std::memcpy(&result.value_, &encoding, 10);
+    return result;
+}
+inline std::uint16_t Extended::SignAndExponent() const {
+    std::uint16_t sign_and_exponent;
+    std::memcpy(&sign_and_exponent, reinterpret_cast<const unsigned char*>(&value_) + 8, 2);
+    return sign_and_exponent;
+}
+inline std::uint64_t Extended::Significand() const {
+    std::uint64_t significand;
+    std::memcpy(&significand, &value_, 8);
+    return significand;
+}
+inline bool Extended::IsZero() const {
+    return value_ == 0.0L;
+}
+inline bool Extended::IsFinite() const {
+    return std::isfinite(value_);
+}
+inline bool Extended::IsNaN() const {
+    return std::isnan(value_);
+}
+inline Extended Extended::Negated() const {
+    return FromNative(-value_);
+}
+inline Extended Extended::Abs() const {
+    return FromNative(std::fabs(value_));
+}
+inline Extended Extended::UncheckedAdd(Extended a, Extended b) {
+    return FromNative(a.value_ + b.value_);
+}
+inline Extended Extended::UncheckedSubtract(Extended a, Extended b) {
+    return FromNative(a.value_ - b.value_);
+}
+inline Extended Extended::UncheckedMultiply(Extended a, Extended b) {
+    return FromNative(a.value_ * b.value_);
+}
+inline Extended Extended::UncheckedDivide(Extended a, Extended b) {
+    return FromNative(a.value_ / b.value_);
+}
+inline Extended Extended::RoundedToInteger() const {
+    return FromNative(std::nearbyint(value_));
+}
+inline double Extended::ToDouble() const {
+    if (std::isnan(value_)) {
+        throw EInvalidOp();
+    }
+    const double result = static_cast<double>(value_);
+    if (std::isinf(result) && std::isfinite(value_)) {
+        throw EOverflow();
+    }
+    return result;
+}
+inline bool operator==(Extended a, Extended b) {
+    return a.value_ == b.value_;
+}
+inline bool operator<(Extended a, Extended b) {
+    return a.value_ < b.value_;
+}
+inline bool operator<=(Extended a, Extended b) {
+    return a.value_ <= b.value_;
+}
+
+#endif
 
 }  // namespace korvan

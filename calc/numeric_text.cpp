@@ -1,29 +1,15 @@
 #include "numeric_text.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#include "powers_of_ten.h"
+#include "wide_integer.h"
 
 namespace korvan {
 
 namespace {
-
-// Powers of ten for the three-factor scaling; each literal is the extended
-// value nearest to its power, as the compiler rounds it.
-constexpr std::array<long double, 32> kPowersOfTenUnits = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
-    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
-    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
-};
-constexpr std::array<long double, 16> kPowersOfTenBy32 = {
-    1e0L,   1e32L,  1e64L,  1e96L,  1e128L, 1e160L, 1e192L, 1e224L,
-    1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
-};
-constexpr std::array<long double, 10> kPowersOfTenBy512 = {
-    1e0L, 1e512L, 1e1024L, 1e1536L, 1e2048L, 1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L,
-};
 
 // Beyond this the division factors reach no further, and the result is zero.
 constexpr long long kScaleLimit = 5120;
@@ -55,35 +41,26 @@ void SetDecimalSeparator(char separator) {
     current_separator = separator;
 }
 
-char ReadLocaleDecimalSeparator() {
-    locale_t numeric = newlocale(LC_NUMERIC_MASK, "", locale_t{});
-    if (numeric == locale_t{}) {
-        return '.';
-    }
-    const char* point = nl_langinfo_l(RADIXCHAR, numeric);
-    const char separator = (point != nullptr && point[0] != '\0') ? point[0] : '.';
-    freelocale(numeric);
-    return separator;
-}
-
 Extended ScaleByPowerOfTen(Extended value, long long k) {
     const bool divide = k < 0;
     const long long magnitude = divide ? -k : k;
     if (divide && magnitude >= kScaleLimit) {
-        return Extended::FromNative(value.IsNegative() ? -0.0L : 0.0L);
+        return value.IsNegative() ? Extended(-0.0) : Extended(0.0);
     }
-    const long double factors[3] = {
-        kPowersOfTenUnits[magnitude % 32],
-        kPowersOfTenBy32[(magnitude / 32) % 16],
-        kPowersOfTenBy512[magnitude / 512],
+    const PowerOfTenEncoding factors[3] = {
+        kPowersOfTenUnits[static_cast<std::size_t>(magnitude % 32)],
+        kPowersOfTenBy32[static_cast<std::size_t>((magnitude / 32) % 16)],
+        kPowersOfTenBy512[static_cast<std::size_t>(magnitude / 512)],
     };
-    Extended result = divide ? Extended::UncheckedDivide(value, Extended::FromNative(factors[0]))
-                             : Extended::UncheckedMultiply(value, Extended::FromNative(factors[0]));
-    for (int i = 1; i < 3; ++i) {
-        if (factors[i] == 1.0L) {
+    Extended result = value;
+    for (int i = 0; i < 3; ++i) {
+        // The first factor always applies; a further factor of one is skipped.
+        if (i != 0 && factors[i].significand == kPowersOfTenUnits[0].significand &&
+            factors[i].sign_and_exponent == kPowersOfTenUnits[0].sign_and_exponent) {
             continue;
         }
-        const Extended factor = Extended::FromNative(factors[i]);
+        const Extended factor =
+            Extended::FromEncoding(factors[i].sign_and_exponent, factors[i].significand);
         result = divide ? Extended::UncheckedDivide(result, factor)
                         : Extended::UncheckedMultiply(result, factor);
     }
@@ -104,14 +81,13 @@ Extended ParseInputValue(std::string_view text) {
         ++pos;
     }
 
-    const Extended ten = Extended::FromNative(10.0L);
+    const Extended ten = 10.0;
     Extended accumulator;
     bool consumed = false;
     auto read_digits = [&](long long* count) {
         while (pos < size && IsDigit(text[pos])) {
             accumulator = Extended::UncheckedMultiply(accumulator, ten);
-            accumulator = Extended::UncheckedAdd(
-                accumulator, Extended::FromNative(static_cast<long double>(text[pos] - '0')));
+            accumulator = Extended::UncheckedAdd(accumulator, static_cast<double>(text[pos] - '0'));
             ++pos;
             ++*count;
             consumed = true;
@@ -186,19 +162,18 @@ bool IsBelowNegativePowerOfTen(std::uint64_t significand, int exponent, int n) {
             factor *= 5;
         }
         remaining -= step;
-        unsigned __int128 carry = 0;
+        std::uint64_t carry = 0;
         for (int i = 0; i < used; ++i) {
-            const unsigned __int128 product =
-                static_cast<unsigned __int128>(limbs[i]) * factor + carry;
-            limbs[i] = static_cast<std::uint64_t>(product);
-            carry = product >> 64;
+            const wide::Uint128 product = wide::Multiply(limbs[i], factor);
+            limbs[i] = product.low + carry;
+            carry = product.high + (limbs[i] < carry ? 1 : 0);
         }
         if (carry != 0) {
             limbs[used++] = static_cast<std::uint64_t>(carry);
         }
     }
     const int top = used - 1;
-    const long long bit_length = 64LL * top + (64 - __builtin_clzll(limbs[top]));
+    const long long bit_length = 64LL * top + (64 - std::countl_zero(limbs[top]));
     return bit_length <= bound_bits;
 }
 
@@ -216,19 +191,23 @@ int WriteDigits(std::uint64_t value, char* out) {
     return count;
 }
 
+// The value of a non-negative integral extended value below 2^64.
+std::uint64_t IntegerValue(Extended integral) {
+    const int exponent = integral.NormalParts().binary_exponent;
+    return exponent < 0 ? 0 : integral.Significand() >> (63 - exponent);
+}
+
 }  // namespace
 
 std::string FormatResultValue(Extended value) {
-    const long double native = value.Native();
-    if (std::isnan(native)) {
+    if (value.IsNaN()) {
         return "NAN";
     }
-    if (std::isinf(native)) {
-        return native < 0 ? "-INF" : "INF";
+    if (value.IsInfinite()) {
+        return value.IsNegative() ? "-INF" : "INF";
     }
-    const long double magnitude = std::fabs(native);
     // Zero and values below the normal range print as "0".
-    if (magnitude < std::numeric_limits<long double>::min()) {
+    if (value.IsBelowNormalRange()) {
         return "0";
     }
 
@@ -244,14 +223,13 @@ std::string FormatResultValue(Extended value) {
     }
 
     // An 18-digit integer: scaled, then rounded to an integer, ties to even.
-    long double scaled = std::rint(
-        ScaleByPowerOfTen(Extended::FromNative(magnitude), 18 - decimal_exponent).Native());
-    constexpr long double kEighteenDigitLimit = 1e18L;
-    if (scaled >= kEighteenDigitLimit) {
-        scaled = std::rint(scaled / 10.0L);
+    Extended scaled = ScaleByPowerOfTen(value.Abs(), 18 - decimal_exponent).RoundedToInteger();
+    const Extended eighteen_digit_limit = 1e18;  // exact in a double
+    if (scaled >= eighteen_digit_limit) {
+        scaled = Extended::UncheckedDivide(scaled, 10.0).RoundedToInteger();
         ++decimal_exponent;
     }
-    const auto eighteen = static_cast<std::uint64_t>(scaled);
+    const std::uint64_t eighteen = IntegerValue(scaled);
 
     // Round to 15 digits by the 16th digit alone, half up.
     std::uint64_t digits_value = eighteen / 1000;
@@ -272,7 +250,7 @@ std::string FormatResultValue(Extended value) {
 
     char out[32];
     int length = 0;
-    if (native < 0) {
+    if (value.IsNegative()) {
         out[length++] = '-';
     }
     if (e >= -3 && e <= 15) {

@@ -41,9 +41,11 @@ namespace korvan {
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
-// The first byte of the decimal point of the user's numeric locale (from the
-// environment, as LC_ALL / LC_NUMERIC / LANG give it), or '.' when it cannot
-// be read. Does not touch the process's global locale.
+// The first character of the decimal symbol of the user's regional settings,
+// or '.' when it cannot be read or is not a printable ASCII character. On
+// POSIX systems the numeric locale of the environment (LC_ALL, LC_NUMERIC,
+// LANG), read without touching the process's global locale; on Windows the
+// user's default locale.
 char ReadLocaleDecimalSeparator();
 
 Extended ParseInputValue(std::string_view text);

@@ -36,7 +36,7 @@ TEST(Arithmetic, FaultsAreMathErrors) {
 
 TEST(Arithmetic, OverflowOnRoundingToDoubleLeavesTheTargetUnchanged) {
     double target = 42.0;
-    const Extended huge = Extended::FromNative(1e400L);
+    const Extended huge = ScaleByPowerOfTen(1.0, 400);
     try {
         target = huge.ToDouble();
         FAIL();
@@ -44,22 +44,25 @@ TEST(Arithmetic, OverflowOnRoundingToDoubleLeavesTheTargetUnchanged) {
         EXPECT_EQ(error.Message(), "Floating point overflow");
     }
     EXPECT_EQ(target, 42.0);
-    EXPECT_THROW(Extended::FromNative(-1e309L).ToDouble(), EOverflow);
-    // Just above DBL_MAX but rounding down to it is no overflow.
-    EXPECT_EQ(Extended::FromNative(static_cast<long double>(DBL_MAX) * (1 + 0x1p-60L)).ToDouble(),
-              DBL_MAX);
+    EXPECT_THROW(ScaleByPowerOfTen(-1.0, 309).ToDouble(), EOverflow);
+    // Just above DBL_MAX but rounding down to it is no overflow; half an ulp
+    // above it rounds to 2^1024, which is.
+    EXPECT_EQ(Extended::FromEncoding(0x43FE, 0xFFFFFFFFFFFFF801).ToDouble(), DBL_MAX);
+    EXPECT_EQ(Extended::FromEncoding(0x43FE, 0xFFFFFFFFFFFFFBFF).ToDouble(), DBL_MAX);
+    EXPECT_THROW(Extended::FromEncoding(0x43FE, 0xFFFFFFFFFFFFFC00).ToDouble(), EOverflow);
 }
 
 TEST(Arithmetic, UnderflowIsSilent) {
-    EXPECT_EQ(Extended::FromNative(1e-400L).ToDouble(), 0.0);
-    const double subnormal = Extended::FromNative(1e-320L).ToDouble();
+    EXPECT_EQ(ScaleByPowerOfTen(1.0, -400).ToDouble(), 0.0);
+    const double subnormal = ScaleByPowerOfTen(1.0, -320).ToDouble();
     EXPECT_GT(subnormal, 0.0);
     EXPECT_LT(subnormal, DBL_MIN);
-    EXPECT_NO_THROW(Extended::Multiply(Extended::FromNative(LDBL_MIN), 1e-10));
+    const Extended smallest_normal = Extended::FromEncoding(0x0001, 0x8000000000000000);
+    EXPECT_NO_THROW(Extended::Multiply(smallest_normal, 1e-10));
 }
 
 TEST(Arithmetic, ExtendedOverflowIsRaisedByTheOperation) {
-    const Extended big = Extended::FromNative(LDBL_MAX);
+    const Extended big = Extended::FromEncoding(0x7FFE, 0xFFFFFFFFFFFFFFFF);
     EXPECT_THROW(Extended::Multiply(big, 2.0), EOverflow);
     EXPECT_THROW(Extended::Subtract(big, big.Negated()), EOverflow);
     EXPECT_THROW(Extended::Divide(big, 0.5), EOverflow);
@@ -68,8 +71,10 @@ TEST(Arithmetic, ExtendedOverflowIsRaisedByTheOperation) {
 TEST(Arithmetic, OperationsRoundToExtendedNotDouble) {
     // 0.1 - 0.7 in extended precision keeps bits that a double difference loses.
     const Extended difference = Extended::Subtract(6.0, 0.7);
-    EXPECT_NE(difference.Native(), static_cast<long double>(6.0 - 0.7));
-    EXPECT_EQ(difference.Native(), 6.0L - static_cast<long double>(0.7));
+    EXPECT_NE(difference, Extended(6.0 - 0.7));
+    // 0.7 is 0x1.6666666666666p-1; 6 minus it needs 55 significant bits.
+    EXPECT_EQ(difference.SignAndExponent(), 0x4001);
+    EXPECT_EQ(difference.Significand(), 0xA999999999999A00u);
 }
 
 TEST(Arithmetic, ParsingLeavesNoFaultBehind) {

@@ -4,11 +4,29 @@
 
 #include <cfloat>
 #include <cmath>
-#include <limits>
 #include <string>
+
+#include "powers_of_ten.h"
 
 namespace korvan {
 namespace {
+
+// n / d rounded once to extended precision: the nearest extended value of a
+// decimal whose digits and power of ten are exact doubles.
+Extended Ratio(double n, double d) {
+    return Extended::Divide(n, d);
+}
+
+Extended Encoded(std::uint16_t sign_and_exponent, std::uint64_t significand) {
+    return Extended::FromEncoding(sign_and_exponent, significand);
+}
+
+Extended Factor(const PowerOfTenEncoding& power) {
+    return Encoded(power.sign_and_exponent, power.significand);
+}
+
+const Extended kLargest = Encoded(0x7FFE, 0xFFFFFFFFFFFFFFFF);
+const Extended kSmallestNormal = Encoded(0x0001, 0x8000000000000000);
 
 // Sets the decimal separator for one test and restores '.' afterwards.
 class SeparatorTest : public ::testing::Test {
@@ -19,33 +37,36 @@ class SeparatorTest : public ::testing::Test {
 
 struct AcceptCase {
     const char* text;
-    long double expected;
+    Extended expected;
 };
 
 class ParseAccepts : public SeparatorTest, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(ParseAccepts, GivesValue) {
     const AcceptCase& c = GetParam();
-    const long double value = ParseInputValue(c.text).Native();
-    EXPECT_EQ(value, c.expected) << "text: '" << c.text << "'";
+    const Extended value = ParseInputValue(c.text);
+    EXPECT_EQ(value.SignAndExponent(), c.expected.SignAndExponent()) << "text: '" << c.text << "'";
+    EXPECT_EQ(value.Significand(), c.expected.Significand()) << "text: '" << c.text << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseAccepts,
-    ::testing::Values(AcceptCase{"220", 220.0L}, AcceptCase{" 0.7 ", 0.7L}, AcceptCase{"+5", 5.0L},
-                      AcceptCase{".5", 0.5L}, AcceptCase{"5.", 5.0L}, AcceptCase{"1e3", 1000.0L},
-                      AcceptCase{"1E+3", 1000.0L}, AcceptCase{"2.5e-3", 0.0025L},
-                      AcceptCase{".", 0.0L}, AcceptCase{"-.", 0.0L}, AcceptCase{".e5", 0.0L},
-                      AcceptCase{"1e", 1.0L}, AcceptCase{"1e-", 1.0L}, AcceptCase{"00012", 12.0L},
-                      AcceptCase{"1e0000000005", 100000.0L}, AcceptCase{"   -6.25   ", -6.25L},
+    ::testing::Values(AcceptCase{"220", 220.0}, AcceptCase{" 0.7 ", Ratio(7, 10)},
+                      AcceptCase{"+5", 5.0}, AcceptCase{".5", 0.5}, AcceptCase{"5.", 5.0},
+                      AcceptCase{"1e3", 1000.0}, AcceptCase{"1E+3", 1000.0},
+                      AcceptCase{"2.5e-3", Ratio(25, 10000)}, AcceptCase{".", 0.0},
+                      AcceptCase{"-.", -0.0}, AcceptCase{".e5", 0.0}, AcceptCase{"1e", 1.0},
+                      AcceptCase{"1e-", 1.0}, AcceptCase{"00012", 12.0},
+                      AcceptCase{"1e0000000005", 100000.0}, AcceptCase{"   -6.25   ", -6.25},
                       // 19 significant digits and |k| <= 27: one rounding of the exact value.
-                      AcceptCase{"1234567890123456789", 1234567890123456789.0L},
-                      AcceptCase{"0.1", 0.1L}, AcceptCase{"12345678.9e-20", 12345678.9e-20L}));
+                      AcceptCase{"1234567890123456789", Encoded(0x403B, 0x891087A3EF4C08A8)},
+                      AcceptCase{"0.1", Ratio(1, 10)},
+                      AcceptCase{"12345678.9e-20", Ratio(123456789, 1e21)}));
 
 TEST_F(SeparatorTest, NegativeZeroKeepsItsSign) {
-    const long double value = ParseInputValue("-0").Native();
-    EXPECT_EQ(value, 0.0L);
-    EXPECT_TRUE(std::signbit(value));
+    const Extended value = ParseInputValue("-0");
+    EXPECT_TRUE(value.IsZero());
+    EXPECT_TRUE(value.IsNegative());
 }
 
 TEST_F(SeparatorTest, TinyTextsBecomeSubnormalOrZeroWithoutError) {
@@ -89,7 +110,7 @@ TEST_F(SeparatorTest, AccumulatorOverflowRejectsEvenWhenScaleWouldMakeZero) {
     EXPECT_THROW(ParseInputValue("0." + digits), EConvertError);
     EXPECT_THROW(ParseInputValue(digits + "e-499"), EConvertError);
     // Leading zeros add nothing to the accumulator, so they never overflow.
-    EXPECT_EQ(ParseInputValue(std::string(100000, '0') + "7").Native(), 7.0L);
+    EXPECT_EQ(ParseInputValue(std::string(100000, '0') + "7"), Extended(7.0));
 }
 
 TEST_F(SeparatorTest, MegabytesOfDigitsAreRejectedWithTheWholeText) {
@@ -104,24 +125,38 @@ TEST_F(SeparatorTest, MegabytesOfDigitsAreRejectedWithTheWholeText) {
 
 TEST_F(SeparatorTest, LargeExponentsScaleByThreeRoundedFactors) {
     // k = 1000 = 8 + 32 * 15 + 512: three roundings, not one.
-    EXPECT_EQ(ParseInputValue("1e1000").Native(), ((1.0L * 1e8L) * 1e480L) * 1e512L);
+    const auto times = [](Extended a, const PowerOfTenEncoding& power) {
+        return Extended::Multiply(a, Factor(power));
+    };
+    const auto over = [](Extended a, const PowerOfTenEncoding& power) {
+        return Extended::Divide(a, Factor(power));
+    };
+    EXPECT_EQ(
+        ParseInputValue("1e1000"),
+        times(times(times(1.0, kPowersOfTenUnits[8]), kPowersOfTenBy32[15]), kPowersOfTenBy512[1]));
     // k = 4932 = 4 + 32 * 10 + 512 * 9.
-    EXPECT_EQ(ParseInputValue("1e4932").Native(), ((1.0L * 1e4L) * 1e320L) * 1e4608L);
+    EXPECT_EQ(
+        ParseInputValue("1e4932"),
+        times(times(times(1.0, kPowersOfTenUnits[4]), kPowersOfTenBy32[10]), kPowersOfTenBy512[9]));
     // k = -499 = -(19 + 32 * 15): division by the factors in the same order.
-    EXPECT_EQ(ParseInputValue("1e-499").Native(), (1.0L / 1e19L) / 1e480L);
-    EXPECT_EQ(ParseInputValue("1e400").Native(), ((1.0L * 1e16L) * 1e384L));
+    EXPECT_EQ(ParseInputValue("1e-499"),
+              over(over(1.0, kPowersOfTenUnits[19]), kPowersOfTenBy32[15]));
+    EXPECT_EQ(ParseInputValue("1e400"),
+              times(times(1.0, kPowersOfTenUnits[16]), kPowersOfTenBy32[12]));
 }
 
 TEST_F(SeparatorTest, ScaleBeyondTheFactorsGivesZero) {
     // 4700 fraction digits and e-499: -k >= 5120 gives zero, keeping the sign.
     const std::string tiny = "0." + std::string(4700, '0') + "1e-499";
-    EXPECT_EQ(ParseInputValue(tiny).Native(), 0.0L);
-    EXPECT_TRUE(std::signbit(ParseInputValue("-" + tiny).Native()));
+    EXPECT_TRUE(ParseInputValue(tiny).IsZero());
+    EXPECT_FALSE(ParseInputValue(tiny).IsNegative());
+    EXPECT_TRUE(ParseInputValue("-" + tiny).IsZero());
+    EXPECT_TRUE(ParseInputValue("-" + tiny).IsNegative());
 }
 
 TEST_F(SeparatorTest, CommaSeparator) {
     SetDecimalSeparator(',');
-    EXPECT_EQ(ParseInputValue("2,5").Native(), 2.5L);
+    EXPECT_EQ(ParseInputValue("2,5"), Extended(2.5));
     EXPECT_THROW(ParseInputValue("2.5"), EConvertError);
     EXPECT_EQ(FormatResultValue(2.5), "2,5");
     EXPECT_EQ(FormatResultValue(-0.00000015), "-1,5E-7");
@@ -129,20 +164,21 @@ TEST_F(SeparatorTest, CommaSeparator) {
 
 TEST_F(SeparatorTest, LongTextsFollowTheStepwiseRoundings) {
     // 25 digits: the accumulator rounds at each digit after the 19th, so the
-    // result is the stepwise value, which here differs from one rounding.
-    long double stepwise = 0.0L;
+    // result is the stepwise value.
+    Extended stepwise = 0.0;
     for (char c : std::string("1234567890123456789012345")) {
-        stepwise = stepwise * 10.0L;
-        stepwise = stepwise + static_cast<long double>(c - '0');
+        stepwise = Extended::Multiply(stepwise, 10.0);
+        stepwise = Extended::UncheckedAdd(stepwise, static_cast<double>(c - '0'));
     }
-    EXPECT_EQ(ParseInputValue("1234567890123456789012345").Native(), stepwise);
+    EXPECT_EQ(ParseInputValue("1234567890123456789012345"), stepwise);
     // k = -40: divided by 10^8 and then by 10^32, each rounded.
-    const long double scaled = (7.0L / 1e8L) / 1e32L;
-    EXPECT_EQ(ParseInputValue("7e-40").Native(), scaled);
+    const Extended scaled = Extended::Divide(Extended::Divide(7.0, Factor(kPowersOfTenUnits[8])),
+                                             Factor(kPowersOfTenBy32[1]));
+    EXPECT_EQ(ParseInputValue("7e-40"), scaled);
 }
 
 struct FormatCase {
-    long double value;
+    Extended value;
     const char* expected;
 };
 
@@ -150,13 +186,13 @@ class FormatGives : public SeparatorTest, public ::testing::WithParamInterface<F
 
 TEST_P(FormatGives, Text) {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(FormatResultValue(Extended::FromNative(c.value)), c.expected);
+    EXPECT_EQ(FormatResultValue(c.value), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatGives,
-    ::testing::Values(FormatCase{0.0L, "0"}, FormatCase{-0.0L, "0"}, FormatCase{220.0L, "220"},
-                      FormatCase{-2.0L, "-2"}, FormatCase{0.5L, "0.5"}, FormatCase{2.385, "2.385"},
+    ::testing::Values(FormatCase{0.0, "0"}, FormatCase{-0.0, "0"}, FormatCase{220.0, "220"},
+                      FormatCase{-2.0, "-2"}, FormatCase{0.5, "0.5"}, FormatCase{2.385, "2.385"},
                       FormatCase{1.0 / 3.0, "0.333333333333333"},
                       FormatCase{2.0 / 3.0, "0.666666666666667"}, FormatCase{0.1 + 0.2, "0.3"},
                       FormatCase{0.0001, "0.0001"}, FormatCase{0.00012345, "0.00012345"},
@@ -175,19 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{DBL_MAX, "1.79769313486232E308"},
                       FormatCase{4.9406564584124654e-324, "4.94065645841247E-324"},
                       // Extended-only ranges, and values below the normal extended range.
-                      FormatCase{LDBL_MAX, "1.18973149535723E4932"},
-                      FormatCase{-LDBL_MAX, "-1.18973149535723E4932"},
-                      FormatCase{LDBL_MIN, "3.36210314311209E-4932"}, FormatCase{LDBL_MIN / 2, "0"},
-                      FormatCase{LDBL_TRUE_MIN, "0"}, FormatCase{10.0L, "10"},
-                      FormatCase{-123456789.0L, "-123456789"},
+                      FormatCase{kLargest, "1.18973149535723E4932"},
+                      FormatCase{kLargest.Negated(), "-1.18973149535723E4932"},
+                      FormatCase{kSmallestNormal, "3.36210314311209E-4932"},
+                      FormatCase{Encoded(0x0000, 0x4000000000000000), "0"},
+                      FormatCase{Encoded(0x8000, 0x0000000000000001), "0"}, FormatCase{10.0, "10"},
+                      FormatCase{-123456789.0, "-123456789"},
                       // Digit carry out of the first digit.
                       FormatCase{9.9999999999999995, "10"}, FormatCase{0.99999999999999995, "1"}));
 
 TEST_F(SeparatorTest, InfinityAndNaNHaveTexts) {
-    const long double inf = std::numeric_limits<long double>::infinity();
-    EXPECT_EQ(FormatResultValue(Extended::FromNative(inf)), "INF");
-    EXPECT_EQ(FormatResultValue(Extended::FromNative(-inf)), "-INF");
-    EXPECT_EQ(FormatResultValue(Extended::FromNative(std::nanl(""))), "NAN");
+    EXPECT_EQ(FormatResultValue(Encoded(0x7FFF, 0x8000000000000000)), "INF");
+    EXPECT_EQ(FormatResultValue(Encoded(0xFFFF, 0x8000000000000000)), "-INF");
+    EXPECT_EQ(FormatResultValue(Encoded(0xFFFF, 0xC000000000000000)), "NAN");
 }
 
 // The decimal exponent estimate from the binary exponent is one too high for
@@ -209,10 +245,10 @@ TEST_F(SeparatorTest, ResultTextsAreShortAndRoundTripThroughTheParser) {
     for (double sample : samples) {
         const std::string text = FormatResultValue(sample);
         EXPECT_LE(text.size(), 23u);
-        const long double back = ParseInputValue(text).Native();
-        EXPECT_NEAR(static_cast<double>(back / sample), 1.0, 1e-14) << text;
+        const Extended back = ParseInputValue(text);
+        EXPECT_NEAR(Extended::Divide(back, sample).ToDouble(), 1.0, 1e-14) << text;
     }
-    EXPECT_EQ(FormatResultValue(Extended::FromNative(-LDBL_MIN * 3.3L)).size(), 23u);
+    EXPECT_EQ(FormatResultValue(Extended::Multiply(kSmallestNormal.Negated(), 3.3)).size(), 23u);
 }
 
 TEST(DecimalSeparator, ReadFromTheLocaleEnvironment) {

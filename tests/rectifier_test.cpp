@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -182,17 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RectifierTest, NegativeZeroResultsAreNegative) {
     const TRectifierResults results = ComputeRectifierResults(rkSinglePhaseBridge, {6, 6, -8});
     EXPECT_TRUE(std::signbit(results.LoadCurrent));
-    EXPECT_TRUE(std::signbit(results.DiodeCurrent.Native()));
+    EXPECT_TRUE(results.DiodeCurrent.IsZero());
+    EXPECT_TRUE(results.DiodeCurrent.IsNegative());
 }
 
 TEST_F(RectifierTest, DiodeCurrentStaysExtended) {
     // One third of the load current is not rounded to double.
     const TRectifierResults results = ComputeRectifierResults(rkThreePhaseHalfWave, {0.7, 220, 7});
-    const long double expected =
-        static_cast<long double>(1.0 / 3.0) * static_cast<long double>(results.LoadCurrent);
-    EXPECT_EQ(results.DiodeCurrent.Native(), expected);
-    EXPECT_NE(results.DiodeCurrent.Native(),
-              static_cast<long double>(static_cast<double>(expected)));
+    const Extended expected = Extended::Multiply(1.0 / 3.0, results.LoadCurrent);
+    EXPECT_EQ(results.DiodeCurrent, expected);
+    EXPECT_NE(results.DiodeCurrent, Extended(expected.ToDouble()));
 }
 
 struct ErrorCase {
@@ -252,8 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RectifierTest, RatingOverflowWhenEverythingElseFits) {
     const TRectifierInputs inputs{0.7, 2.3e154, 1};
     // Load voltage, current, power and reverse voltage all fit in a double...
-    const double load_voltage = static_cast<double>((2.3e154L - 0.7L) * 0.45L);
-    EXPECT_LT(static_cast<long double>(load_voltage) * load_voltage, 1.79e308L);
+    const double load_voltage =
+        Extended::Multiply(Extended::Subtract(2.3e154, 0.7), 0.45).ToDouble();
+    EXPECT_LT(Extended::Multiply(load_voltage, load_voltage), Extended(1.79e308));
     // ...but the rating, 3.09 times the power, does not.
     EXPECT_THROW(ComputeRectifierResults(rkSinglePhaseHalfWave, inputs), EOverflow);
 }
@@ -266,10 +268,13 @@ TEST_F(RectifierTest, CommaSeparatorInAndOut) {
 }
 
 TEST(CoefficientTable, FactorsAreTheNearestDoubles) {
-    EXPECT_EQ(CoefficientsOf(rkThreePhaseHalfWave).DiodeCurrentFactor.Native(),
-              0.333333333333333314829616256247390992939472198486328125L);
-    EXPECT_EQ(CoefficientsOf(rkSinglePhaseFullWave).DiodeCurrentFactor.Native(), 1.0L);
-    EXPECT_EQ(CoefficientsOf(rkSinglePhaseBridge).DiodeCurrentFactor.Native(), 0.5L);
+    // One third is the nearest double, 0x1.5555555555555p-2, not the nearest
+    // extended value (whose significand would continue with 5s).
+    const Extended third = CoefficientsOf(rkThreePhaseHalfWave).DiodeCurrentFactor;
+    EXPECT_EQ(third.SignAndExponent(), 0x3FFD);
+    EXPECT_EQ(third.Significand(), 0xAAAAAAAAAAAAA800u);
+    EXPECT_EQ(CoefficientsOf(rkSinglePhaseFullWave).DiodeCurrentFactor, Extended(1.0));
+    EXPECT_EQ(CoefficientsOf(rkSinglePhaseBridge).DiodeCurrentFactor, Extended(0.5));
     EXPECT_EQ(CoefficientsOf(rkSinglePhaseHalfWave).TransformerFactor, 3.09);
 }
 
