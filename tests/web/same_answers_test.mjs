@@ -233,8 +233,11 @@ if (table.wholeReports < 30 || table.texts < 80) {
   process.exit(1);
 }
 console.log(`${table.wholeReports} whole reports and ${table.texts} texts from the test tables`);
+// Under "," the same texts again, written with "," for ".".
+const withComma = table.cases.map(([kind, ...texts]) => [kind, ...texts.map((t) => t.replaceAll('.', ','))]);
 for (const separator of ['.', ',']) {
   compare('test-table cases', table.cases, separator);
+  if (separator === ',') compare('test-table cases written with ","', withComma, separator);
   compare(`random cases (seed ${seed})`, randomCases(randomCount, separator, seed + (separator === '.' ? 0 : 1)), separator);
 }
 
