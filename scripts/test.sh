@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the release
 # build (unit, command-line and window tests, the window also under Xvfb), then
-# the calculation tests again with AddressSanitizer and UBSan.
+# the calculation tests again with AddressSanitizer and UBSan, then the web
+# page (WebAssembly module against rectcalc, the page in headless Chromium).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -18,3 +19,9 @@ korvan_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON \
   -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=OFF
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure --timeout 900
+
+echo "== Web page: the WebAssembly module against rectcalc, the page in headless Chromium"
+KORVAN_NATIVE_BUILD=build scripts/web.sh --build
+node tests/web/same_answers_test.mjs build/web/korvan.mjs build/bin/rectcalc
+# Selenium is Debian's python3-selenium, for Debian's Python.
+/usr/bin/python3 tests/web/browser_test.py build/web

@@ -249,7 +249,7 @@ class Pages(PageSession):
     def test_screenshot(self):
         if not SCREENSHOT:
             self.skipTest("no --screenshot")
-        self.driver.set_window_size(910, 720)
+        self.driver.set_window_size(1000, 900)
         self.press("BitBtnCalc")
         self.wait_for_memo("Memo", memo_text("half-wave", ("0.7", "6", "8")))
         self.element("FrmMain").screenshot(SCREENSHOT)
