@@ -111,8 +111,10 @@ tabs.forEach((tab, index) => {
 // As the window opens: page 1, the focus on the page tabs.
 tabs[0].focus();
 
+// Marked for tests and measurements: from here on a press computes at once.
 korvan.then(
   () => {
+    performance.mark('korvan-ready');
     document.documentElement.dataset.ready = 'true';
   },
   () => {

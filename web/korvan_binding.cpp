@@ -83,10 +83,9 @@ int korvan_build_report(const char* kind, std::size_t kind_size, const char* dro
     }
     const SeparatorForCall separator_for_call(separator[0]);
     try {
-        const korvan::TRectifierReport report =
-            korvan::BuildRectifierReport(found->kind, std::string_view(drop, drop_size),
-                                         std::string_view(volt, volt_size),
-                                         std::string_view(res, res_size));
+        const korvan::TRectifierReport report = korvan::BuildRectifierReport(
+            found->kind, std::string_view(drop, drop_size), std::string_view(volt, volt_size),
+            std::string_view(res, res_size));
         answer.assign(report.begin(), report.end());
         return kAnswerLines;
     } catch (const korvan::Exception& error) {
