@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the release
-# build (unit, command-line and window tests, the window also under Xvfb), then
-# the calculation tests again with AddressSanitizer and UBSan, then the web
-# page (WebAssembly module against rectcalc, the page in headless Chromium).
+# build (unit, command-line and window tests, the window also under Xvfb), the
+# calculation and command-line tests again with the software extended type,
+# then with AddressSanitizer and UBSan.
+# Last, the web page: the WebAssembly module against rectcalc, and the page in
+# headless Chromium.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -13,6 +15,11 @@ echo "== Release build"
 korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=ON -DKORVAN_BUILD_BENCH=ON
 echo "== Tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 600
+
+echo "== Software extended type: the calculation and rectcalc tests again"
+korvan_build build-software -DCMAKE_BUILD_TYPE=Release -DKORVAN_EXTENDED=software \
+  -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=OFF
+ctest --test-dir build-software --output-on-failure --timeout 900
 
 echo "== Sanitizer build (calculation and rectcalc)"
 korvan_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON \
