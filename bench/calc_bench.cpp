@@ -1,5 +1,7 @@
 // Each operation beside a baseline that does the same work with the C
-// library's strtold and snprintf("%.15Lg").
+// library's strtold and snprintf("%.15Lg") on the x87 long double. The
+// calculation itself uses whichever extended backend the build selected;
+// scripts/bench.sh runs a native and a software build side by side.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,9 +18,9 @@ using korvan::Extended;
 
 const std::array<const char*, 8> kTexts = {"0.7", "6",      "8",     "220",
                                            "100", "2.5e-3", " 0.7 ", "12345.678901"};
-const std::array<long double, 8> kValues = {2.385L,          0.298125L,         0.711028125L,
-                                            8.46L,           2.19707690625L,    2.385e-5L,
-                                            908.5065719418L, 0.340714285714286L};
+const std::array<double, 8> kValues = {2.385,          0.298125,      0.711028125,
+                                       8.46,           2.19707690625, 2.385e-5,
+                                       908.5065719418, 0.340714285714286};
 
 void BM_ParseInputValue(benchmark::State& state) {
     for (auto _ : state) {
@@ -42,8 +44,8 @@ BENCHMARK(BM_ParseBaselineStrtold);
 
 void BM_FormatResultValue(benchmark::State& state) {
     for (auto _ : state) {
-        for (long double value : kValues) {
-            benchmark::DoNotOptimize(korvan::FormatResultValue(Extended::FromNative(value)));
+        for (double value : kValues) {
+            benchmark::DoNotOptimize(korvan::FormatResultValue(Extended(value)));
         }
     }
     state.SetItemsProcessed(state.iterations() * kValues.size());
@@ -58,7 +60,7 @@ std::string SnprintfText(long double value) {
 
 void BM_FormatBaselineSnprintf(benchmark::State& state) {
     for (auto _ : state) {
-        for (long double value : kValues) {
+        for (double value : kValues) {
             benchmark::DoNotOptimize(SnprintfText(value));
         }
     }
@@ -91,7 +93,8 @@ void BM_ReportBaselineLibc(benchmark::State& state) {
             static_cast<double>(static_cast<long double>(f.ReverseVoltageFactor) * volt);
         const double rating =
             static_cast<double>(static_cast<long double>(f.TransformerFactor) * voltage * current);
-        const long double diode = f.DiodeCurrentFactor.Native() * current;
+        const long double diode =
+            static_cast<long double>(f.DiodeCurrentFactor.ToDouble()) * current;
         std::array<std::string, 9> lines = {
             "****计算结果****",
             "负载电压:" + SnprintfText(voltage) + "V",

@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks: the calculation beside its C-library
-# baselines, and rectcalc --jsonl throughput on 100,000 generated requests.
+# Builds and runs the benchmarks: the calculation with the native and with the
+# software extended type, side by side and beside their C-library baselines,
+# and rectcalc --jsonl throughput on 100,000 generated requests with each.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
 
 korvan_install_missing "${KORVAN_PACKAGES[@]}"
 korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=ON -DKORVAN_BUILD_BENCH=ON
-build/bin/calc_bench
+korvan_build build-software -DCMAKE_BUILD_TYPE=Release -DKORVAN_EXTENDED=software \
+  -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=ON
+
+echo "== Calculation, native extended type"
+build/bin/calc_bench --benchmark_out=build/calc_bench.json --benchmark_out_format=json
+echo "== Calculation, software extended type"
+build-software/bin/calc_bench --benchmark_out=build-software/calc_bench.json \
+  --benchmark_out_format=json
+echo "== Side by side"
+python3 bench/compare_backends.py build/calc_bench.json build-software/calc_bench.json
+
+echo "== rectcalc --jsonl, native"
 python3 bench/rectcalc_throughput.py build/bin/rectcalc 100000
+echo "== rectcalc --jsonl, software"
+python3 bench/rectcalc_throughput.py build-software/bin/rectcalc 100000

@@ -22,7 +22,7 @@ korvan_build build-software -DCMAKE_BUILD_TYPE=Release -DKORVAN_EXTENDED=softwar
 ctest --test-dir build-software --output-on-failure --timeout 900
 
 echo "== Sanitizer build (calculation and rectcalc)"
-korvan_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON \
+korvan_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON -DKORVAN_DIFFERENTIAL_COUNT=200000 \
   -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=OFF
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure --timeout 900
