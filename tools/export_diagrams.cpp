@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +41,13 @@ bool WriteSvg(const korvan::CircuitDiagram& diagram, const char* name, const QSt
     korvan::PaintDiagram(painter, diagram);
     painter.end();
 
+    // The generator names only the first font family of the labels; a viewer
+    // without that face falls back to a serif one, as the labels are drawn.
+    QString svg = QString::fromUtf8(buffer.data());
+    svg.replace(QRegularExpression("font-family=\"([^\"]*)\""), "font-family=\"\\1, serif\"");
+    const QByteArray bytes = svg.toUtf8();
     QFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(buffer.data()) == buffer.size();
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
 int ExportSvg(const QDir& output) {
