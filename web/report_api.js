@@ -7,6 +7,9 @@
 //   {"kind": kind, "drop": drop, "volt": volt, "res": res}
 // under --decimal-separator separator. The texts are handled as their UTF-8
 // bytes; the separator must be one ASCII character.
+const korvanEncoder = new TextEncoder();
+const korvanDecoder = new TextDecoder();
+
 Module['buildReport'] = function (kind, drop, volt, res, separator) {
   const texts = [kind, drop, volt, res, separator];
   if (!texts.every((text) => typeof text == 'string')) {
@@ -15,8 +18,7 @@ Module['buildReport'] = function (kind, drop, volt, res, separator) {
       message: 'expected the string members "kind", "drop", "volt" and "res"',
     };
   }
-  const encoder = new TextEncoder();
-  const bytes = texts.map((text) => encoder.encode(text));
+  const bytes = texts.map((text) => korvanEncoder.encode(text));
   const total = bytes.reduce((sum, b) => sum + b.length, 0);
   const base = _malloc(Math.max(total, 1));
   const args = [];
@@ -32,12 +34,11 @@ Module['buildReport'] = function (kind, drop, volt, res, separator) {
   } finally {
     _free(base);
   }
-  const decoder = new TextDecoder();
   const strings = [];
   const count = _korvan_answer_count();
   for (let i = 0; i < count; ++i) {
     const data = _korvan_answer_data(i);
-    strings.push(decoder.decode(HEAPU8.subarray(data, data + _korvan_answer_size(i))));
+    strings.push(korvanDecoder.decode(HEAPU8.subarray(data, data + _korvan_answer_size(i))));
   }
   return status === 0 ? { lines: strings } : { error: strings[0], message: strings[1] };
 };
