@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -394,9 +395,10 @@ TEST(SoftExtended, ComparisonsFollowTheNumbers) {
 
 // The generated powers against the compiler's correctly rounded literals.
 TEST(PowersOfTen, MatchTheCompilersLongDoubleLiterals) {
-    if constexpr (std::numeric_limits<long double>::digits != 64) {
-        GTEST_SKIP() << "long double is not the 80-bit format here";
-    } else {
+#if LDBL_MANT_DIG != 64
+    GTEST_SKIP() << "long double is not the 80-bit format here";
+#else
+    {
         const auto check = [](const PowerOfTenEncoding& encoding, long double literal, int power) {
             unsigned char bytes[sizeof(long double)] = {};
             std::memcpy(bytes, &literal, sizeof literal);
@@ -429,6 +431,7 @@ TEST(PowersOfTen, MatchTheCompilersLongDoubleLiterals) {
             check(kPowersOfTenBy512[i], by_512[i], 512 * i);
         }
     }
+#endif
 }
 
 // The same encodings through Extended, whichever backend this build uses.
