@@ -25,42 +25,56 @@ TRectifierResults ComputeRectifierResults(TRectifierKind kind, const TRectifierI
 
 namespace {
 
-std::string ValueLine(std::string_view label, Extended value, std::string_view unit) {
-    std::string line;
-    line.reserve(label.size() + 24 + unit.size());
-    line += label;
-    line += FormatResultValue(value);
-    line += unit;
-    return line;
-}
-
 double ParseToDouble(std::string_view text) {
     return ParseInputValue(text).ToDouble();
 }
 
+TRectifierFigure ComputedFigure(TRectifierQuantity quantity, Extended value) {
+    const TRectifierQuantityInfo& info = RectifierQuantityTable[static_cast<std::size_t>(quantity)];
+    return {info.Label, FormatResultValue(value), info.Unit};
+}
+
+TRectifierFigure FixedFigure(TRectifierQuantity quantity, std::string_view line) {
+    const TRectifierQuantityInfo& info = RectifierQuantityTable[static_cast<std::size_t>(quantity)];
+    return {info.Label, std::string(line.substr(info.Label.size())), info.Unit};
+}
+
 }  // namespace
 
-TRectifierReport BuildRectifierReport(TRectifierKind kind, std::string_view diode_drop_text,
-                                      std::string_view secondary_voltage_text,
-                                      std::string_view load_resistance_text) {
+TRectifierFigures BuildRectifierFigures(TRectifierKind kind, std::string_view diode_drop_text,
+                                        std::string_view secondary_voltage_text,
+                                        std::string_view load_resistance_text) {
     TRectifierInputs inputs;
     inputs.DiodeDrop = ParseToDouble(diode_drop_text);
     inputs.SecondaryVoltage = ParseToDouble(secondary_voltage_text);
     inputs.LoadResistance = ParseToDouble(load_resistance_text);
 
+    // Every result exists before the first text is formed.
     const TRectifierResults results = ComputeRectifierResults(kind, inputs);
     const TRectifierCoefficients& factors = CoefficientsOf(kind);
     return {
-        std::string("****计算结果****"),
-        ValueLine("负载电压:", results.LoadVoltage, "V"),
-        ValueLine("负载电流:", results.LoadCurrent, "A"),
-        ValueLine("负载功率:", results.LoadPower, "W"),
-        std::string(factors.RippleLine),
-        std::string(factors.PulsationLine),
-        ValueLine("二极管承受最大反向电压Vdr:", results.DiodeReverseVoltage, "V"),
-        ValueLine("二极管平均电流:", results.DiodeCurrent, "A"),
-        ValueLine("整流变压器平均计算容量Pt:", results.TransformerRating, "VA"),
+        ComputedFigure(rqLoadVoltage, results.LoadVoltage),
+        ComputedFigure(rqLoadCurrent, results.LoadCurrent),
+        ComputedFigure(rqLoadPower, results.LoadPower),
+        FixedFigure(rqRippleFactor, factors.RippleLine),
+        FixedFigure(rqPulsationFactor, factors.PulsationLine),
+        ComputedFigure(rqDiodeReverseVoltage, results.DiodeReverseVoltage),
+        ComputedFigure(rqDiodeCurrent, results.DiodeCurrent),
+        ComputedFigure(rqTransformerRating, results.TransformerRating),
     };
+}
+
+TRectifierReport BuildRectifierReport(TRectifierKind kind, std::string_view diode_drop_text,
+                                      std::string_view secondary_voltage_text,
+                                      std::string_view load_resistance_text) {
+    const TRectifierFigures figures =
+        BuildRectifierFigures(kind, diode_drop_text, secondary_voltage_text, load_resistance_text);
+    TRectifierReport report;
+    report[0] = kReportHeader;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        report[i + 1] = ReportLine(figures[i]);
+    }
+    return report;
 }
 
 }  // namespace korvan

@@ -73,11 +73,100 @@ constexpr const TRectifierCoefficients& CoefficientsOf(TRectifierKind kind) {
 inline constexpr std::size_t kReportLineCount = 9;
 using TRectifierReport = std::array<std::string, kReportLineCount>;
 
+// Line 1 of every report.
+inline constexpr std::string_view kReportHeader = "****计算结果****";
+
+// The eight figures of a report, in the order of lines 2 to 9.
+enum class TRectifierQuantity {
+    rqLoadVoltage,
+    rqLoadCurrent,
+    rqLoadPower,
+    rqRippleFactor,
+    rqPulsationFactor,
+    rqDiodeReverseVoltage,
+    rqDiodeCurrent,
+    rqTransformerRating,
+};
+using enum TRectifierQuantity;
+
+inline constexpr std::size_t kRectifierQuantityCount = 8;
+
+struct TRectifierQuantityInfo {
+    std::string_view Label;  // ends in the ASCII colon
+    std::string_view Unit;   // empty for the two dimensionless factors
+};
+
+inline constexpr std::array<TRectifierQuantityInfo, kRectifierQuantityCount>
+    RectifierQuantityTable = {{
+        {"负载电压:", "V"},
+        {"负载电流:", "A"},
+        {"负载功率:", "W"},
+        {"波纹系数:", ""},
+        {"脉动系数:", ""},
+        {"二极管承受最大反向电压Vdr:", "V"},
+        {"二极管平均电流:", "A"},
+        {"整流变压器平均计算容量Pt:", "VA"},
+    }};
+static_assert(RectifierQuantityTable.size() ==
+                  static_cast<std::size_t>(TRectifierQuantity::rqTransformerRating) + 1,
+              "one row per report quantity");
+
+// The fixed ripple and pulsation lines are a label of the table above and a
+// number, so that they too can be handed out as figures.
+constexpr bool FixedLinesSplitIntoLabelAndNumber() {
+    for (const TRectifierCoefficients& row : RectifierCoefficientTable) {
+        const std::string_view ripple =
+            RectifierQuantityTable[static_cast<std::size_t>(rqRippleFactor)].Label;
+        const std::string_view pulsation =
+            RectifierQuantityTable[static_cast<std::size_t>(rqPulsationFactor)].Label;
+        if (!row.RippleLine.starts_with(ripple) || row.RippleLine.size() == ripple.size() ||
+            !row.PulsationLine.starts_with(pulsation) ||
+            row.PulsationLine.size() == pulsation.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(FixedLinesSplitIntoLabelAndNumber());
+
+// One figure: the report line is Label + Text + Unit.
+struct TRectifierFigure {
+    std::string_view Label;
+    std::string Text;  // the value as the report prints it, with the current decimal separator
+    std::string_view Unit;
+};
+using TRectifierFigures = std::array<TRectifierFigure, kRectifierQuantityCount>;
+static_assert(kReportLineCount == kRectifierQuantityCount + 1, "a header and one line per figure");
+
+// The report line of a figure: its label, text and unit with nothing between.
+inline std::string ReportLine(const TRectifierFigure& figure) {
+    std::string line;
+    line.reserve(figure.Label.size() + figure.Text.size() + figure.Unit.size());
+    line += figure.Label;
+    line += figure.Text;
+    line += figure.Unit;
+    return line;
+}
+
+constexpr const TRectifierFigure& FigureOf(const TRectifierFigures& figures,
+                                           TRectifierQuantity quantity) {
+    return figures[static_cast<std::size_t>(quantity)];
+}
+
 // Raises EInvalidOp, EZeroDivide or EOverflow at the first step that meets a fault.
 TRectifierResults ComputeRectifierResults(TRectifierKind kind, const TRectifierInputs& inputs);
 
+// The figures of lines 2 to 9 of the report that BuildRectifierReport forms
+// from these same texts, with the same errors. The ripple and pulsation texts
+// are the numbers of the circuit's fixed lines ("1.21"), which always print
+// with "."; every other text uses the current decimal separator.
+TRectifierFigures BuildRectifierFigures(TRectifierKind kind, std::string_view diode_drop_text,
+                                        std::string_view secondary_voltage_text,
+                                        std::string_view load_resistance_text);
+
 // Parses the texts in the order given (each rounded to double before the next
-// is read), computes every result, then forms the nine UTF-8 lines. Raises the
+// is read), computes every result, then forms the nine UTF-8 lines: the
+// header and one line per figure of BuildRectifierFigures. Raises the
 // first error met; never returns part of a report.
 TRectifierReport BuildRectifierReport(TRectifierKind kind, std::string_view diode_drop_text,
                                       std::string_view secondary_voltage_text,

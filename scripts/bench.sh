@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: the calculation with the native and with the
 # software extended type, side by side and beside their C-library baselines,
-# and rectcalc --jsonl throughput on 100,000 generated requests with each.
+# rectcalc --jsonl throughput on 100,000 generated requests with each, and
+# rectcalc sweep throughput and memory on million-point ranges.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -23,3 +24,7 @@ echo "== rectcalc --jsonl, native"
 python3 bench/rectcalc_throughput.py build/bin/rectcalc 100000
 echo "== rectcalc --jsonl, software"
 python3 bench/rectcalc_throughput.py build-software/bin/rectcalc 100000
+
+# rectcalc sweep: a million rows, streamed (target: 300,000 rows/s or more).
+echo "== rectcalc sweep, native"
+python3 bench/rectcalc_sweep_throughput.py build/bin/rectcalc

@@ -9,6 +9,7 @@ KORVAN_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   python3
+  locales
   xvfb xauth xdotool
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
   # SVG export of the diagrams for the web page

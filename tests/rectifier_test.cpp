@@ -267,6 +267,24 @@ TEST_F(RectifierTest, CommaSeparatorInAndOut) {
     EXPECT_THROW(Report(rkSinglePhaseHalfWave, "0.7", "6", "8"), EConvertError);
 }
 
+TEST_F(RectifierTest, FiguresAreTheReportsTexts) {
+    SetDecimalSeparator(',');
+    const TRectifierFigures figures =
+        BuildRectifierFigures(rkThreePhaseBridge, "0,7", "220", "100");
+    EXPECT_EQ(FigureOf(figures, rqLoadVoltage).Text, "513,162");
+    EXPECT_EQ(FigureOf(figures, rqRippleFactor).Text, "0.06");  // fixed line, always "."
+    EXPECT_EQ(FigureOf(figures, rqPulsationFactor).Text, "0.042");
+    EXPECT_EQ(FigureOf(figures, rqDiodeCurrent).Text, "1,71054");
+    EXPECT_EQ(FigureOf(figures, rqTransformerRating).Unit, "VA");
+    const TRectifierReport report = BuildRectifierReport(rkThreePhaseBridge, "0,7", "220", "100");
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const TRectifierFigure& figure = figures[i];
+        EXPECT_EQ(std::string(figure.Label) + figure.Text + std::string(figure.Unit),
+                  report[i + 1]);
+    }
+    EXPECT_THROW(BuildRectifierFigures(rkThreePhaseBridge, "0,7", "220", "0"), EZeroDivide);
+}
+
 TEST(CoefficientTable, FactorsAreTheNearestDoubles) {
     // One third is the nearest double, 0x1.5555555555555p-2, not the nearest
     // extended value (whose significand would continue with 5s).

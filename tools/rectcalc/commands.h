@@ -1,0 +1,43 @@
+// The modes of rectcalc and what they share: the parsed command line, the
+// help texts and the usage error.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "rectifier.h"
+
+namespace korvan::rectcalc {
+
+enum class Mode { kReport, kBatch, kCompare, kSweep };
+
+struct Options {
+    Mode mode = Mode::kReport;
+    bool help = false;
+    bool version = false;
+    bool jsonl = false;
+    bool csv = false;
+    std::optional<char> separator;
+    std::optional<std::string_view> drop;  // sweep inputs
+    std::optional<std::string_view> volt;
+    std::optional<std::string_view> res;
+    std::vector<std::string_view> positional;  // without the subcommand word
+};
+
+// The whole program: parses the arguments and runs one mode.
+int Main(int argc, const char* const* argv);
+
+// Full help on stdout, usage lines of a mode for its errors.
+std::string_view HelpText(Mode mode);
+std::string_view UsageLines(Mode mode);
+
+// Writes "rectcalc: PROBLEM" and the mode's usage lines to stderr; returns 2.
+int UsageError(Mode mode, std::string_view problem);
+
+int RunReport(TRectifierKind kind, std::string_view drop, std::string_view volt,
+              std::string_view res);
+int RunCompare(const Options& options);
+int RunSweep(const Options& options);
+
+}  // namespace korvan::rectcalc

@@ -1,0 +1,37 @@
+// Reads one batch request, a flat JSON object, keeping every number as the
+// exact text it was written with.
+//
+//   {"kind": "bridge", "drop": 0.7, "volt": "6", "res": 1e3}
+//     -> kind "bridge" (string), drop "0.7" (number), volt "6" (string),
+//        res "1e3" (number)
+//
+// The whole line must be one JSON text (RFC 8259: strict grammar, valid UTF-8,
+// no lone surrogate escapes); surrounding JSON whitespace is allowed. Members
+// other than the four are checked for validity and otherwise ignored; when a
+// member repeats, the last one counts.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace korvan::rectcalc {
+
+struct JsonMember {
+    enum class Type { kAbsent, kString, kNumber, kOther };
+    Type type = Type::kAbsent;
+    std::string text;  // a string's decoded UTF-8 text, or a number's source text
+};
+
+struct JsonRequest {
+    enum class Shape { kObject, kNotObject, kInvalid };
+    Shape shape = Shape::kInvalid;
+    std::array<JsonMember, 4> members;  // kind, drop, volt, res
+};
+
+inline constexpr std::array<std::string_view, 4> kRequestMemberNames = {"kind", "drop", "volt",
+                                                                        "res"};
+
+JsonRequest ReadJsonRequest(std::string_view line);
+
+}  // namespace korvan::rectcalc

@@ -1,0 +1,72 @@
+#include "json_writer.h"
+
+#include "names.h"
+
+namespace korvan::rectcalc {
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(text, run_start, i - run_start);
+        run_start = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, run_start, text.size() - run_start);
+    out += '"';
+}
+
+void AppendJsonError(std::string& out, std::string_view error, std::string_view message) {
+    out += "{\"error\": ";
+    AppendJsonString(out, error);
+    out += ", \"message\": ";
+    AppendJsonString(out, message);
+    out += '}';
+}
+
+void AppendJsonReport(std::string& out, const TRectifierFigures& figures) {
+    out += "{\"lines\": [";
+    AppendJsonString(out, kReportHeader);
+    for (const TRectifierFigure& figure : figures) {
+        out += ", ";
+        AppendJsonString(out, ReportLine(figure));
+    }
+    out += "], \"values\": {";
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        if (i != 0) {
+            out += ", ";
+        }
+        out += '"';
+        out += kQuantityKeys[i];
+        out += "\": ";
+        AppendNumberText(out, figures[i].Text);
+    }
+    out += "}}";
+}
+
+}  // namespace korvan::rectcalc
