@@ -1,47 +1,40 @@
-// The calculation for the browser: a C interface that the module's
-// buildReport (report_api.js) calls with the UTF-8 bytes of its texts.
+// The calculation for the browser: the module's buildReport (report_api.js)
+// hands over one request of rectcalc's batch mode, as the UTF-8 bytes of a
+// JSON line, and gets back the answer line that rectcalc --jsonl writes for
+// it, made by the same code.
 //
-// One call leaves one answer behind, read back string by string:
-//   kAnswerLines  the report lines, in order
-//   kAnswerError  two strings, the error class and its message
-// The class names and messages are those of rectcalc --jsonl, usage errors
-// (an unknown kind, a separator that is not one ASCII character) included.
+// The decimal separator is given with each call and set for that call only.
+// A separator that rectcalc's --decimal-separator refuses gives a usage
+// answer with rectcalc's words for it.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "errors.h"
+#include "json_writer.h"
+#include "jsonl.h"
 #include "numeric_text.h"
-#include "rectifier.h"
 
 namespace {
 
-using korvan::TRectifierKind;
+std::string answer;
 
-constexpr int kAnswerLines = 0;
-constexpr int kAnswerError = 1;
-
-struct KindName {
-    std::string_view name;
-    TRectifierKind kind;
-};
-
-// The names rectcalc takes.
-constexpr KindName kKindNames[] = {
-    {"half-wave", TRectifierKind::rkSinglePhaseHalfWave},
-    {"full-wave", TRectifierKind::rkSinglePhaseFullWave},
-    {"bridge", TRectifierKind::rkSinglePhaseBridge},
-    {"three-phase-half-wave", TRectifierKind::rkThreePhaseHalfWave},
-    {"three-phase-bridge", TRectifierKind::rkThreePhaseBridge},
-};
-
-std::vector<std::string> answer;
-
-int Error(std::string class_name, std::string message) {
-    answer = {std::move(class_name), std::move(message)};
-    return kAnswerError;
+// Why a text cannot be the decimal separator, or empty if it can: one
+// printable ASCII character that plays no other part in a number.
+std::string SeparatorProblem(std::string_view value) {
+    if (value.size() != 1) {
+        return "the decimal separator must be exactly one character";
+    }
+    const char c = value[0];
+    if (c < 0x21 || c > 0x7E) {
+        return "the decimal separator must be a printable ASCII character other than the space";
+    }
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'E' || c == 'e') {
+        return std::string("the decimal separator cannot be '") + c +
+               "': digits, '+', '-', 'E' and 'e' belong to numbers, and texts would be "
+               "ambiguous";
+    }
+    return "";
 }
 
 // Sets the separator for one call and puts the previous one back.
@@ -62,47 +55,25 @@ class SeparatorForCall {
 
 extern "C" {
 
-// Computes one report; returns kAnswerLines or kAnswerError. Every text is
-// given by its bytes and length, so a text may hold any byte, NUL included.
-int korvan_build_report(const char* kind, std::size_t kind_size, const char* drop,
-                        std::size_t drop_size, const char* volt, std::size_t volt_size,
-                        const char* res, std::size_t res_size, const char* separator,
-                        std::size_t separator_size) {
-    const std::string_view kind_name(kind, kind_size);
-    const KindName* found = nullptr;
-    for (const KindName& entry : kKindNames) {
-        if (entry.name == kind_name) {
-            found = &entry;
-        }
+// Answers one request line (without its line end); returns the answer, a
+// JSON object and "\n", valid until the next call. Its length is
+// korvan_answer_size(). Both texts are given by bytes and length.
+const char* korvan_answer(const char* request, std::size_t request_size, const char* separator,
+                          std::size_t separator_size) {
+    answer.clear();
+    const std::string_view separator_text(separator, separator_size);
+    if (const std::string problem = SeparatorProblem(separator_text); !problem.empty()) {
+        korvan::rectcalc::AppendJsonError(answer, "usage", problem);
+        answer += '\n';
+        return answer.data();
     }
-    if (found == nullptr) {
-        return Error("usage", "unknown kind \"" + std::string(kind_name) + "\"");
-    }
-    if (separator_size != 1 || static_cast<unsigned char>(separator[0]) >= 0x80) {
-        return Error("usage", "the decimal separator must be one ASCII character");
-    }
-    const SeparatorForCall separator_for_call(separator[0]);
-    try {
-        const korvan::TRectifierReport report = korvan::BuildRectifierReport(
-            found->kind, std::string_view(drop, drop_size), std::string_view(volt, volt_size),
-            std::string_view(res, res_size));
-        answer.assign(report.begin(), report.end());
-        return kAnswerLines;
-    } catch (const korvan::Exception& error) {
-        return Error(error.ClassName(), error.Message());
-    }
+    const SeparatorForCall separator_for_call(separator_text[0]);
+    korvan::rectcalc::AnswerJsonLine(std::string_view(request, request_size), answer);
+    return answer.data();
 }
 
-std::size_t korvan_answer_count() {
+std::size_t korvan_answer_size() {
     return answer.size();
-}
-
-const char* korvan_answer_data(std::size_t index) {
-    return answer[index].data();
-}
-
-std::size_t korvan_answer_size(std::size_t index) {
-    return answer[index].size();
 }
 
 }  // extern "C"

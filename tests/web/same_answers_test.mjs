@@ -1,7 +1,7 @@
 // The WebAssembly module gives the same answers as the native rectcalc:
 // every case of the calculation's test tables and of the rectcalc tests, and
 // a seeded run of random cases, under both decimal separators, whole answers
-// compared (lines, error classes and messages).
+// compared (lines, values, error classes and messages).
 //
 // usage: node same_answers_test.mjs KORVAN_MJS RECTCALC [RANDOM_CASES] [SEED]
 import { spawnSync } from 'node:child_process';
@@ -108,8 +108,12 @@ function tableCases() {
       }
     }
   }
-  // Unknown kinds answer as rectcalc does.
-  cases.push(['triangle', '0.7', '6', '8'], ['', '0.7', '6', '8'], ['Half-Wave', '0.7', '6', '8']);
+  // Unknown kinds, members that are no texts, and numbers as inputs answer as
+  // rectcalc does.
+  cases.push(['triangle', '0.7', '6', '8'], ['', '0.7', '6', '8'], ['Half-Wave', '0.7', '6', '8'],
+    [5, '0.7', '6', '8'], ['bridge', '0.7', '6', null], ['bridge', undefined, '6', '8'],
+    ['bridge', ['0.7'], '6', '8'], ['bridge', 0.7, 6, 8], ['half-wave', 0.7, 220, 1e-7],
+    ['three-phase-bridge', -0, 1e308, 2.5e-320], ['bridge', true, '6', '8']);
   return { cases, wholeReports, texts: texts.size };
 }
 
@@ -172,7 +176,11 @@ function randomCases(count, separator, seedValue) {
   const cases = [];
   for (let i = 0; i < count; ++i) {
     const kind = KINDS[Math.floor(rand() * KINDS.length)];
-    cases.push([kind, randomText(rand, separator), randomText(rand, separator), randomText(rand, separator)]);
+    const inputs = [randomText(rand, separator), randomText(rand, separator), randomText(rand, separator)];
+    // Now and then a member as a JSON number, where the text is one.
+    const at = Math.floor(rand() * 40);
+    if (at < 3 && /^-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?$/i.test(inputs[at])) inputs[at] = Number(inputs[at]);
+    cases.push([kind, ...inputs]);
   }
   return cases;
 }
@@ -209,7 +217,7 @@ function compare(name, cases, separator) {
     const answer = korvan.buildReport(...c, separator);
     if (!isDeepStrictEqual(answer, expected[i])) {
       if (++mismatches <= 5) {
-        const shown = c.map((text) => (text.length > 60 ? text.slice(0, 60) + '…' : text));
+        const shown = c.map((text) => (typeof text == 'string' && text.length > 60 ? text.slice(0, 60) + '…' : text));
         console.error(`MISMATCH ${name} sep=${JSON.stringify(separator)} ${JSON.stringify(shown)}\n` +
           `  wasm:   ${JSON.stringify(answer).slice(0, 400)}\n  native: ${JSON.stringify(expected[i]).slice(0, 400)}`);
       }
@@ -234,23 +242,21 @@ if (table.wholeReports < 30 || table.texts < 80) {
 }
 console.log(`${table.wholeReports} whole reports and ${table.texts} texts from the test tables`);
 // Under "," the same texts again, written with "," for ".".
-const withComma = table.cases.map(([kind, ...texts]) => [kind, ...texts.map((t) => t.replaceAll('.', ','))]);
+const withComma = table.cases.map(([kind, ...texts]) =>
+  [kind, ...texts.map((t) => (typeof t == 'string' ? t.replaceAll('.', ',') : t))]);
 for (const separator of ['.', ',']) {
   compare('test-table cases', table.cases, separator);
   if (separator === ',') compare('test-table cases written with ","', withComma, separator);
   compare(`random cases (seed ${seed})`, randomCases(randomCount, separator, seed + (separator === '.' ? 0 : 1)), separator);
 }
 
-// Usage errors of the module itself, as rectcalc --jsonl words them.
-const usage = [
-  [korvan.buildReport('bridge', '0.7', 6, '8', '.'), 'expected the string members "kind", "drop", "volt" and "res"'],
-  [korvan.buildReport('bridge', '0.7', '6', '8', ''), 'the decimal separator must be one ASCII character'],
-  [korvan.buildReport('bridge', '0.7', '6', '8', '٫'), 'the decimal separator must be one ASCII character'],
-  [korvan.buildReport('bridge', '0.7', '6', '8', '.,'), 'the decimal separator must be one ASCII character'],
-];
-for (const [answer, message] of usage) {
-  if (!isDeepStrictEqual(answer, { error: 'usage', message })) {
-    console.error(`FAIL usage answer ${JSON.stringify(answer)}`);
+// A separator that rectcalc refuses is a usage answer, in rectcalc's words.
+for (const separator of ['', '5', 'e', 'E', '+', '-', ' ', '\t', '٫', '.,']) {
+  const result = spawnSync(rectcalc, ['--decimal-separator', separator, '--jsonl'], { input: '' });
+  const problem = result.stderr.toString('utf8').split('\n')[0].replace(/^rectcalc: /, '');
+  const answer = korvan.buildReport('bridge', '0.7', '6', '8', separator);
+  if (result.status !== 2 || !isDeepStrictEqual(answer, { error: 'usage', message: problem })) {
+    console.error(`FAIL separator ${JSON.stringify(separator)}: ${JSON.stringify(answer)}, rectcalc: ${problem}`);
     ++failures;
   }
 }
