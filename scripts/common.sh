@@ -12,8 +12,17 @@ KORVAN_PACKAGES=(
   locales
   xvfb xauth xdotool
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
+  librsvg2-bin qt6-wayland
   # SVG export of the diagrams for the web page
   qt6-svg-dev
+)
+
+# The Debian package and its checks (scripts/package.sh, scripts/test.sh):
+# CPack's DEB tools, the validators, man, and a headless Wayland compositor.
+KORVAN_PACKAGE_TOOLS=(
+  dpkg-dev file binutils gzip fakeroot
+  lintian desktop-file-utils appstream man-db
+  weston
 )
 
 # The web page (scripts/web.sh) and its tests: the WebAssembly compiler,

@@ -11,4 +11,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "error: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run this from a desktop session" >&2
   exit 1
 fi
+# On a Wayland desktop run as a native Wayland client, through XWayland if the
+# Wayland plugin cannot start; on X11 Qt's default applies.
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM="wayland;xcb"
+fi
 exec build/bin/korvan-rectifier

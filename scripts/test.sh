@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the release
-# build (unit, command-line and window tests, the window also under Xvfb), the
-# calculation and command-line tests again with the software extended type,
-# then with AddressSanitizer and UBSan.
+# build (unit, command-line and window tests, the window also under Xvfb and
+# weston), the calculation and command-line tests again with the software
+# extended type, then with AddressSanitizer and UBSan, then the Debian
+# package, built once and checked.
 # Last, the web page: the WebAssembly module against rectcalc, and the page in
 # headless Chromium.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
 
-korvan_install_missing "${KORVAN_PACKAGES[@]}"
+korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_PACKAGE_TOOLS[@]}"
 
 echo "== Release build"
 korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=ON -DKORVAN_BUILD_BENCH=ON
@@ -26,6 +27,12 @@ korvan_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON -DKORVAN_D
   -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=OFF
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure --timeout 900
+
+echo "== Debian package: build it, then lintian, its files, validators and man pages"
+scripts/package.sh
+version=$(sed -n 's/^#define KORVAN_VERSION "\(.*\)"$/\1/p' build/generated/korvan_version.h)
+tests/package_test.sh --deb "build/korvan-rectifier_${version}_$(dpkg --print-architecture).deb" \
+  --version "$version"
 
 echo "== Web page: the WebAssembly module against rectcalc, the page in headless Chromium"
 KORVAN_NATIVE_BUILD=build scripts/web.sh --build

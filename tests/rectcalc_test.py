@@ -11,6 +11,7 @@ import json
 import os
 import random
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -235,6 +236,30 @@ class JsonLines(unittest.TestCase):
         answers = jsonl([deep, "[" * 200000])
         self.assertEqual(answers[0]["error"], "usage")
         self.assertEqual(answers[1], {"error": "usage", "message": "not a valid JSON text"})
+
+    def test_each_line_is_answered_before_the_next_is_read(self):
+        # A script that keeps rectcalc open writes a request and waits for its
+        # answer; the answer must come without the input being closed.
+        environment = dict(os.environ, LC_ALL="C")
+        process = subprocess.Popen(RECTCALC + ["--jsonl"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, env=environment)
+        try:
+            for res, expected in [("8", "负载电流:0.298125A"), ("0", None)]:
+                request = {"kind": "half-wave", "drop": "0.7", "volt": "6", "res": res}
+                process.stdin.write(json.dumps(request).encode() + b"\n")
+                process.stdin.flush()
+                ready, _, _ = select.select([process.stdout], [], [], 120)
+                self.assertTrue(ready, "no answer while the input stays open")
+                answer = json.loads(process.stdout.readline())
+                if expected:
+                    self.assertEqual(answer["lines"][2], expected)
+                else:
+                    self.assertEqual(answer["error"], "EZeroDivide")
+        finally:
+            process.stdin.close()
+            self.assertEqual(process.stdout.read(), b"")
+            process.stdout.close()
+            self.assertEqual(process.wait(timeout=300), 0)
 
     def test_last_line_without_newline(self):
         result = run(["--jsonl"], b'{"kind":"bridge","drop":"0.7","volt":"6","res":"8"}')

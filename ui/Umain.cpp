@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "application.h"
+#include "images/application_icon.h"
 #include "images/circuit_diagrams.h"
 #include "numeric_text.h"
 
@@ -48,6 +49,55 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
 }
+
+// ---- Circuit pictures ------------------------------------------------------
+
+namespace {
+
+// Keeps a picture's diagram drawn for the device pixel ratio it is shown at:
+// drawn once at creation, and again when the window moves to a screen with
+// another ratio, so that wires stay one colour and the labels are set at the
+// display's size instead of being enlarged. At a ratio of 1 the picture is
+// the plain 1x drawing.
+class DiagramPicture final : public QObject {
+  public:
+    DiagramPicture(QLabel* picture, TRectifierKind kind)
+        : QObject(picture), picture_(picture), kind_(kind) {
+        picture->installEventFilter(this);
+        Redraw();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+            case QEvent::DevicePixelRatioChange:
+#endif
+            case QEvent::Show:
+            case QEvent::Paint:  // catches a ratio change that came without an event
+                GuardEvent([this] { Redraw(); });
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    void Redraw() {
+        const qreal ratio = picture_->devicePixelRatioF();
+        const QPixmap current = picture_->pixmap();
+        if (!current.isNull() && current.devicePixelRatio() == ratio) {
+            return;
+        }
+        picture_->setPixmap(QPixmap::fromImage(RenderDiagram(DiagramFor(kind_), ratio)));
+    }
+
+    QLabel* picture_;
+    TRectifierKind kind_;
+};
+
+}  // namespace
 
 // ---- Layout tables ---------------------------------------------------------
 
@@ -213,6 +263,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("FrmMain");
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setFont(WindowFont());
+    setWindowIcon(ApplicationIcon());
     CreateControls();
     resize(kClientWidth, kClientHeight);
 
@@ -294,7 +345,7 @@ void TFrmMain::CreateControls() {
         const PageWiring& page = Wiring(i);
         // The circuit diagram; its background stays transparent on the page.
         QLabel* picture = this->*page.image;
-        picture->setPixmap(QPixmap::fromImage(RenderDiagram(DiagramFor(page.kind))));
+        new DiagramPicture(picture, page.kind);
         picture->setAccessibleName(PageControl1->tabText(i));
         picture->setAccessibleDescription(QString::fromUtf8("电路图"));
 

@@ -5,6 +5,12 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include <climits>
+#else
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace korvan::rectcalc {
@@ -32,7 +38,19 @@ void WriteStderr(std::string_view data) {
 }
 
 std::size_t ReadStdin(char* buffer, std::size_t size) {
-    return std::fread(buffer, 1, size, stdin);
+#ifdef _WIN32
+    const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    const int got = _read(_fileno(stdin), buffer, count);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+#else
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+#endif
 }
 
 }  // namespace korvan::rectcalc

@@ -14,8 +14,9 @@ void UseBinaryStdio();
 void WriteStdout(std::string_view data);
 void WriteStderr(std::string_view data);
 
-// Fills buffer from stdin; returns fewer bytes than asked only at the end of
-// the input or on a read error.
+// Reads what stdin has ready, at least one byte, waiting only when nothing is
+// there yet, so that a program that writes one request and waits for its
+// answer gets it. Returns 0 only at the end of the input or on a read error.
 std::size_t ReadStdin(char* buffer, std::size_t size);
 
 // Collects output and hands it to stdout in large pieces, so that a long run

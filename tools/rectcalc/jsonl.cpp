@@ -81,6 +81,9 @@ int RunJsonLines() {
     OutputBuffer out;
     for (;;) {
         const std::size_t got = ReadStdin(block.data(), block.size());
+        if (got == 0) {
+            break;
+        }
         std::string_view data(block.data(), got);
         std::size_t newline = data.find('\n');
         if (!pending.empty() && newline != std::string_view::npos) {
@@ -101,9 +104,8 @@ int RunJsonLines() {
             }
             pending.assign(data);
         }
-        if (got < block.size()) {
-            break;
-        }
+        // Every complete line read so far is answered before waiting for more.
+        out.Flush();
     }
     if (!pending.empty()) {
         AnswerJsonLine(pending, out.Text());

@@ -239,8 +239,13 @@ const CircuitDiagram& DiagramFor(TRectifierKind kind) {
     return diagrams[static_cast<std::size_t>(kind)];
 }
 
-QImage RenderDiagram(const CircuitDiagram& diagram) {
-    QImage image(diagram.size, QImage::Format_ARGB32_Premultiplied);
+QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio) {
+    // The logical size in device pixels, rounded as Qt rounds a widget's
+    // size; the painter then works in logical coordinates and draws at the
+    // image's density.
+    const QSize pixels = diagram.size * device_pixel_ratio;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(device_pixel_ratio);
     image.fill(Qt::transparent);  // the background colour is never painted
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -69,8 +69,12 @@ struct CircuitDiagram {
 
 const CircuitDiagram& DiagramFor(TRectifierKind kind);
 
-// Draws a description into a transparent ARGB image of its size.
-QImage RenderDiagram(const CircuitDiagram& diagram);
+// Draws a description into a transparent ARGB image of its size, in logical
+// pixels. With a device pixel ratio above 1 the image holds that many more
+// device pixels per logical pixel and the drawing is made at that density
+// (lines, symbols and label glyphs drawn, not enlarged); at 1 it is the plain
+// picture.
+QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio = 1.0);
 
 // Draws a description with an open painter, in picture coordinates, on any
 // paint device (an image, or a vector device such as an SVG generator). The
