@@ -13,6 +13,8 @@ KORVAN_PACKAGES=(
   xvfb xauth xdotool
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
   librsvg2-bin qt6-wayland
+  # SVG export of the diagrams for the web page
+  qt6-svg-dev
 )
 
 # The Debian package and its checks (scripts/package.sh, scripts/test.sh):
@@ -21,6 +23,13 @@ KORVAN_PACKAGE_TOOLS=(
   dpkg-dev file binutils gzip fakeroot
   lintian desktop-file-utils appstream man-db
   weston
+)
+
+# The web page (scripts/web.sh) and its tests: the WebAssembly compiler,
+# Node.js, and headless Chromium driven by Selenium.
+KORVAN_WEB_PACKAGES=(
+  emscripten nodejs
+  chromium chromium-driver python3-selenium
 )
 
 korvan_as_root() {
