@@ -14,6 +14,8 @@ KORVAN_PACKAGES=(
   openbox
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
   librsvg2-bin qt6-wayland
+  # SVG export of the diagrams for the web page
+  qt6-svg-dev
 )
 
 # The Debian package and its checks (scripts/package.sh, scripts/test.sh):
@@ -26,6 +28,13 @@ KORVAN_PACKAGE_TOOLS=(
 
 # The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
 KORVAN_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+# The web page (scripts/web.sh) and its tests: the WebAssembly compiler,
+# Node.js, and headless Chromium driven by Selenium.
+KORVAN_WEB_PACKAGES=(
+  emscripten nodejs
+  chromium chromium-driver python3-selenium
+)
 
 korvan_as_root() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -3,8 +3,9 @@
 # build (unit, command-line and window tests, the window also under Xvfb and
 # weston), the calculation and command-line tests again with the software
 # extended type, then with AddressSanitizer and UBSan, then the Debian
-# package, built once and checked, and finally each fuzz target for about 30
-# seconds.
+# package, built once and checked; then the web page: the WebAssembly module
+# against rectcalc, and the page in headless Chromium. Last, each fuzz target
+# for about 30 seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -32,6 +33,12 @@ scripts/package.sh
 version=$(sed -n 's/^#define KORVAN_VERSION "\(.*\)"$/\1/p' build/generated/korvan_version.h)
 tests/package_test.sh --deb "build/korvan-rectifier_${version}_$(dpkg --print-architecture).deb" \
   --version "$version"
+
+echo "== Web page: the WebAssembly module against rectcalc, the page in headless Chromium"
+KORVAN_NATIVE_BUILD=build scripts/web.sh --build
+node tests/web/same_answers_test.mjs build/web/korvan.mjs build/bin/rectcalc
+# Selenium is Debian's python3-selenium, for Debian's Python.
+/usr/bin/python3 tests/web/browser_test.py build/web
 
 echo "== Fuzzing: each target about 30 s on top of its seed corpus; any finding fails"
 "$KORVAN_ROOT/scripts/fuzz.sh" all 30

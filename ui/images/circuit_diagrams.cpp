@@ -249,7 +249,12 @@ QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio) {
     image.fill(Qt::transparent);  // the background colour is never painted
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    PaintDiagram(painter, diagram);
+    painter.end();
+    return image;
+}
 
+void PaintDiagram(QPainter& painter, const CircuitDiagram& diagram) {
     painter.setPen(QPen(kWire, 1));
     for (const std::vector<QPoint>& wire : diagram.wires) {
         painter.drawPolyline(wire.data(), static_cast<int>(wire.size()));
@@ -289,8 +294,6 @@ QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio) {
         const QRect box(label.top_left, QSize(80, 10));
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(label.text));
     }
-    painter.end();
-    return image;
 }
 
 }  // namespace korvan

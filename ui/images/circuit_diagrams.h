@@ -10,6 +10,8 @@
 #include <QSize>
 #include <vector>
 
+class QPainter;
+
 #include "rectifier.h"
 
 namespace korvan {
@@ -73,5 +75,10 @@ const CircuitDiagram& DiagramFor(TRectifierKind kind);
 // (lines, symbols and label glyphs drawn, not enlarged); at 1 it is the plain
 // picture.
 QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio = 1.0);
+
+// Draws a description with an open painter, in picture coordinates, on any
+// paint device (an image, or a vector device such as an SVG generator). The
+// background is left unpainted.
+void PaintDiagram(QPainter& painter, const CircuitDiagram& diagram);
 
 }  // namespace korvan

@@ -1,0 +1,123 @@
+// The page's behaviour: the tabs, the compute buttons and the error box.
+// Every figure comes from the calculation module (korvan.mjs); this file
+// only moves texts between the controls and that module.
+import createKorvan from './korvan.mjs';
+
+// The five pages in order: the kind's rectcalc name, the three edits in the
+// order they are read (whatever the tab order), the button and the memo.
+const kPages = [
+  { kind: 'half-wave', edits: ['EditVd', 'EditV2', 'EditR'], button: 'BitBtnCalc', memo: 'Memo' },
+  { kind: 'full-wave', edits: ['EditVd1', 'EditV22', 'EditRL'], button: 'BitBtnCalc1', memo: 'Memo1' },
+  { kind: 'bridge', edits: ['EditVd2', 'EditV32', 'EditRL3'], button: 'BitBtnCalc3', memo: 'Memo3' },
+  { kind: 'three-phase-half-wave', edits: ['EditVd4', 'EditV42', 'EditRL4'], button: 'BitBtnCalc2', memo: 'Memo2' },
+  { kind: 'three-phase-bridge', edits: ['EditVd5', 'EditV52', 'EditRL5'], button: 'BitBtnCalc4', memo: 'Memo4' },
+];
+
+const korvan = createKorvan();
+
+// The first character of the decimal symbol of the user's language, or "."
+// when it cannot be read or is not one ASCII character (the calculation reads
+// one byte).
+function decimalSeparator() {
+  try {
+    const parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+    const decimal = parts.find((part) => part.type === 'decimal');
+    const first = decimal ? decimal.value.charAt(0) : '';
+    return first !== '' && first.charCodeAt(0) < 0x80 ? first : '.';
+  } catch {
+    return '.';
+  }
+}
+
+// One full stop after a message whose last character comes after "." in
+// code order; an empty message, or one ending in "." or below, stays as it is.
+function withFullStop(message) {
+  return message !== '' && message.charCodeAt(message.length - 1) > 0x2e ? message + '.' : message;
+}
+
+const errorBox = document.getElementById('ErrorBox');
+let focusAfterError = null;
+
+function showErrorBox(message, pressed) {
+  document.getElementById('ErrorBoxText').textContent = withFullStop(message);
+  focusAfterError = pressed;
+  errorBox.showModal();
+  document.getElementById('ErrorBoxOK').focus();
+}
+
+errorBox.addEventListener('close', () => {
+  if (focusAfterError) {
+    focusAfterError.focus();
+    focusAfterError = null;
+  }
+});
+
+async function compute(page, button) {
+  const [drop, volt, res] = page.edits.map((id) => document.getElementById(id).value);
+  let answer;
+  try {
+    answer = (await korvan).buildReport(page.kind, drop, volt, res, decimalSeparator());
+  } catch (error) {
+    // The module could not be loaded: say so in the same box.
+    showErrorBox(String(error && error.message ? error.message : error), button);
+    return;
+  }
+  if (answer.lines) {
+    document.getElementById(page.memo).value = answer.lines.join('\n') + '\n';
+  } else {
+    showErrorBox(answer.message, button);
+  }
+}
+
+for (const page of kPages) {
+  const button = document.getElementById(page.button);
+  button.addEventListener('click', () => compute(page, button));
+}
+
+// The tabs (WAI-ARIA tabs with automatic activation): one tab in the focus
+// order; the arrow keys, Home and End move between the pages.
+const tabs = [...document.querySelectorAll('[role="tab"]')];
+
+function selectTab(index, focus) {
+  tabs.forEach((tab, i) => {
+    const selected = i === index;
+    tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
+    document.getElementById(tab.getAttribute('aria-controls')).hidden = !selected;
+  });
+  if (focus) {
+    tabs[index].focus();
+  }
+}
+
+tabs.forEach((tab, index) => {
+  tab.addEventListener('click', () => selectTab(index, true));
+  tab.addEventListener('keydown', (event) => {
+    const moves = {
+      ArrowRight: index + 1,
+      ArrowDown: index + 1,
+      ArrowLeft: index - 1,
+      ArrowUp: index - 1,
+      Home: 0,
+      End: tabs.length - 1,
+    };
+    if (event.key in moves && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      event.preventDefault();
+      selectTab((moves[event.key] + tabs.length) % tabs.length, true);
+    }
+  });
+});
+
+// As the window opens: page 1, the focus on the page tabs.
+tabs[0].focus();
+
+// Marked for tests and measurements: from here on a press computes at once.
+korvan.then(
+  () => {
+    performance.mark('korvan-ready');
+    document.documentElement.dataset.ready = 'true';
+  },
+  () => {
+    document.documentElement.dataset.ready = 'failed';
+  },
+);

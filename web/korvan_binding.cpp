@@ -1,0 +1,79 @@
+// The calculation for the browser: the module's buildReport (report_api.js)
+// hands over one request of rectcalc's batch mode, as the UTF-8 bytes of a
+// JSON line, and gets back the answer line that rectcalc --jsonl writes for
+// it, made by the same code.
+//
+// The decimal separator is given with each call and set for that call only.
+// A separator that rectcalc's --decimal-separator refuses gives a usage
+// answer with rectcalc's words for it.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "json_writer.h"
+#include "jsonl.h"
+#include "numeric_text.h"
+
+namespace {
+
+std::string answer;
+
+// Why a text cannot be the decimal separator, or empty if it can: one
+// printable ASCII character that plays no other part in a number.
+std::string SeparatorProblem(std::string_view value) {
+    if (value.size() != 1) {
+        return "the decimal separator must be exactly one character";
+    }
+    const char c = value[0];
+    if (c < 0x21 || c > 0x7E) {
+        return "the decimal separator must be a printable ASCII character other than the space";
+    }
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'E' || c == 'e') {
+        return std::string("the decimal separator cannot be '") + c +
+               "': digits, '+', '-', 'E' and 'e' belong to numbers, and texts would be "
+               "ambiguous";
+    }
+    return "";
+}
+
+// Sets the separator for one call and puts the previous one back.
+class SeparatorForCall {
+  public:
+    explicit SeparatorForCall(char separator) : previous_(korvan::DecimalSeparator()) {
+        korvan::SetDecimalSeparator(separator);
+    }
+    ~SeparatorForCall() { korvan::SetDecimalSeparator(previous_); }
+    SeparatorForCall(const SeparatorForCall&) = delete;
+    SeparatorForCall& operator=(const SeparatorForCall&) = delete;
+
+  private:
+    char previous_;
+};
+
+}  // namespace
+
+extern "C" {
+
+// Answers one request line (without its line end); returns the answer, a
+// JSON object and "\n", valid until the next call. Its length is
+// korvan_answer_size(). Both texts are given by bytes and length.
+const char* korvan_answer(const char* request, std::size_t request_size, const char* separator,
+                          std::size_t separator_size) {
+    answer.clear();
+    const std::string_view separator_text(separator, separator_size);
+    if (const std::string problem = SeparatorProblem(separator_text); !problem.empty()) {
+        korvan::rectcalc::AppendJsonError(answer, "usage", problem);
+        answer += '\n';
+        return answer.data();
+    }
+    const SeparatorForCall separator_for_call(separator_text[0]);
+    korvan::rectcalc::AnswerJsonLine(std::string_view(request, request_size), answer);
+    return answer.data();
+}
+
+std::size_t korvan_answer_size() {
+    return answer.size();
+}
+
+}  // extern "C"
