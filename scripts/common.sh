@@ -11,6 +11,7 @@ KORVAN_PACKAGES=(
   python3
   locales
   xvfb xauth xdotool
+  openbox
   fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
   librsvg2-bin qt6-wayland
   # SVG export of the diagrams for the web page
@@ -24,6 +25,9 @@ KORVAN_PACKAGE_TOOLS=(
   lintian desktop-file-utils appstream man-db
   weston
 )
+
+# The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
+KORVAN_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 # The web page (scripts/web.sh) and its tests: the WebAssembly compiler,
 # Node.js, and headless Chromium driven by Selenium.

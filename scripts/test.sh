@@ -3,9 +3,9 @@
 # build (unit, command-line and window tests, the window also under Xvfb and
 # weston), the calculation and command-line tests again with the software
 # extended type, then with AddressSanitizer and UBSan, then the Debian
-# package, built once and checked.
-# Last, the web page: the WebAssembly module against rectcalc, and the page in
-# headless Chromium.
+# package, built once and checked; then the web page: the WebAssembly module
+# against rectcalc, and the page in headless Chromium. Last, each fuzz target
+# for about 30 seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -39,3 +39,6 @@ KORVAN_NATIVE_BUILD=build scripts/web.sh --build
 node tests/web/same_answers_test.mjs build/web/korvan.mjs build/bin/rectcalc
 # Selenium is Debian's python3-selenium, for Debian's Python.
 /usr/bin/python3 tests/web/browser_test.py build/web
+
+echo "== Fuzzing: each target about 30 s on top of its seed corpus; any finding fails"
+"$KORVAN_ROOT/scripts/fuzz.sh" all 30

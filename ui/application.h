@@ -33,6 +33,11 @@ void HandleEventError(const Exception& error);
 // where Qt calls into the program.
 void GuardEvent(const std::function<void()>& handler);
 
+// Makes the application's style hand out one shared icon per standard icon
+// kind, so that repeated error boxes do not fill the pixmap cache. Called at
+// start-up by RunApplication; does nothing when already in place.
+void UseSharedStandardIcons();
+
 // The program entry behind main(): sets up the application, creates the main
 // window with create_window, shows it and runs the event loop. Errors during
 // start-up show one error box. Always returns 0.
