@@ -28,5 +28,9 @@ echo "== x86_64-w64-mingw32: rectcalc tests under wine64"
 # A prefix of its own inside the build folder, and no display needed.
 export WINEPREFIX="$KORVAN_ROOT/build-cross-windows/wineprefix" WINEDEBUG=-all
 unset DISPLAY
+# The first run sets up the prefix; then one wine server serves the whole
+# run, instead of one started and stopped around each short run of the tests.
 /usr/lib/wine/wine64 build-cross-windows/bin/rectcalc.exe --version
+/usr/lib/wine/wineserver -p
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 python3 tests/rectcalc_test.py /usr/lib/wine/wine64 build-cross-windows/bin/rectcalc.exe
