@@ -279,8 +279,10 @@ inline Extended Extended::UncheckedMultiply(Extended a, Extended b) {
 inline Extended Extended::UncheckedDivide(Extended a, Extended b) {
     return FromNative(a.value_ / b.value_);
 }
+// rint, not nearbyint: the inexact flag is never read, and nearbyint saves
+// and restores the whole floating-point environment at every call.
 inline Extended Extended::RoundedToInteger() const {
-    return FromNative(std::nearbyint(value_));
+    return FromNative(std::rint(value_));
 }
 inline double Extended::ToDouble() const {
     if (std::isnan(value_)) {
