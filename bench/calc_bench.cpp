@@ -77,6 +77,16 @@ void BM_BuildRectifierReport(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildRectifierReport);
 
+void BM_ComputeRectifierResults(benchmark::State& state) {
+    const korvan::TRectifierInputs inputs{0.7, 220, 7};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            korvan::ComputeRectifierResults(korvan::TRectifierKind::rkThreePhaseHalfWave, inputs));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComputeRectifierResults);
+
 // The same report with the C library's conversions and plain long double arithmetic.
 void BM_ReportBaselineLibc(benchmark::State& state) {
     const korvan::TRectifierCoefficients& f =
