@@ -18,9 +18,8 @@ using korvan::Extended;
 
 const std::array<const char*, 8> kTexts = {"0.7", "6",      "8",     "220",
                                            "100", "2.5e-3", " 0.7 ", "12345.678901"};
-const std::array<double, 8> kValues = {2.385,          0.298125,      0.711028125,
-                                       8.46,           2.19707690625, 2.385e-5,
-                                       908.5065719418, 0.340714285714286};
+const std::array<double, 8> kValues = {2.385,         0.298125, 0.711028125,    8.46,
+                                       2.19707690625, 2.385e-5, 908.5065719418, 0.340714285714286};
 
 void BM_ParseInputValue(benchmark::State& state) {
     for (auto _ : state) {
