@@ -13,29 +13,12 @@
 
 #include "json_writer.h"
 #include "jsonl.h"
+#include "names.h"
 #include "numeric_text.h"
 
 namespace {
 
 std::string answer;
-
-// Why a text cannot be the decimal separator, or empty if it can: one
-// printable ASCII character that plays no other part in a number.
-std::string SeparatorProblem(std::string_view value) {
-    if (value.size() != 1) {
-        return "the decimal separator must be exactly one character";
-    }
-    const char c = value[0];
-    if (c < 0x21 || c > 0x7E) {
-        return "the decimal separator must be a printable ASCII character other than the space";
-    }
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'E' || c == 'e') {
-        return std::string("the decimal separator cannot be '") + c +
-               "': digits, '+', '-', 'E' and 'e' belong to numbers, and texts would be "
-               "ambiguous";
-    }
-    return "";
-}
 
 // Sets the separator for one call and puts the previous one back.
 class SeparatorForCall {
@@ -62,7 +45,8 @@ const char* korvan_answer(const char* request, std::size_t request_size, const c
                           std::size_t separator_size) {
     answer.clear();
     const std::string_view separator_text(separator, separator_size);
-    if (const std::string problem = SeparatorProblem(separator_text); !problem.empty()) {
+    if (const std::string problem = korvan::rectcalc::SeparatorProblem(separator_text);
+        !problem.empty()) {
         korvan::rectcalc::AppendJsonError(answer, "usage", problem);
         answer += '\n';
         return answer.data();

@@ -115,23 +115,6 @@ bool IsSubcommand(std::string_view word, Mode& mode) {
     return false;
 }
 
-// Why a character cannot be the decimal separator, or empty if it can.
-std::string SeparatorProblem(std::string_view value) {
-    if (value.size() != 1) {
-        return "the decimal separator must be exactly one character";
-    }
-    const char c = value[0];
-    if (c < 0x21 || c > 0x7E) {
-        return "the decimal separator must be a printable ASCII character other than the space";
-    }
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'E' || c == 'e') {
-        return std::string("the decimal separator cannot be '") + c +
-               "': digits, '+', '-', 'E' and 'e' belong to numbers, and texts would be "
-               "ambiguous";
-    }
-    return "";
-}
-
 // Returns an exit code when the arguments end the program (help, version,
 // wrong usage), or -1 when options is ready to run.
 int ParseArguments(int argc, const char* const* argv, Options& options) {

@@ -38,6 +38,10 @@ inline constexpr std::array<std::string_view, kRectifierQuantityCount> kQuantity
 std::string NumberText(std::string_view figure_text);
 void AppendNumberText(std::string& out, std::string_view figure_text);
 
+// Why a text cannot be the decimal separator, or empty if it can: one
+// printable ASCII character that plays no other part in a number.
+std::string SeparatorProblem(std::string_view value);
+
 // The label of a quantity without its closing colon, for table rows.
 std::string_view ShortLabel(TRectifierQuantity quantity);
 
