@@ -31,6 +31,7 @@ unset DISPLAY
 # The first run sets up the prefix; then one wine server serves the whole
 # run, instead of one started and stopped around each short run of the tests.
 /usr/lib/wine/wine64 build-cross-windows/bin/rectcalc.exe --version
+/usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 python3 tests/rectcalc_test.py /usr/lib/wine/wine64 build-cross-windows/bin/rectcalc.exe
