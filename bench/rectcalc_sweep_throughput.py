@@ -16,12 +16,12 @@ POINTS = 1000000
 RANGES = [("linear", "1:1000:%d"), ("logarithmic", "1:1000:%d:log")]
 
 
-def run(command, spec, points, output):
+def run(command, range_text, points, output):
     output.seek(0)
     output.truncate()
     start = time.perf_counter()
     process = subprocess.Popen(command + ["sweep", "bridge", "--drop", "0.7", "--volt", "6",
-                                          "--res", spec % points], stdout=output)
+                                          "--res", range_text % points], stdout=output)
     _, status, usage = os.wait4(process.pid, 0)
     wall = time.perf_counter() - start
     assert os.waitstatus_to_exitcode(status) == 0
@@ -38,14 +38,14 @@ def main():
     if not command:
         sys.exit(__doc__)
     with tempfile.TemporaryFile() as output:
-        for name, spec in RANGES:
+        for name, range_text in RANGES:
             best_wall = best_cpu = None
             for _ in range(3):
-                wall, cpu, _ = run(command, spec, POINTS, output)
+                wall, cpu, _ = run(command, range_text, POINTS, output)
                 best_wall = wall if best_wall is None else min(best_wall, wall)
                 best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
-            small_rss = run(command, spec, POINTS // 10, output)[2]
-            large_rss = run(command, spec, POINTS, output)[2]
+            small_rss = run(command, range_text, POINTS // 10, output)[2]
+            large_rss = run(command, range_text, POINTS, output)[2]
             print("rectcalc sweep, %s, %d rows: %.0f rows/s (wall %.3f s), %.0f rows/s of "
                   "processor time; peak memory %d KiB at %d rows, %d KiB at %d rows"
                   % (name, POINTS, POINTS / best_wall, best_wall, POINTS / best_cpu,

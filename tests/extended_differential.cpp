@@ -18,8 +18,7 @@
 #include <string>
 
 #include "soft_extended.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64, "needs the x87 long double");
+#include "x87_reference.h"
 
 namespace {
 
@@ -42,28 +41,9 @@ class Random {
     std::uint64_t state_;
 };
 
-long double ToNative(Value v) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &v.significand, 8);
-    std::memcpy(bytes + 8, &v.sign_exponent, 2);
-    long double result;
-    std::memcpy(&result, bytes, sizeof result);
-    return result;
-}
-
-Value FromNative(long double x) {
-    Value v;
-    std::memcpy(&v.significand, &x, 8);
-    std::memcpy(&v.sign_exponent, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
-    return v;
-}
-
-unsigned NativeFaults() {
-    const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    return ((flags & FE_INVALID) ? korvan::soft::kInvalid : 0u) |
-           ((flags & FE_DIVBYZERO) ? korvan::soft::kDivideByZero : 0u) |
-           ((flags & FE_OVERFLOW) ? korvan::soft::kOverflow : 0u);
-}
+using korvan::x87_reference::FromNative;
+using korvan::x87_reference::NativeFaults;
+using korvan::x87_reference::ToNative;
 
 // Significand patterns in the manner of floating-point test generators:
 // random bits, long runs of ones or zeros, single bits, and values at the

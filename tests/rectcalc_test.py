@@ -477,7 +477,7 @@ class Sweep(unittest.TestCase):
     HEADER_TAIL = KEYS + ["error"]
 
     def test_exact_point_texts(self):
-        for spec, points in [
+        for range_text, points in [
             ("1:2:5", ["1", "1.25", "1.5", "1.75", "2"]),
             ("0.1:0.3:3", ["0.1", "0.2", "0.3"]),
             ("2:1:3", ["2", "1.5", "1"]),
@@ -490,9 +490,9 @@ class Sweep(unittest.TestCase):
             ("1e-300:1e300:4:log", ["1E-300", "1E-100", "1E100", "1E300"]),
             ("0.123456789012345678:0.2:2", ["0.123456789012346", "0.2"]),
         ]:
-            result, rows = sweep("bridge", "0.7", spec, "8")
-            self.assertEqual(rows[0], ["volt"] + self.HEADER_TAIL, spec)
-            self.assertEqual([row[0] for row in rows[1:]], points, spec)
+            result, rows = sweep("bridge", "0.7", range_text, "8")
+            self.assertEqual(rows[0], ["volt"] + self.HEADER_TAIL, range_text)
+            self.assertEqual([row[0] for row in rows[1:]], points, range_text)
 
     def test_points_against_exact_arithmetic(self):
         rng = random.Random(9)
@@ -502,10 +502,10 @@ class Sweep(unittest.TestCase):
             first = "%.*fe%d" % (rng.randint(0, 12), rng.uniform(low, 99999), rng.randint(-30, 30))
             last = "%.*fe%d" % (rng.randint(0, 12), rng.uniform(1, 99999), rng.randint(-30, 30))
             count = rng.randint(2, 40)
-            spec = "%s:%s:%d%s" % (first, last, count, ":log" if logarithmic else "")
-            result, rows = sweep("half-wave", "0.7", "6", spec)
+            range_text = "%s:%s:%d%s" % (first, last, count, ":log" if logarithmic else "")
+            result, rows = sweep("half-wave", "0.7", "6", range_text)
             self.assertEqual([row[0] for row in rows[1:]],
-                             expected_points(first, last, count, logarithmic), spec)
+                             expected_points(first, last, count, logarithmic), range_text)
 
     def test_every_row_is_the_report_of_its_point(self):
         for kind, drop, volt, res, column in [
@@ -550,7 +550,7 @@ class Sweep(unittest.TestCase):
         self.assertEqual(rows[1][1], "4.77")
 
     def test_bad_ranges_are_usage_errors(self):
-        for spec, why in [
+        for range_text, why in [
             ("1:2:0", "N must be"), ("1:2:x", "N must be"), ("1:2:-3", "N must be"),
             ("1:2:", "N must be"), ("1:2:1000000001", "N must be"),
             ("a:2:3", "'a' is not a valid floating point value"),
@@ -560,9 +560,9 @@ class Sweep(unittest.TestCase):
             ("-10:-1:3:log", "above zero"), ("1e-9999:1:3", "'1e-9999'"),
             ("0." + "0" * 20000 + "1:1:3", "too far apart"),
         ]:
-            result, _ = sweep("bridge", "0.7", "6", spec)
-            self.assertEqual((result.returncode, result.stdout), (2, b""), spec)
-            self.assertIn(why, result.stderr.decode(), spec)
+            result, _ = sweep("bridge", "0.7", "6", range_text)
+            self.assertEqual((result.returncode, result.stdout), (2, b""), range_text)
+            self.assertIn(why, result.stderr.decode(), range_text)
         result, _ = sweep("bridge", "0:1:2", "6", "1:2:3")
         self.assertEqual(result.returncode, 2)
         self.assertIn("only one", result.stderr.decode())

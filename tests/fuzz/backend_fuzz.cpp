@@ -17,12 +17,9 @@
 #include <limits>
 #include <string>
 
+#include "../x87_reference.h"
 #include "fuzz_check.h"
 #include "soft_extended.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "needs long double in the 80-bit format");
 
 namespace {
 
@@ -39,30 +36,9 @@ Value ValidValue(const unsigned char* bytes) {
     return v;
 }
 
-long double ToNative(Value v) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &v.significand, 8);
-    std::memcpy(bytes + 8, &v.sign_exponent, 2);
-    long double result;
-    std::memcpy(&result, bytes, sizeof result);
-    return result;
-}
-
-Value FromNative(long double x) {
-    unsigned char bytes[sizeof x];
-    std::memcpy(bytes, &x, sizeof bytes);
-    Value v;
-    std::memcpy(&v.significand, bytes, 8);
-    std::memcpy(&v.sign_exponent, bytes + 8, 2);
-    return v;
-}
-
-unsigned NativeFaults() {
-    const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    return ((flags & FE_INVALID) ? korvan::soft::kInvalid : 0u) |
-           ((flags & FE_DIVBYZERO) ? korvan::soft::kDivideByZero : 0u) |
-           ((flags & FE_OVERFLOW) ? korvan::soft::kOverflow : 0u);
-}
+using korvan::x87_reference::FromNative;
+using korvan::x87_reference::NativeFaults;
+using korvan::x87_reference::ToNative;
 
 std::string Describe(const char* operation, Value a, Value b) {
     char text[96];
