@@ -24,7 +24,7 @@ const std::array<double, 8> kValues = {2.385,         0.298125, 0.711028125,    
 void BM_ParseInputValue(benchmark::State& state) {
     for (auto _ : state) {
         for (const char* text : kTexts) {
-            benchmark::DoNotOptimize(korvan::ParseInputValue(text));
+            benchmark::DoNotOptimize(korvan::ParseInputValue(text, '.'));
         }
     }
     state.SetItemsProcessed(state.iterations() * kTexts.size());
@@ -44,7 +44,7 @@ BENCHMARK(BM_ParseBaselineStrtold);
 void BM_FormatResultValue(benchmark::State& state) {
     for (auto _ : state) {
         for (double value : kValues) {
-            benchmark::DoNotOptimize(korvan::FormatResultValue(Extended(value)));
+            benchmark::DoNotOptimize(korvan::FormatResultValue(Extended(value), '.'));
         }
     }
     state.SetItemsProcessed(state.iterations() * kValues.size());
@@ -70,7 +70,7 @@ BENCHMARK(BM_FormatBaselineSnprintf);
 void BM_BuildRectifierReport(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(korvan::BuildRectifierReport(
-            korvan::TRectifierKind::rkThreePhaseHalfWave, "0.7", "220", "7"));
+            korvan::TRectifierKind::rkThreePhaseHalfWave, "0.7", "220", "7", '.'));
     }
     state.SetItemsProcessed(state.iterations());
 }

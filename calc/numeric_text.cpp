@@ -16,8 +16,6 @@ constexpr long long kScaleLimit = 5120;
 // The exponent part stops reading right after the digit that makes it reach this.
 constexpr int kExponentDigitStop = 500;
 
-char current_separator = '.';
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -32,14 +30,6 @@ bool IsDigit(char c) {
 }
 
 }  // namespace
-
-char DecimalSeparator() {
-    return current_separator;
-}
-
-void SetDecimalSeparator(char separator) {
-    current_separator = separator;
-}
 
 Extended ScaleByPowerOfTen(Extended value, long long k) {
     const bool divide = k < 0;
@@ -67,8 +57,7 @@ Extended ScaleByPowerOfTen(Extended value, long long k) {
     return result;
 }
 
-Extended ParseInputValue(std::string_view text) {
-    const char separator = DecimalSeparator();
+Extended ParseInputValue(std::string_view text, char separator) {
     const std::size_t size = text.size();
     std::size_t pos = 0;
 
@@ -199,7 +188,7 @@ std::uint64_t IntegerValue(Extended integral) {
 
 }  // namespace
 
-std::string FormatResultValue(Extended value) {
+std::string FormatResultValue(Extended value, char separator) {
     if (value.IsNaN()) {
         return "NAN";
     }
@@ -243,9 +232,8 @@ std::string FormatResultValue(Extended value) {
     while (digits_value % 10 == 0) {
         digits_value /= 10;
     }
-    char digits[16];
+    char digits[16] = {};
     const int count = WriteDigits(digits_value, digits);
-    const char separator = DecimalSeparator();
     const int e = decimal_exponent;
 
     char out[32];

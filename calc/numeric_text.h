@@ -1,6 +1,6 @@
 // Conversions between the texts a user types or reads and extended values.
 //
-// ParseInputValue(text) reads a decimal number, byte by byte:
+// ParseInputValue(text, separator) reads a decimal number, byte by byte:
 //   [spaces] [+|-] digits [sep digits] [(E|e) [+|-] digits] [spaces]
 // Only the space (code 32) is skipped; any other byte, including every byte of
 // a non-ASCII character, ends the number. With the separator ".":
@@ -16,7 +16,7 @@
 //   "'<text>' is not a valid floating point value"
 // quoting the complete text as given. No arithmetic error is ever raised.
 //
-// FormatResultValue(value) prints general notation with 15 significant digits:
+// FormatResultValue(value, separator) prints general notation with 15 significant digits:
 //   0 and -0 -> "0"        0.5 -> "0.5"          -2 -> "-2"
 //   0.0001 -> "0.0001"     0.00005 -> "5E-5"     1e14 -> "100000000000000"
 //   1e15 -> "1E15"         1234567890123456 -> "1.23456789012346E15"
@@ -27,7 +27,13 @@
 // not always a correctly rounded 15-digit result. Never fails; the text has at
 // most 23 characters.
 //
-// Both read the current decimal separator at every call.
+// The decimal separator is a parameter of both: the window passes the one of
+// the user's regional settings (ReadLocaleDecimalSeparator), a machine format
+// such as JSON passes '.', so a JSON number is printed by
+// FormatResultValue(value, '.') and never rewritten afterwards. With ',':
+//   ParseInputValue("0,7", ',') -> 0.7     ParseInputValue("0.7", ',') -> rejected
+//   FormatResultValue(2.385, ',') -> "2,385"
+// Nothing here keeps state between calls.
 #pragma once
 
 #include <string>
@@ -37,10 +43,6 @@
 
 namespace korvan {
 
-// The one decimal separator of the process, for parsing and printing alike.
-char DecimalSeparator();
-void SetDecimalSeparator(char separator);
-
 // The first character of the decimal symbol of the user's regional settings,
 // or '.' when it cannot be read or is not a printable ASCII character. On
 // POSIX systems the numeric locale of the environment (LC_ALL, LC_NUMERIC,
@@ -48,9 +50,9 @@ void SetDecimalSeparator(char separator);
 // user's default locale.
 char ReadLocaleDecimalSeparator();
 
-Extended ParseInputValue(std::string_view text);
+Extended ParseInputValue(std::string_view text, char separator);
 
-std::string FormatResultValue(Extended value);
+std::string FormatResultValue(Extended value, char separator);
 
 // value * 10^k by the three-factor method shared by both conversions: factors
 // 10^(k mod 32), 10^(32 * ((k div 32) mod 16)) and 10^(512 * (k div 512)),

@@ -25,50 +25,56 @@ TRectifierResults ComputeRectifierResults(TRectifierKind kind, const TRectifierI
 
 namespace {
 
-double ParseToDouble(std::string_view text) {
-    return ParseInputValue(text).ToDouble();
+double ParseToDouble(std::string_view text, char separator) {
+    return ParseInputValue(text, separator).ToDouble();
 }
 
-TRectifierFigure ComputedFigure(TRectifierQuantity quantity, Extended value) {
+TRectifierFigure ComputedFigure(TRectifierQuantity quantity, Extended value, char separator) {
     const TRectifierQuantityInfo& info = RectifierQuantityTable[static_cast<std::size_t>(quantity)];
-    return {info.Label, FormatResultValue(value), info.Unit};
+    return {info.Label, FormatResultValue(value, separator), info.Unit, value};
 }
 
 TRectifierFigure FixedFigure(TRectifierQuantity quantity, std::string_view line) {
     const TRectifierQuantityInfo& info = RectifierQuantityTable[static_cast<std::size_t>(quantity)];
-    return {info.Label, std::string(line.substr(info.Label.size())), info.Unit};
+    return {info.Label, std::string(line.substr(info.Label.size())), info.Unit, std::nullopt};
 }
 
 }  // namespace
 
 TRectifierFigures BuildRectifierFigures(TRectifierKind kind, std::string_view diode_drop_text,
                                         std::string_view secondary_voltage_text,
-                                        std::string_view load_resistance_text) {
+                                        std::string_view load_resistance_text, char separator) {
     TRectifierInputs inputs;
-    inputs.DiodeDrop = ParseToDouble(diode_drop_text);
-    inputs.SecondaryVoltage = ParseToDouble(secondary_voltage_text);
-    inputs.LoadResistance = ParseToDouble(load_resistance_text);
+    inputs.DiodeDrop = ParseToDouble(diode_drop_text, separator);
+    inputs.SecondaryVoltage = ParseToDouble(secondary_voltage_text, separator);
+    inputs.LoadResistance = ParseToDouble(load_resistance_text, separator);
 
     // Every result exists before the first text is formed.
-    const TRectifierResults results = ComputeRectifierResults(kind, inputs);
+    return FormRectifierFigures(kind, ComputeRectifierResults(kind, inputs), separator);
+}
+
+TRectifierFigures FormRectifierFigures(TRectifierKind kind, const TRectifierResults& results,
+                                       char separator) {
     const TRectifierCoefficients& factors = CoefficientsOf(kind);
     return {
-        ComputedFigure(rqLoadVoltage, results.LoadVoltage),
-        ComputedFigure(rqLoadCurrent, results.LoadCurrent),
-        ComputedFigure(rqLoadPower, results.LoadPower),
-        FixedFigure(rqRippleFactor, factors.RippleLine),
-        FixedFigure(rqPulsationFactor, factors.PulsationLine),
-        ComputedFigure(rqDiodeReverseVoltage, results.DiodeReverseVoltage),
-        ComputedFigure(rqDiodeCurrent, results.DiodeCurrent),
-        ComputedFigure(rqTransformerRating, results.TransformerRating),
+        ComputedFigure(TRectifierQuantity::rqLoadVoltage, results.LoadVoltage, separator),
+        ComputedFigure(TRectifierQuantity::rqLoadCurrent, results.LoadCurrent, separator),
+        ComputedFigure(TRectifierQuantity::rqLoadPower, results.LoadPower, separator),
+        FixedFigure(TRectifierQuantity::rqRippleFactor, factors.RippleLine),
+        FixedFigure(TRectifierQuantity::rqPulsationFactor, factors.PulsationLine),
+        ComputedFigure(TRectifierQuantity::rqDiodeReverseVoltage, results.DiodeReverseVoltage,
+                       separator),
+        ComputedFigure(TRectifierQuantity::rqDiodeCurrent, results.DiodeCurrent, separator),
+        ComputedFigure(TRectifierQuantity::rqTransformerRating, results.TransformerRating,
+                       separator),
     };
 }
 
 TRectifierReport BuildRectifierReport(TRectifierKind kind, std::string_view diode_drop_text,
                                       std::string_view secondary_voltage_text,
-                                      std::string_view load_resistance_text) {
-    const TRectifierFigures figures =
-        BuildRectifierFigures(kind, diode_drop_text, secondary_voltage_text, load_resistance_text);
+                                      std::string_view load_resistance_text, char separator) {
+    const TRectifierFigures figures = BuildRectifierFigures(
+        kind, diode_drop_text, secondary_voltage_text, load_resistance_text, separator);
     TRectifierReport report;
     report[0] = kReportHeader;
     for (std::size_t i = 0; i < figures.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,6 @@ enum class TRectifierKind {
     rkThreePhaseHalfWave,
     rkThreePhaseBridge,
 };
-using enum TRectifierKind;
 
 inline constexpr std::size_t kRectifierKindCount = 5;
 
@@ -87,7 +87,6 @@ enum class TRectifierQuantity {
     rqDiodeCurrent,
     rqTransformerRating,
 };
-using enum TRectifierQuantity;
 
 inline constexpr std::size_t kRectifierQuantityCount = 8;
 
@@ -116,9 +115,11 @@ static_assert(RectifierQuantityTable.size() ==
 constexpr bool FixedLinesSplitIntoLabelAndNumber() {
     for (const TRectifierCoefficients& row : RectifierCoefficientTable) {
         const std::string_view ripple =
-            RectifierQuantityTable[static_cast<std::size_t>(rqRippleFactor)].Label;
+            RectifierQuantityTable[static_cast<std::size_t>(TRectifierQuantity::rqRippleFactor)]
+                .Label;
         const std::string_view pulsation =
-            RectifierQuantityTable[static_cast<std::size_t>(rqPulsationFactor)].Label;
+            RectifierQuantityTable[static_cast<std::size_t>(TRectifierQuantity::rqPulsationFactor)]
+                .Label;
         if (!row.RippleLine.starts_with(ripple) || row.RippleLine.size() == ripple.size() ||
             !row.PulsationLine.starts_with(pulsation) ||
             row.PulsationLine.size() == pulsation.size()) {
@@ -132,8 +133,12 @@ static_assert(FixedLinesSplitIntoLabelAndNumber());
 // One figure: the report line is Label + Text + Unit.
 struct TRectifierFigure {
     std::string_view Label;
-    std::string Text;  // the value as the report prints it, with the current decimal separator
+    std::string Text;  // the value as the report prints it, with the report's decimal separator
     std::string_view Unit;
+    // The computed value that Text prints, so that a machine format can print
+    // it with a separator of its own; empty for the circuit's fixed ripple and
+    // pulsation lines, whose Text always uses '.'.
+    std::optional<Extended> Value;
 };
 using TRectifierFigures = std::array<TRectifierFigure, kRectifierQuantityCount>;
 static_assert(kReportLineCount == kRectifierQuantityCount + 1, "a header and one line per figure");
@@ -156,13 +161,19 @@ constexpr const TRectifierFigure& FigureOf(const TRectifierFigures& figures,
 // Raises EInvalidOp, EZeroDivide or EOverflow at the first step that meets a fault.
 TRectifierResults ComputeRectifierResults(TRectifierKind kind, const TRectifierInputs& inputs);
 
+// The figures of lines 2 to 9 for results already computed, the computed
+// ones printed with the given decimal separator.
+TRectifierFigures FormRectifierFigures(TRectifierKind kind, const TRectifierResults& results,
+                                       char separator);
+
 // The figures of lines 2 to 9 of the report that BuildRectifierReport forms
-// from these same texts, with the same errors. The ripple and pulsation texts
-// are the numbers of the circuit's fixed lines ("1.21"), which always print
-// with "."; every other text uses the current decimal separator.
+// from these same texts, with the same errors. The texts are read, and the
+// computed figures printed, with the given decimal separator; the ripple and
+// pulsation texts are the numbers of the circuit's fixed lines ("1.21"),
+// which always print with ".".
 TRectifierFigures BuildRectifierFigures(TRectifierKind kind, std::string_view diode_drop_text,
                                         std::string_view secondary_voltage_text,
-                                        std::string_view load_resistance_text);
+                                        std::string_view load_resistance_text, char separator);
 
 // Parses the texts in the order given (each rounded to double before the next
 // is read), computes every result, then forms the nine UTF-8 lines: the
@@ -170,6 +181,6 @@ TRectifierFigures BuildRectifierFigures(TRectifierKind kind, std::string_view di
 // first error met; never returns part of a report.
 TRectifierReport BuildRectifierReport(TRectifierKind kind, std::string_view diode_drop_text,
                                       std::string_view secondary_voltage_text,
-                                      std::string_view load_resistance_text);
+                                      std::string_view load_resistance_text, char separator);
 
 }  // namespace korvan

@@ -79,7 +79,7 @@ TEST(Arithmetic, OperationsRoundToExtendedNotDouble) {
 
 TEST(Arithmetic, ParsingLeavesNoFaultBehind) {
     // An overflowing text is a conversion error, never an arithmetic one.
-    EXPECT_THROW(ParseInputValue("1e4933"), EConvertError);
+    EXPECT_THROW(ParseInputValue("1e4933", '.'), EConvertError);
     EXPECT_NO_THROW(Extended::Divide(1.0, 3.0));
 }
 

@@ -51,7 +51,7 @@ class BoxCloser {
 QString DefaultHalfWaveReport() {
     QString text;
     for (const std::string& line : korvan::BuildRectifierReport(
-             korvan::TRectifierKind::rkSinglePhaseHalfWave, "0.7", "6", "8")) {
+             korvan::TRectifierKind::rkSinglePhaseHalfWave, "0.7", "6", "8", '.')) {
         text += QString::fromStdString(line) + "\n";
     }
     return text;
@@ -81,8 +81,8 @@ class LargeInputWindowTest : public QObject {
 
   private slots:
     void init() {
-        korvan::SetDecimalSeparator('.');
         window = std::make_unique<TFrmMain>();
+        window->SetDecimalSeparator('.');
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }

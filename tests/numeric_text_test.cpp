@@ -28,23 +28,18 @@ Extended Factor(const PowerOfTenEncoding& power) {
 const Extended kLargest = Encoded(0x7FFE, 0xFFFFFFFFFFFFFFFF);
 const Extended kSmallestNormal = Encoded(0x0001, 0x8000000000000000);
 
-// Sets the decimal separator for one test and restores '.' afterwards.
-class SeparatorTest : public ::testing::Test {
-  protected:
-    void SetUp() override { SetDecimalSeparator('.'); }
-    void TearDown() override { SetDecimalSeparator('.'); }
-};
+class NumericTextTest : public ::testing::Test {};
 
 struct AcceptCase {
     const char* text;
     Extended expected;
 };
 
-class ParseAccepts : public SeparatorTest, public ::testing::WithParamInterface<AcceptCase> {};
+class ParseAccepts : public NumericTextTest, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(ParseAccepts, GivesValue) {
     const AcceptCase& c = GetParam();
-    const Extended value = ParseInputValue(c.text);
+    const Extended value = ParseInputValue(c.text, '.');
     EXPECT_EQ(value.SignAndExponent(), c.expected.SignAndExponent()) << "text: '" << c.text << "'";
     EXPECT_EQ(value.Significand(), c.expected.Significand()) << "text: '" << c.text << "'";
 }
@@ -63,15 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceptCase{"0.1", Ratio(1, 10)},
                       AcceptCase{"12345678.9e-20", Ratio(123456789, 1e21)}));
 
-TEST_F(SeparatorTest, NegativeZeroKeepsItsSign) {
-    const Extended value = ParseInputValue("-0");
+TEST_F(NumericTextTest, NegativeZeroKeepsItsSign) {
+    const Extended value = ParseInputValue("-0", '.');
     EXPECT_TRUE(value.IsZero());
     EXPECT_TRUE(value.IsNegative());
 }
 
-TEST_F(SeparatorTest, TinyTextsBecomeSubnormalOrZeroWithoutError) {
-    EXPECT_EQ(ParseInputValue("1e-400").ToDouble(), 0.0);
-    const double subnormal = ParseInputValue("1e-320").ToDouble();
+TEST_F(NumericTextTest, TinyTextsBecomeSubnormalOrZeroWithoutError) {
+    EXPECT_EQ(ParseInputValue("1e-400", '.').ToDouble(), 0.0);
+    const double subnormal = ParseInputValue("1e-320", '.').ToDouble();
     EXPECT_GT(subnormal, 0.0);
     EXPECT_LT(subnormal, DBL_MIN);
 }
@@ -80,12 +75,12 @@ struct RejectCase {
     std::string text;
 };
 
-class ParseRejects : public SeparatorTest, public ::testing::WithParamInterface<RejectCase> {};
+class ParseRejects : public NumericTextTest, public ::testing::WithParamInterface<RejectCase> {};
 
 TEST_P(ParseRejects, WithQuotedText) {
     const std::string& text = GetParam().text;
     try {
-        ParseInputValue(text);
+        ParseInputValue(text, '.');
         FAIL() << "accepted '" << text << "'";
     } catch (const EConvertError& error) {
         EXPECT_EQ(error.Message(), "'" + text + "' is not a valid floating point value");
@@ -102,28 +97,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"1e9999"}, RejectCase{"1e4933"}, RejectCase{"-"},
                       RejectCase{std::string("5\0", 2)}, RejectCase{"5\n"}));
 
-TEST_F(SeparatorTest, AccumulatorOverflowRejectsEvenWhenScaleWouldMakeZero) {
+TEST_F(NumericTextTest, AccumulatorOverflowRejectsEvenWhenScaleWouldMakeZero) {
     // 5000 digits overflow the accumulator; e-499 and the fraction would scale
     // the value towards zero, but the overflow has already happened.
     const std::string digits(5000, '9');
-    EXPECT_THROW(ParseInputValue(digits), EConvertError);
-    EXPECT_THROW(ParseInputValue("0." + digits), EConvertError);
-    EXPECT_THROW(ParseInputValue(digits + "e-499"), EConvertError);
+    EXPECT_THROW(ParseInputValue(digits, '.'), EConvertError);
+    EXPECT_THROW(ParseInputValue("0." + digits, '.'), EConvertError);
+    EXPECT_THROW(ParseInputValue(digits + "e-499", '.'), EConvertError);
     // Leading zeros add nothing to the accumulator, so they never overflow.
-    EXPECT_EQ(ParseInputValue(std::string(100000, '0') + "7"), Extended(7.0));
+    EXPECT_EQ(ParseInputValue(std::string(100000, '0') + "7", '.'), Extended(7.0));
 }
 
-TEST_F(SeparatorTest, MegabytesOfDigitsAreRejectedWithTheWholeText) {
+TEST_F(NumericTextTest, MegabytesOfDigitsAreRejectedWithTheWholeText) {
     const std::string text(3 << 20, '1');
     try {
-        ParseInputValue(text);
+        ParseInputValue(text, '.');
         FAIL();
     } catch (const EConvertError& error) {
         EXPECT_EQ(error.Message(), "'" + text + "' is not a valid floating point value");
     }
 }
 
-TEST_F(SeparatorTest, LargeExponentsScaleByThreeRoundedFactors) {
+TEST_F(NumericTextTest, LargeExponentsScaleByThreeRoundedFactors) {
     // k = 1000 = 8 + 32 * 15 + 512: three roundings, not one.
     const auto times = [](Extended a, const PowerOfTenEncoding& power) {
         return Extended::Multiply(a, Factor(power));
@@ -132,37 +127,36 @@ TEST_F(SeparatorTest, LargeExponentsScaleByThreeRoundedFactors) {
         return Extended::Divide(a, Factor(power));
     };
     EXPECT_EQ(
-        ParseInputValue("1e1000"),
+        ParseInputValue("1e1000", '.'),
         times(times(times(1.0, kPowersOfTenUnits[8]), kPowersOfTenBy32[15]), kPowersOfTenBy512[1]));
     // k = 4932 = 4 + 32 * 10 + 512 * 9.
     EXPECT_EQ(
-        ParseInputValue("1e4932"),
+        ParseInputValue("1e4932", '.'),
         times(times(times(1.0, kPowersOfTenUnits[4]), kPowersOfTenBy32[10]), kPowersOfTenBy512[9]));
     // k = -499 = -(19 + 32 * 15): division by the factors in the same order.
-    EXPECT_EQ(ParseInputValue("1e-499"),
+    EXPECT_EQ(ParseInputValue("1e-499", '.'),
               over(over(1.0, kPowersOfTenUnits[19]), kPowersOfTenBy32[15]));
-    EXPECT_EQ(ParseInputValue("1e400"),
+    EXPECT_EQ(ParseInputValue("1e400", '.'),
               times(times(1.0, kPowersOfTenUnits[16]), kPowersOfTenBy32[12]));
 }
 
-TEST_F(SeparatorTest, ScaleBeyondTheFactorsGivesZero) {
+TEST_F(NumericTextTest, ScaleBeyondTheFactorsGivesZero) {
     // 4700 fraction digits and e-499: -k >= 5120 gives zero, keeping the sign.
     const std::string tiny = "0." + std::string(4700, '0') + "1e-499";
-    EXPECT_TRUE(ParseInputValue(tiny).IsZero());
-    EXPECT_FALSE(ParseInputValue(tiny).IsNegative());
-    EXPECT_TRUE(ParseInputValue("-" + tiny).IsZero());
-    EXPECT_TRUE(ParseInputValue("-" + tiny).IsNegative());
+    EXPECT_TRUE(ParseInputValue(tiny, '.').IsZero());
+    EXPECT_FALSE(ParseInputValue(tiny, '.').IsNegative());
+    EXPECT_TRUE(ParseInputValue("-" + tiny, '.').IsZero());
+    EXPECT_TRUE(ParseInputValue("-" + tiny, '.').IsNegative());
 }
 
-TEST_F(SeparatorTest, CommaSeparator) {
-    SetDecimalSeparator(',');
-    EXPECT_EQ(ParseInputValue("2,5"), Extended(2.5));
-    EXPECT_THROW(ParseInputValue("2.5"), EConvertError);
-    EXPECT_EQ(FormatResultValue(2.5), "2,5");
-    EXPECT_EQ(FormatResultValue(-0.00000015), "-1,5E-7");
+TEST_F(NumericTextTest, CommaSeparator) {
+    EXPECT_EQ(ParseInputValue("2,5", ','), Extended(2.5));
+    EXPECT_THROW(ParseInputValue("2.5", ','), EConvertError);
+    EXPECT_EQ(FormatResultValue(2.5, ','), "2,5");
+    EXPECT_EQ(FormatResultValue(-0.00000015, ','), "-1,5E-7");
 }
 
-TEST_F(SeparatorTest, LongTextsFollowTheStepwiseRoundings) {
+TEST_F(NumericTextTest, LongTextsFollowTheStepwiseRoundings) {
     // 25 digits: the accumulator rounds at each digit after the 19th, so the
     // result is the stepwise value.
     Extended stepwise = 0.0;
@@ -170,11 +164,11 @@ TEST_F(SeparatorTest, LongTextsFollowTheStepwiseRoundings) {
         stepwise = Extended::Multiply(stepwise, 10.0);
         stepwise = Extended::UncheckedAdd(stepwise, static_cast<double>(c - '0'));
     }
-    EXPECT_EQ(ParseInputValue("1234567890123456789012345"), stepwise);
+    EXPECT_EQ(ParseInputValue("1234567890123456789012345", '.'), stepwise);
     // k = -40: divided by 10^8 and then by 10^32, each rounded.
     const Extended scaled = Extended::Divide(Extended::Divide(7.0, Factor(kPowersOfTenUnits[8])),
                                              Factor(kPowersOfTenBy32[1]));
-    EXPECT_EQ(ParseInputValue("7e-40"), scaled);
+    EXPECT_EQ(ParseInputValue("7e-40", '.'), scaled);
 }
 
 struct FormatCase {
@@ -182,11 +176,11 @@ struct FormatCase {
     const char* expected;
 };
 
-class FormatGives : public SeparatorTest, public ::testing::WithParamInterface<FormatCase> {};
+class FormatGives : public NumericTextTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(FormatGives, Text) {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(FormatResultValue(c.value), c.expected);
+    EXPECT_EQ(FormatResultValue(c.value, '.'), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,35 +214,36 @@ INSTANTIATE_TEST_SUITE_P(
                       // Digit carry out of the first digit.
                       FormatCase{9.9999999999999995, "10"}, FormatCase{0.99999999999999995, "1"}));
 
-TEST_F(SeparatorTest, InfinityAndNaNHaveTexts) {
-    EXPECT_EQ(FormatResultValue(Encoded(0x7FFF, 0x8000000000000000)), "INF");
-    EXPECT_EQ(FormatResultValue(Encoded(0xFFFF, 0x8000000000000000)), "-INF");
-    EXPECT_EQ(FormatResultValue(Encoded(0xFFFF, 0xC000000000000000)), "NAN");
+TEST_F(NumericTextTest, InfinityAndNaNHaveTexts) {
+    EXPECT_EQ(FormatResultValue(Encoded(0x7FFF, 0x8000000000000000), '.'), "INF");
+    EXPECT_EQ(FormatResultValue(Encoded(0xFFFF, 0x8000000000000000), '.'), "-INF");
+    EXPECT_EQ(FormatResultValue(Encoded(0xFFFF, 0xC000000000000000), '.'), "NAN");
 }
 
 // The decimal exponent estimate from the binary exponent is one too high for
 // some tiny values; capped at the exact exponent, every double in that band
 // prints its 15 leading digits. A value 10^D * (1 - tiny) would print with
 // one digit too few if the cap were estimated rather than exact.
-TEST_F(SeparatorTest, ExactDecimalExponentForTinyDoubles) {
+TEST_F(NumericTextTest, ExactDecimalExponentForTinyDoubles) {
     // The largest double below 1e-205 and 1e-264.
-    EXPECT_EQ(FormatResultValue(std::nextafter(1e-205, 0.0)), "1E-205");
-    EXPECT_EQ(FormatResultValue(std::nextafter(1e-264, 0.0)), "1E-264");
-    EXPECT_EQ(FormatResultValue(1.2345678901234567e-230), "1.23456789012346E-230");
-    EXPECT_EQ(FormatResultValue(9.8765432109876543e-250), "9.87654321098765E-250");
+    EXPECT_EQ(FormatResultValue(std::nextafter(1e-205, 0.0), '.'), "1E-205");
+    EXPECT_EQ(FormatResultValue(std::nextafter(1e-264, 0.0), '.'), "1E-264");
+    EXPECT_EQ(FormatResultValue(1.2345678901234567e-230, '.'), "1.23456789012346E-230");
+    EXPECT_EQ(FormatResultValue(9.8765432109876543e-250, '.'), "9.87654321098765E-250");
 }
 
-TEST_F(SeparatorTest, ResultTextsAreShortAndRoundTripThroughTheParser) {
+TEST_F(NumericTextTest, ResultTextsAreShortAndRoundTripThroughTheParser) {
     // Every double printed and parsed again comes back within 15 digits.
     const double samples[] = {DBL_MAX,  DBL_MIN,      4.9406564584124654e-324, 1e-300, 123.456,
                               -9.87e-7, 6.02214076e23};
     for (double sample : samples) {
-        const std::string text = FormatResultValue(sample);
+        const std::string text = FormatResultValue(sample, '.');
         EXPECT_LE(text.size(), 23u);
-        const Extended back = ParseInputValue(text);
+        const Extended back = ParseInputValue(text, '.');
         EXPECT_NEAR(Extended::Divide(back, sample).ToDouble(), 1.0, 1e-14) << text;
     }
-    EXPECT_EQ(FormatResultValue(Extended::Multiply(kSmallestNormal.Negated(), 3.3)).size(), 23u);
+    EXPECT_EQ(FormatResultValue(Extended::Multiply(kSmallestNormal.Negated(), 3.3), '.').size(),
+              23u);
 }
 
 TEST(DecimalSeparator, ReadFromTheLocaleEnvironment) {

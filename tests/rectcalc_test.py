@@ -169,7 +169,7 @@ class CommandLine(unittest.TestCase):
 
 class ManPageAndCompletion(unittest.TestCase):
     """The installed man page and completion keep in step with --help."""
-    FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "rectcalc")
+    FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli")
 
     def read(self, name):
         with open(os.path.join(self.FOLDER, name), encoding="utf-8") as file:

@@ -54,7 +54,7 @@ class BoxWatcher {
 
 QString Report(const char* drop, const char* volt, const char* res, korvan::TRectifierKind kind) {
     QString text;
-    for (const std::string& line : korvan::BuildRectifierReport(kind, drop, volt, res)) {
+    for (const std::string& line : korvan::BuildRectifierReport(kind, drop, volt, res, '.')) {
         text += QString::fromStdString(line) + "\n";
     }
     return text;
@@ -105,8 +105,8 @@ class WindowTest : public QObject {
     }
 
     void init() {
-        korvan::SetDecimalSeparator('.');
         window = std::make_unique<TFrmMain>();
+        window->SetDecimalSeparator('.');
         ShowAndActivate();
     }
 
@@ -574,10 +574,10 @@ class WindowTest : public QObject {
     }
 
     void localeChangeRereadsTheSeparator() {
-        korvan::SetDecimalSeparator(',');
+        window->SetDecimalSeparator(',');
         QEvent change(QEvent::LocaleChange);
         QApplication::sendEvent(window.get(), &change);
-        QCOMPARE(korvan::DecimalSeparator(), korvan::ReadLocaleDecimalSeparator());
+        QCOMPARE(window->DecimalSeparator(), korvan::ReadLocaleDecimalSeparator());
     }
 
     void fullStopRule_data() {

@@ -259,7 +259,8 @@ struct TFrmMain::PageWiring {
 
 // ---- The window ------------------------------------------------------------
 
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+TFrmMain::TFrmMain(QWidget* parent)
+    : QMainWindow(parent), decimal_separator_(ReadLocaleDecimalSeparator()) {
     setObjectName("FrmMain");
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setFont(WindowFont());
@@ -387,7 +388,8 @@ void TFrmMain::ComputeReport(const PageWiring& page) {
     const std::string drop = (this->*page.drop)->text().toStdString();
     const std::string volt = (this->*page.volt)->text().toStdString();
     const std::string res = (this->*page.res)->text().toStdString();
-    const TRectifierReport report = BuildRectifierReport(page.kind, drop, volt, res);
+    const TRectifierReport report =
+        BuildRectifierReport(page.kind, drop, volt, res, decimal_separator_);
     QString text;
     for (const std::string& line : report) {
         text += QString::fromStdString(line);
@@ -414,7 +416,7 @@ void TFrmMain::BitBtnCalc4Click(QObject*) {
 
 void TFrmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
-        SetDecimalSeparator(ReadLocaleDecimalSeparator());
+        decimal_separator_ = ReadLocaleDecimalSeparator();
     }
     QMainWindow::changeEvent(event);
 }

@@ -117,6 +117,12 @@ class TFrmMain : public QMainWindow {
     void BitBtnCalc2Click(QObject* Sender);
     void BitBtnCalc4Click(QObject* Sender);
 
+    // The decimal separator the compute buttons read and print with: the
+    // user's regional settings', read when the window is made and again when
+    // they change.
+    char DecimalSeparator() const { return decimal_separator_; }
+    void SetDecimalSeparator(char separator) { decimal_separator_ = separator; }
+
   protected:
     void changeEvent(QEvent* event) override;
 
@@ -125,6 +131,8 @@ class TFrmMain : public QMainWindow {
     static const PageWiring& Wiring(int page);
     void CreateControls();
     void ComputeReport(const PageWiring& page);
+
+    char decimal_separator_;
 };
 
 }  // namespace korvan

@@ -95,7 +95,6 @@ int RunApplication(int& argc, char** argv,
     try {
         QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
         QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-        SetDecimalSeparator(ReadLocaleDecimalSeparator());
         UseSharedStandardIcons();
         const std::unique_ptr<QWidget> main_window = create_window();
         main_window->show();

@@ -3,8 +3,8 @@
 // JSON line, and gets back the answer line that rectcalc --jsonl writes for
 // it, made by the same code.
 //
-// The decimal separator is given with each call and set for that call only.
-// A separator that rectcalc's --decimal-separator refuses gives a usage
+// The decimal separator is given with each call and passed on with the
+// request. A separator that rectcalc's --decimal-separator refuses gives a usage
 // answer with rectcalc's words for it.
 
 #include <cstddef>
@@ -14,25 +14,10 @@
 #include "json_writer.h"
 #include "jsonl.h"
 #include "names.h"
-#include "numeric_text.h"
 
 namespace {
 
 std::string answer;
-
-// Sets the separator for one call and puts the previous one back.
-class SeparatorForCall {
-  public:
-    explicit SeparatorForCall(char separator) : previous_(korvan::DecimalSeparator()) {
-        korvan::SetDecimalSeparator(separator);
-    }
-    ~SeparatorForCall() { korvan::SetDecimalSeparator(previous_); }
-    SeparatorForCall(const SeparatorForCall&) = delete;
-    SeparatorForCall& operator=(const SeparatorForCall&) = delete;
-
-  private:
-    char previous_;
-};
 
 }  // namespace
 
@@ -45,14 +30,14 @@ const char* korvan_answer(const char* request, std::size_t request_size, const c
                           std::size_t separator_size) {
     answer.clear();
     const std::string_view separator_text(separator, separator_size);
-    if (const std::string problem = korvan::rectcalc::SeparatorProblem(separator_text);
+    if (const std::string problem = korvan::batch::SeparatorProblem(separator_text);
         !problem.empty()) {
-        korvan::rectcalc::AppendJsonError(answer, "usage", problem);
+        korvan::batch::AppendJsonError(answer, "usage", problem);
         answer += '\n';
         return answer.data();
     }
-    const SeparatorForCall separator_for_call(separator_text[0]);
-    korvan::rectcalc::AnswerJsonLine(std::string_view(request, request_size), answer);
+    korvan::batch::AnswerJsonLine(std::string_view(request, request_size), answer,
+                                  separator_text[0]);
     return answer.data();
 }
 

@@ -93,8 +93,7 @@ Extended BoundaryValue(const std::uint8_t* data, std::size_t size) {
     const int digit_count = static_cast<int>(text.size()) - (text[0] == '-' ? 1 : 0);
     text += 'e';
     text += std::to_string(exponent - digit_count + 1);
-    korvan::SetDecimalSeparator('.');
-    return korvan::ParseInputValue(text);
+    return korvan::ParseInputValue(text, '.');
 }
 
 }  // namespace
@@ -116,9 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         significand = field == 0 ? significand & ~kIntegerBit : significand | kIntegerBit;
         value = Extended::FromEncoding(sign_and_exponent, significand);
     }
-    korvan::SetDecimalSeparator(separator);
     const int exponent_field = sign_and_exponent & kExponentMask;
-    const std::string text = korvan::FormatResultValue(value);
+    const std::string text = korvan::FormatResultValue(value, separator);
 
     KORVAN_FUZZ_CHECK(!text.empty() && text.size() <= 23, "the text is empty or too long", text);
     KORVAN_FUZZ_CHECK(text.back() != separator, "the text ends in the separator", text);
@@ -142,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (binary_exponent < -kRoundTripExponentBound || binary_exponent > kRoundTripExponentBound) {
         return 0;
     }
-    const Extended reparsed = korvan::ParseInputValue(text);
+    const Extended reparsed = korvan::ParseInputValue(text, separator);
     // Fifteen digits: the printed value is within half a unit of the 15th
     // digit (5E-15 relative at most), plus what the 18-digit integer adds:
     // its own rounding and the 16th digit deciding alone (a scaled ...499.6
@@ -150,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Extended relative_error =
         Extended::UncheckedDivide(Extended::UncheckedSubtract(reparsed, value), value).Abs();
     KORVAN_FUZZ_CHECK(relative_error <= Extended(5.02e-15), "the digits are not the value's", text);
-    const std::string again = korvan::FormatResultValue(reparsed);
+    const std::string again = korvan::FormatResultValue(reparsed, separator);
     KORVAN_FUZZ_CHECK(again == text, "the round trip changed the text", text + " -> " + again);
     return 0;
 }

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    korvan::SetDecimalSeparator(SeparatorFor(data[0]));
+    const char separator = SeparatorFor(data[0]);
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string out;
     while (!rest.empty()) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
 
         out.clear();
-        korvan::rectcalc::AnswerJsonLine(line, out);
+        korvan::batch::AnswerJsonLine(line, out, separator);
         KORVAN_FUZZ_CHECK(!out.empty() && out.back() == '\n' && out.find('\n') == out.size() - 1,
                           "not exactly one answer line", line);
         const nlohmann::json answer = nlohmann::json::parse(out, nullptr, false);

@@ -148,13 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const char separator = static_cast<char>(data[0]);
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    korvan::SetDecimalSeparator(separator);
 
     const Scan scan = ScanText(text, separator);
     const ControlWords before = ReadControlWords();
     std::optional<korvan::Extended> value;
     try {
-        value = korvan::ParseInputValue(text);
+        value = korvan::ParseInputValue(text, separator);
     } catch (const korvan::Exception& error) {
         KORVAN_FUZZ_CHECK(typeid(error) == typeid(korvan::EConvertError),
                           "a rejection raised a class other than EConvertError", text);

@@ -40,10 +40,11 @@ struct Outcome {
     }
 };
 
-Outcome Run(TRectifierKind kind, const std::array<std::string_view, 3>& texts) {
+Outcome Run(TRectifierKind kind, const std::array<std::string_view, 3>& texts, char separator) {
     Outcome outcome;
     try {
-        outcome.report = korvan::BuildRectifierReport(kind, texts[0], texts[1], texts[2]);
+        outcome.report =
+            korvan::BuildRectifierReport(kind, texts[0], texts[1], texts[2], separator);
     } catch (const korvan::Exception& error) {
         outcome.error_class = &typeid(error);
         outcome.message = error.Message();
@@ -72,10 +73,10 @@ struct ParseStage {
     std::string message;
 };
 
-ParseStage ExpectedParseStage(const std::array<std::string_view, 3>& texts) {
+ParseStage ExpectedParseStage(const std::array<std::string_view, 3>& texts, char separator) {
     for (std::string_view text : texts) {
         try {
-            korvan::ParseInputValue(text).ToDouble();
+            korvan::ParseInputValue(text, separator).ToDouble();
         } catch (const korvan::Exception& error) {
             return {&typeid(error), error.Message()};
         }
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto kind = static_cast<TRectifierKind>(data[0] % korvan::kRectifierKindCount);
-    korvan::SetDecimalSeparator(static_cast<char>(data[1]));
+    const auto separator = static_cast<char>(data[1]);
     std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     std::array<std::string_view, 3> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string shown =
         std::string(texts[0]) + " | " + std::string(texts[1]) + " | " + std::string(texts[2]);
 
-    const Outcome outcome = Run(kind, texts);
+    const Outcome outcome = Run(kind, texts, separator);
     KORVAN_FUZZ_CHECK(outcome.report.has_value() != (outcome.error_class != nullptr),
                       "neither a report nor an error", shown);
     if (outcome.error_class != nullptr) {
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           "an error outside the four classes", shown);
     }
 
-    const ParseStage stage = ExpectedParseStage(texts);
+    const ParseStage stage = ExpectedParseStage(texts, separator);
     if (stage.error_class != nullptr) {
         KORVAN_FUZZ_CHECK(
             outcome.error_class == stage.error_class && outcome.message == stage.message,
@@ -134,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           "a value line is malformed", shown);
     }
 
-    KORVAN_FUZZ_CHECK(Run(kind, texts) == outcome, "a second call gave another outcome", shown);
+    KORVAN_FUZZ_CHECK(Run(kind, texts, separator) == outcome, "a second call gave another outcome",
+                      shown);
     return 0;
 }

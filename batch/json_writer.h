@@ -6,7 +6,7 @@
 
 #include "rectifier.h"
 
-namespace korvan::rectcalc {
+namespace korvan::batch {
 
 // A JSON string. Bytes from 0x80 up pass through unchanged: the texts come
 // from a validated JSON line, from the report, or from a command line.
@@ -16,7 +16,8 @@ void AppendJsonString(std::string& out, std::string_view text);
 void AppendJsonError(std::string& out, std::string_view error, std::string_view message);
 
 // {"lines": [nine report lines], "values": {"load_voltage": 2.385, ...}},
-// without a line end. The values are JSON numbers with the report's digits.
-void AppendJsonReport(std::string& out, const TRectifierFigures& figures);
+// without a line end. The figures were printed with separator, which the
+// lines keep; the values are JSON numbers with the report's digits and ".".
+void AppendJsonReport(std::string& out, const TRectifierFigures& figures, char separator);
 
-}  // namespace korvan::rectcalc
+}  // namespace korvan::batch

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvan::rectcalc {
+namespace korvan::batch {
 
 struct JsonMember {
     enum class Type { kAbsent, kString, kNumber, kOther };
@@ -34,4 +34,4 @@ inline constexpr std::array<std::string_view, 4> kRequestMemberNames = {"kind", 
 
 JsonRequest ReadJsonRequest(std::string_view line);
 
-}  // namespace korvan::rectcalc
+}  // namespace korvan::batch

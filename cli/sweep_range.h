@@ -3,7 +3,7 @@
 //   FROM:TO:N       N points from FROM to TO, evenly spaced
 //   FROM:TO:N:log   N points from FROM to TO, evenly spaced in the logarithm
 //
-// FROM and TO are number texts as a user types them (read with the current
+// FROM and TO are number texts as a user types them (read with the given
 // decimal separator); N is a whole number from 1 to 1000000000, and N = 1
 // gives FROM alone. Every point is computed from the exact decimal values of
 // FROM and TO, not from binary doubles, and written with at most 15
@@ -55,9 +55,10 @@ inline constexpr std::uint32_t kMaxSweepPoints = 1000000000;
 bool IsRangeText(std::string_view text);
 
 // Reads a range; on failure returns false with the reason in problem.
-bool ParseSweepRange(std::string_view text, SweepRange& range, std::string& problem);
+bool ParseSweepRange(std::string_view text, char separator, SweepRange& range,
+                     std::string& problem);
 
-// Point i (0 <= i < count) of the range, with the current decimal separator.
-std::string SweepPoint(const SweepRange& range, std::uint32_t index);
+// Point i (0 <= i < count) of the range, written with the given separator.
+std::string SweepPoint(const SweepRange& range, std::uint32_t index, char separator);
 
 }  // namespace korvan::rectcalc

@@ -8,9 +8,9 @@
 namespace korvan::rectcalc {
 
 int RunReport(TRectifierKind kind, std::string_view drop, std::string_view volt,
-              std::string_view res) {
+              std::string_view res, char separator) {
     try {
-        const TRectifierReport report = BuildRectifierReport(kind, drop, volt, res);
+        const TRectifierReport report = BuildRectifierReport(kind, drop, volt, res, separator);
         std::string out;
         for (const std::string& line : report) {
             out += line;

@@ -78,7 +78,7 @@ DecimalValue ReadDecimal(std::string_view text, char separator) {
 
 // digits x 10^exponent, digits without leading zeros, written with at most
 // 15 significant digits: the 16th digit rounds, 5 to 9 up.
-std::string FormatDecimal(bool negative, std::string digits, long long exponent) {
+std::string FormatDecimal(bool negative, std::string digits, long long exponent, char separator) {
     if (digits.empty()) {
         return "0";
     }
@@ -104,7 +104,6 @@ std::string FormatDecimal(bool negative, std::string digits, long long exponent)
         digits.pop_back();
         ++exponent;
     }
-    const char separator = DecimalSeparator();
     const auto n = static_cast<long long>(digits.size());
     const long long e = n + exponent;  // value = 0.d1...dn x 10^e
     std::string text = negative ? "-" : "";
@@ -302,7 +301,7 @@ long long CommonExponent(const SweepRange& range) {
     return std::min(range.from.exponent, range.to.exponent);
 }
 
-std::string LinearPoint(const SweepRange& range, std::uint32_t index) {
+std::string LinearPoint(const SweepRange& range, std::uint32_t index, char separator) {
     const long long exponent = CommonExponent(range);
     const std::uint32_t steps = range.count - 1;
     SignedBig sum{range.from.negative,
@@ -321,7 +320,7 @@ std::string LinearPoint(const SweepRange& range, std::uint32_t index) {
                                    static_cast<long long>(sum.magnitude.DigitCount()));
     sum.magnitude.MultiplyByPowerOfTen(scale);
     sum.magnitude.Divide(steps);
-    return FormatDecimal(sum.negative, sum.magnitude.Digits(), exponent - scale);
+    return FormatDecimal(sum.negative, sum.magnitude.Digits(), exponent - scale, separator);
 }
 
 // ---- Double-double arithmetic, for the logarithmic points ---------------
@@ -464,7 +463,7 @@ DecimalLog FromRangeLogarithm(const SweepRange::Logarithm& log) {
     return {log.whole, {log.fraction_hi, log.fraction_lo}};
 }
 
-std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index) {
+std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index, char separator) {
     const DecimalLog from = FromRangeLogarithm(range.from_log);
     const DecimalLog to = FromRangeLogarithm(range.to_log);
     const long long steps = range.count - 1;
@@ -489,7 +488,7 @@ std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index) {
         static_cast<long long>(scaled.hi) + static_cast<long long>(std::floor(scaled.lo));
     const std::string digits = std::to_string(std::max(whole, 0LL));
     const long long exponent = from.whole + quotient + shift - 16;
-    return FormatDecimal(false, digits, exponent);
+    return FormatDecimal(false, digits, exponent, separator);
 }
 
 }  // namespace
@@ -498,7 +497,8 @@ bool IsRangeText(std::string_view text) {
     return text.find(':') != std::string_view::npos;
 }
 
-bool ParseSweepRange(std::string_view text, SweepRange& range, std::string& problem) {
+bool ParseSweepRange(std::string_view text, char separator, SweepRange& range,
+                     std::string& problem) {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t colon = text.find(':', start);
@@ -512,10 +512,9 @@ bool ParseSweepRange(std::string_view text, SweepRange& range, std::string& prob
         problem = "a range is FROM:TO:N or FROM:TO:N:log";
         return false;
     }
-    const char separator = DecimalSeparator();
     for (int i = 0; i < 2; ++i) {
         try {
-            ParseInputValue(parts[i]);
+            ParseInputValue(parts[i], separator);
         } catch (const EConvertError& error) {
             problem = (i == 0 ? "FROM: " : "TO: ") + error.Message();
             return false;
@@ -558,15 +557,17 @@ bool ParseSweepRange(std::string_view text, SweepRange& range, std::string& prob
     return true;
 }
 
-std::string SweepPoint(const SweepRange& range, std::uint32_t index) {
+std::string SweepPoint(const SweepRange& range, std::uint32_t index, char separator) {
     // The bounds themselves come out of their own digits, whatever the kind.
     if (index == 0 || range.count == 1) {
-        return FormatDecimal(range.from.negative, range.from.digits, range.from.exponent);
+        return FormatDecimal(range.from.negative, range.from.digits, range.from.exponent,
+                             separator);
     }
     if (index == range.count - 1) {
-        return FormatDecimal(range.to.negative, range.to.digits, range.to.exponent);
+        return FormatDecimal(range.to.negative, range.to.digits, range.to.exponent, separator);
     }
-    return range.logarithmic ? LogarithmicPoint(range, index) : LinearPoint(range, index);
+    return range.logarithmic ? LogarithmicPoint(range, index, separator)
+                             : LinearPoint(range, index, separator);
 }
 
 }  // namespace korvan::rectcalc

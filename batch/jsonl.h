@@ -1,4 +1,4 @@
-// The batch mode: JSON Lines in, one JSON answer per line out.
+// One request of the batch protocol (JSON Lines) and its answer.
 //
 // Request:  {"kind": "bridge", "drop": "0.7", "volt": 6, "res": "8"}
 //           drop, volt and res are strings (texts as a user types them) or
@@ -11,16 +11,13 @@
 #include <string>
 #include <string_view>
 
-namespace korvan::rectcalc {
+namespace korvan::batch {
 
 // Appends exactly one answer, a JSON object and "\n", for one input line
-// (given without its "\n"). Texts are parsed, and the report printed, with
-// the current decimal separator; a JSON number's "." becomes that separator
-// before parsing. The "values" always use ".".
-void AnswerJsonLine(std::string_view line, std::string& out);
+// (given without its "\n"). String members are texts as a user types them,
+// read with separator, and the report lines are printed with it; a member
+// given as a JSON number is read with ".", as JSON writes it. The "values"
+// always use ".".
+void AnswerJsonLine(std::string_view line, std::string& out, char separator);
 
-// Answers every line of standard input, in order, until the input ends; a
-// last line without "\n" is answered too. Returns the exit code.
-int RunJsonLines();
-
-}  // namespace korvan::rectcalc
+}  // namespace korvan::batch

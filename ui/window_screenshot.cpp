@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
     }
     const QDir output(arguments.at(1));
     const bool compute = arguments.contains("--compute");
-    korvan::SetDecimalSeparator('.');
-
     korvan::TFrmMain window;
+    window.SetDecimalSeparator('.');
     window.show();
     QTimer::singleShot(300, [&] {
         const QPushButton* buttons[] = {window.BitBtnCalc, window.BitBtnCalc1, window.BitBtnCalc3,

@@ -4,7 +4,7 @@
 
 #include "numeric_text.h"
 
-namespace korvan::rectcalc {
+namespace korvan::batch {
 
 std::optional<TRectifierKind> KindFromName(std::string_view name) {
     for (const KindName& entry : kKindNames) {
@@ -15,30 +15,18 @@ std::optional<TRectifierKind> KindFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string NumberText(std::string_view figure_text) {
-    std::string text(figure_text);
-    const char separator = DecimalSeparator();
-    if (separator != '.') {
-        for (char& c : text) {
-            if (c == separator) {
-                c = '.';
-            }
-        }
+void AppendFigureNumber(std::string& out, const TRectifierFigure& figure, char figure_separator) {
+    if (figure.Value && figure_separator != '.') {
+        out += FormatResultValue(*figure.Value, '.');
+    } else {
+        out += figure.Text;
     }
-    return text;
 }
 
-void AppendNumberText(std::string& out, std::string_view figure_text) {
-    const std::size_t start = out.size();
-    out += figure_text;
-    const char separator = DecimalSeparator();
-    if (separator != '.') {
-        for (std::size_t i = start; i < out.size(); ++i) {
-            if (out[i] == separator) {
-                out[i] = '.';
-            }
-        }
-    }
+std::string FigureNumber(const TRectifierFigure& figure, char figure_separator) {
+    std::string text;
+    AppendFigureNumber(text, figure, figure_separator);
+    return text;
 }
 
 std::string_view ShortLabel(TRectifierQuantity quantity) {
@@ -65,4 +53,4 @@ std::string SeparatorProblem(std::string_view value) {
     return "";
 }
 
-}  // namespace korvan::rectcalc
+}  // namespace korvan::batch

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korvan::rectcalc {
+namespace korvan::batch {
 namespace {
 
 // A cursor over one line. Every Read... function either consumes a complete
@@ -395,4 +395,4 @@ JsonRequest ReadJsonRequest(std::string_view line) {
     return request;
 }
 
-}  // namespace korvan::rectcalc
+}  // namespace korvan::batch

@@ -1,4 +1,5 @@
-// The names that rectcalc gives the circuits and the report's quantities.
+// The names that the batch protocol (and rectcalc) gives the circuits and the
+// report's quantities, and the rule for a decimal separator.
 #pragma once
 
 #include <array>
@@ -8,7 +9,7 @@
 
 #include "rectifier.h"
 
-namespace korvan::rectcalc {
+namespace korvan::batch {
 
 struct KindName {
     std::string_view name;
@@ -17,11 +18,11 @@ struct KindName {
 
 // In page order; the order of compare's columns too.
 inline constexpr std::array<KindName, kRectifierKindCount> kKindNames = {{
-    {"half-wave", rkSinglePhaseHalfWave},
-    {"full-wave", rkSinglePhaseFullWave},
-    {"bridge", rkSinglePhaseBridge},
-    {"three-phase-half-wave", rkThreePhaseHalfWave},
-    {"three-phase-bridge", rkThreePhaseBridge},
+    {"half-wave", TRectifierKind::rkSinglePhaseHalfWave},
+    {"full-wave", TRectifierKind::rkSinglePhaseFullWave},
+    {"bridge", TRectifierKind::rkSinglePhaseBridge},
+    {"three-phase-half-wave", TRectifierKind::rkThreePhaseHalfWave},
+    {"three-phase-bridge", TRectifierKind::rkThreePhaseBridge},
 }};
 
 std::optional<TRectifierKind> KindFromName(std::string_view name);
@@ -32,11 +33,12 @@ inline constexpr std::array<std::string_view, kRectifierQuantityCount> kQuantity
     "pulsation_factor", "diode_reverse_voltage", "diode_current", "transformer_rating",
 };
 
-// A figure's text as a machine-readable number: the same digits with "." as
-// the decimal point. The separator is never a digit, sign, "E" or "e", so
-// this swaps nothing else.
-std::string NumberText(std::string_view figure_text);
-void AppendNumberText(std::string& out, std::string_view figure_text);
+// A figure as a machine-readable number, with "." as the decimal point:
+// the computed value printed with ".", or the fixed line's number. The
+// figure's Text was printed with figure_separator; where that is "." the
+// Text is the number already and is copied.
+void AppendFigureNumber(std::string& out, const TRectifierFigure& figure, char figure_separator);
+std::string FigureNumber(const TRectifierFigure& figure, char figure_separator);
 
 // Why a text cannot be the decimal separator, or empty if it can: one
 // printable ASCII character that plays no other part in a number.
@@ -45,4 +47,4 @@ std::string SeparatorProblem(std::string_view value);
 // The label of a quantity without its closing colon, for table rows.
 std::string_view ShortLabel(TRectifierQuantity quantity);
 
-}  // namespace korvan::rectcalc
+}  // namespace korvan::batch

@@ -183,7 +183,7 @@ int ParseArguments(int argc, const char* const* argv, Options& options) {
             }
             *matched->target = value;
             if (separator_text) {
-                problem = SeparatorProblem(*separator_text);
+                problem = batch::SeparatorProblem(*separator_text);
                 if (!problem.empty()) {
                     break;
                 }
@@ -304,10 +304,11 @@ int Main(int argc, const char* const* argv) {
     if (const int code = CheckModeArguments(options); code >= 0) {
         return code;
     }
-    SetDecimalSeparator(options.separator ? *options.separator : DefaultSeparator(options));
+    const char separator = options.separator.value_or(DefaultSeparator(options));
+    options.separator = separator;
     switch (options.mode) {
         case Mode::kBatch:
-            return RunJsonLines();
+            return RunJsonLines(separator);
         case Mode::kCompare:
             return RunCompare(options);
         case Mode::kSweep:
@@ -315,11 +316,12 @@ int Main(int argc, const char* const* argv) {
         case Mode::kReport:
             break;
     }
-    const std::optional<TRectifierKind> kind = KindFromName(options.positional[0]);
+    const std::optional<TRectifierKind> kind = batch::KindFromName(options.positional[0]);
     if (!kind) {
         return UsageError(options.mode, "unknown kind " + std::string(options.positional[0]));
     }
-    return RunReport(*kind, options.positional[1], options.positional[2], options.positional[3]);
+    return RunReport(*kind, options.positional[1], options.positional[2], options.positional[3],
+                     separator);
 }
 
 }  // namespace korvan::rectcalc

@@ -12,13 +12,14 @@
 namespace korvan::rectcalc {
 
 int RunSweep(const Options& options) {
-    const std::optional<TRectifierKind> kind = KindFromName(options.positional[0]);
+    const std::optional<TRectifierKind> kind = batch::KindFromName(options.positional[0]);
     if (!kind) {
         return UsageError(options.mode, "unknown kind " + std::string(options.positional[0]));
     }
     // The inputs in the calculation's order: drop, volt, res.
     constexpr std::array<std::string_view, 3> kInputNames = {"drop", "volt", "res"};
     const std::array<std::string_view, 3> inputs = {*options.drop, *options.volt, *options.res};
+    const char separator = *options.separator;
     int varied = -1;
     SweepRange range;
     for (int i = 0; i < 3; ++i) {
@@ -29,7 +30,7 @@ int RunSweep(const Options& options) {
             return UsageError(options.mode, "only one of --drop, --volt and --res may be a range");
         }
         std::string problem;
-        if (!ParseSweepRange(inputs[i], range, problem)) {
+        if (!ParseSweepRange(inputs[i], separator, range, problem)) {
             return UsageError(options.mode, "--" + std::string(kInputNames[i]) + " " +
                                                 std::string(inputs[i]) + ": " + problem);
         }
@@ -43,7 +44,7 @@ int RunSweep(const Options& options) {
     OutputBuffer out;
     std::string& text = out.Text();
     AppendCsvField(text, kInputNames[varied]);
-    for (const std::string_view key : kQuantityKeys) {
+    for (const std::string_view key : batch::kQuantityKeys) {
         AppendCsvCell(text, key, false);
     }
     AppendCsvCell(text, "error", false);
@@ -52,15 +53,18 @@ int RunSweep(const Options& options) {
     int code = 0;
     std::array<std::string_view, 3> texts = inputs;
     for (std::uint32_t i = 0; i < range.count; ++i) {
-        const std::string point = SweepPoint(range, i);
-        texts[varied] = point;
-        AppendCsvField(text, NumberText(point));
+        // The point as a number for the CSV, and as a text in the separator
+        // the other inputs are read with.
+        const std::string point = SweepPoint(range, i, '.');
+        const std::string point_text = separator == '.' ? point : SweepPoint(range, i, separator);
+        texts[varied] = point_text;
+        AppendCsvField(text, point);
         try {
             const TRectifierFigures figures =
-                BuildRectifierFigures(*kind, texts[0], texts[1], texts[2]);
+                BuildRectifierFigures(*kind, texts[0], texts[1], texts[2], separator);
             for (const TRectifierFigure& figure : figures) {
                 text += ',';  // numbers never need quotes
-                AppendNumberText(text, figure.Text);
+                batch::AppendFigureNumber(text, figure, separator);
             }
             text += ',';
         } catch (const Exception& error) {

@@ -2,7 +2,7 @@
 
 #include "names.h"
 
-namespace korvan::rectcalc {
+namespace korvan::batch {
 
 void AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -49,7 +49,7 @@ void AppendJsonError(std::string& out, std::string_view error, std::string_view 
     out += '}';
 }
 
-void AppendJsonReport(std::string& out, const TRectifierFigures& figures) {
+void AppendJsonReport(std::string& out, const TRectifierFigures& figures, char separator) {
     out += "{\"lines\": [";
     AppendJsonString(out, kReportHeader);
     for (const TRectifierFigure& figure : figures) {
@@ -64,9 +64,9 @@ void AppendJsonReport(std::string& out, const TRectifierFigures& figures) {
         out += '"';
         out += kQuantityKeys[i];
         out += "\": ";
-        AppendNumberText(out, figures[i].Text);
+        AppendFigureNumber(out, figures[i], separator);
     }
     out += "}}";
 }
 
-}  // namespace korvan::rectcalc
+}  // namespace korvan::batch

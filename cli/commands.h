@@ -18,7 +18,7 @@ struct Options {
     bool version = false;
     bool jsonl = false;
     bool csv = false;
-    std::optional<char> separator;
+    std::optional<char> separator;         // as given; Main settles it before a mode runs
     std::optional<std::string_view> drop;  // sweep inputs
     std::optional<std::string_view> volt;
     std::optional<std::string_view> res;
@@ -36,7 +36,8 @@ std::string_view UsageLines(Mode mode);
 int UsageError(Mode mode, std::string_view problem);
 
 int RunReport(TRectifierKind kind, std::string_view drop, std::string_view volt,
-              std::string_view res);
+              std::string_view res, char separator);
+int RunJsonLines(char separator);
 int RunCompare(const Options& options);
 int RunSweep(const Options& options);
 
