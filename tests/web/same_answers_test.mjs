@@ -68,10 +68,10 @@ function tableCases() {
   const cases = [];
   // Whole reports of the tables: ReportCase{kind, drop, volt, res, ...} and
   // ErrorCase{...}, rectcalc's argument lists and JSON requests.
-  const structRe = new RegExp(`(?:Report|Error)Case\\{\\s*(rk\\w+),\\s*${literal},\\s*${literal},\\s*${literal}`, 'g');
+  const structRe = new RegExp(`(?:Report|Error)Case\\{\\s*(?:TRectifierKind::)?(rk\\w+),\\s*${literal},\\s*${literal},\\s*${literal}`, 'g');
   const argsRe = new RegExp(`\\[${literal}, ${literal}, ${literal}, ${literal}\\]`, 'g');
   const jsonRe = new RegExp(`\\{"kind": ${literal}, "drop": ${literal}, "volt": ${literal}, "res": ${literal}\\}`, 'g');
-  const reportRe = new RegExp(`Report\\((rk\\w+), ${literal}, ${literal}, ${literal}\\)`, 'g');
+  const reportRe = new RegExp(`Report\\((?:TRectifierKind::)?(rk\\w+), ${literal}, ${literal}, ${literal}\\)`, 'g');
   for (const source of sources) {
     for (const m of source.matchAll(structRe)) cases.push([KIND_OF_ENUM[m[1]], ...m.slice(2, 5).map(unescapeLiteral)]);
     for (const m of source.matchAll(reportRe)) cases.push([KIND_OF_ENUM[m[1]], ...m.slice(2, 5).map(unescapeLiteral)]);
