@@ -222,7 +222,7 @@ constexpr bool PagesInKindOrder() {
 
 // Every sheet, control and handler name occurs once in the whole window.
 constexpr bool NamesUnique() {
-    std::array<std::string_view, 80> names{};
+    std::array<std::string_view, 16 * kPages.size()> names{};  // room for every name
     std::size_t count = 0;
     const auto add = [&](std::string_view name) {
         if (name.empty() || count == names.size()) {
