@@ -30,8 +30,6 @@ struct ReportOutcome {
     // For an EConvertError: the input whose text is no number. Arithmetic
     // errors belong to no input.
     std::optional<Input> rejected;
-
-    bool ok() const { return figures.has_value(); }
 };
 
 // The figures that BuildRectifierFigures forms from the same texts, printed

@@ -85,7 +85,7 @@ std::string Messages(const Outcomes& outcomes) {
     }
     std::string text;
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        if (!outcomes[k].ok()) {
+        if (!outcomes[k].figures) {
             text += "rectcalc: ";
             text += batch::kKindNames[k].name;
             text += ": ";
@@ -110,7 +110,7 @@ int RunCompare(const Options& options) {
         WriteStderr(Messages(outcomes));
     }
     for (const batch::ReportOutcome& outcome : outcomes) {
-        if (!outcome.ok()) {
+        if (!outcome.figures) {
             return 1;
         }
     }

@@ -38,7 +38,7 @@ int RunReport(const Options& options) {
         return 1;
     }
     WriteStdout(out);
-    return outcome.ok() ? 0 : 1;
+    return outcome.figures ? 0 : 1;
 }
 
 }  // namespace korvan::rectcalc

@@ -72,7 +72,7 @@ int RunSweep(const Options& options) {
             AppendCsvOutcome(record, outcome, separator, kOptionNames);
             record.End();
         }
-        if (!outcome.ok()) {
+        if (!outcome.figures) {
             code = 1;
         }
         out.MaybeFlush();
