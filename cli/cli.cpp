@@ -323,7 +323,7 @@ std::string ModeProblem(Options& options) {
                 return "choose one of --csv and --jsonl";
             }
             if (words.size() != 3) {
-                return "compare expected DROP VOLT RES, got " + ArgumentCount(words.size());
+                return "expected DROP VOLT RES, got " + ArgumentCount(words.size());
             }
             return "";
         case Mode::kSweep:

@@ -168,7 +168,7 @@ class CommandLine(unittest.TestCase):
             self.assertEqual((result.returncode, result.stdout), (2, b""), args)
             self.assertEqual(result.stderr.decode(), usage_error(problem), args)
         for subcommand, args, problem in [
-            ("compare", ["1", "2"], "compare expected DROP VOLT RES, got 2 arguments"),
+            ("compare", ["1", "2"], "expected DROP VOLT RES, got 2 arguments"),
             ("compare", ["--csv", "--jsonl", "1", "2", "3"], "choose one of --csv and --jsonl"),
             ("compare", ["--json", "1", "2", "3"],
              "compare writes JSON Lines, one answer per circuit: use --jsonl"),
