@@ -1,5 +1,7 @@
 #include "decimal_text.h"
 
+#include <algorithm>
+
 #include "numeric_text.h"
 
 namespace korvan::rectcalc {
@@ -68,6 +70,30 @@ std::string WriteDecimal(DecimalValue value, char separator) {
         return "0";
     }
     return LayOutDecimal(value.negative, digits, e, separator);
+}
+
+int CompareDecimals(const DecimalValue& a, const DecimalValue& b) {
+    const int sign_a = a.IsZero() ? 0 : (a.negative ? -1 : 1);
+    const int sign_b = b.IsZero() ? 0 : (b.negative ? -1 : 1);
+    if (sign_a != sign_b || sign_a == 0) {
+        return sign_a < sign_b ? -1 : (sign_a > sign_b ? 1 : 0);
+    }
+    // Same sign: by the power of the first digit, then digit by digit, a
+    // missing digit counting as zero.
+    const long long power_a = static_cast<long long>(a.digits.size()) + a.exponent;
+    const long long power_b = static_cast<long long>(b.digits.size()) + b.exponent;
+    int magnitude = 0;
+    if (power_a != power_b) {
+        magnitude = power_a < power_b ? -1 : 1;
+    } else {
+        for (std::size_t i = 0; magnitude == 0 && i < std::max(a.digits.size(), b.digits.size());
+             ++i) {
+            const char digit_a = i < a.digits.size() ? a.digits[i] : '0';
+            const char digit_b = i < b.digits.size() ? b.digits[i] : '0';
+            magnitude = digit_a == digit_b ? 0 : (digit_a < digit_b ? -1 : 1);
+        }
+    }
+    return sign_a * magnitude;
 }
 
 }  // namespace korvan::rectcalc

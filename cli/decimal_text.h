@@ -19,6 +19,11 @@
 // A value that rounds below 1E-4999 in magnitude is written "0": the parser
 // reads an E part only up to the digit that makes it reach 500, so "1E-5000"
 // would not be read back, and the parser gives every such value as zero.
+//
+// CompareDecimals orders two values exactly: -1, 0 or 1 as a is below, equal
+// to or above b. Trailing zeros and the sign of zero do not count:
+//   (15 x 10^-1, 150 x 10^-2) -> 0     (-2, 1) -> -1     (-0, 0) -> 0
+//   (1 x 10^-6001, 0) -> 1             (12 x 10^0, 119 x 10^-1) -> 1
 #pragma once
 
 #include <optional>
@@ -41,5 +46,7 @@ struct DecimalValue {
 std::optional<DecimalValue> ReadDecimal(std::string_view text, char separator);
 
 std::string WriteDecimal(DecimalValue value, char separator);
+
+int CompareDecimals(const DecimalValue& a, const DecimalValue& b);
 
 }  // namespace korvan::rectcalc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "big_number.h"
@@ -95,8 +96,20 @@ std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index, char 
     const DoubleDouble scaled = mantissa * DoubleDouble{1e16, 0};
     const long long whole =
         static_cast<long long>(scaled.hi) + static_cast<long long>(std::floor(scaled.lo));
-    const long long exponent = from.whole + quotient + shift - 16;
-    return WriteDecimal({false, std::to_string(std::max(whole, 0LL)), exponent}, separator);
+    DecimalValue point{false, std::to_string(std::max(whole, 0LL)),
+                       from.whole + quotient + shift - 16};
+    // The value may stray past a bound by its last correct digits, where the
+    // bounds lie that close together (or are one number); it is held to them,
+    // so that the points stay between the bounds and in order.
+    const bool rising = CompareDecimals(range.from, range.to) <= 0;
+    const DecimalValue& low = rising ? range.from : range.to;
+    const DecimalValue& high = rising ? range.to : range.from;
+    if (CompareDecimals(point, low) < 0) {
+        point = low;
+    } else if (CompareDecimals(point, high) > 0) {
+        point = high;
+    }
+    return WriteDecimal(std::move(point), separator);
 }
 
 }  // namespace
