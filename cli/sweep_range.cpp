@@ -100,7 +100,7 @@ std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index, char 
                        from.whole + quotient + shift - 16};
     // The value may stray past a bound by its last correct digits, where the
     // bounds lie that close together (or are one number); it is held to them,
-    // so that the points stay between the bounds and in order.
+    // so that every point lies between the bounds.
     const bool rising = CompareDecimals(range.from, range.to) <= 0;
     const DecimalValue& low = rising ? range.from : range.to;
     const DecimalValue& high = rising ? range.to : range.from;

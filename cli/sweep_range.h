@@ -15,9 +15,12 @@
 //   1:100:3:log   -> 1, 10, 100;  1:10:3:log -> 1, 3.16227766016838, 10
 //   1e-6:1e-5:2   -> 1E-6, 1E-5
 // Linear points are exact before the final rounding (big_number.h);
-// logarithmic ones carry about 30 correct digits before it (double_double.h).
+// logarithmic ones carry about 30 correct digits before it (double_double.h)
+// and are held between the bounds, for bounds closer together than that:
+//   1.000000000000005:1.000000000000005:3:log -> 1.00000000000001 three times
 // The texts are written by WriteDecimal (decimal_text.h), which gives "0" for
-// a point that rounds below 1E-4999 in magnitude.
+// a point that rounds below 1E-4999 in magnitude, as the parser reads it.
+// Points 0 and N - 1 are FROM and TO themselves, rounded once.
 // Rejected, with the reason as the problem:
 //   "1:2"          -> "a range is FROM:TO:N or FROM:TO:N:log"
 //   "a:2:3"        -> "FROM: 'a' is not a valid floating point value"
@@ -43,7 +46,7 @@ struct SweepRange {
     std::uint32_t count = 0;
     bool logarithmic = false;
     // For a logarithmic range, log10 of each bound as a whole number plus a
-    // fraction from 0 to below about 36, worked out once by ParseSweepRange.
+    // fraction from 0 to below 30, worked out once by ParseSweepRange.
     struct Logarithm {
         long long whole = 0;
         DoubleDouble fraction;
