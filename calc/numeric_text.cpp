@@ -57,47 +57,44 @@ Extended ScaleByPowerOfTen(Extended value, long long k) {
     return result;
 }
 
-Extended ParseInputValue(std::string_view text, char separator) {
+namespace {
+
+// The one reading of the grammar, for SplitNumberText and ParseInputValue:
+// on_digit sees every digit of the whole and fraction parts in order, as the
+// text is read, so that the parser needs a single pass.
+template <typename OnDigit>
+std::optional<NumberTextParts> ReadNumberText(std::string_view text, char separator,
+                                              OnDigit on_digit) {
     const std::size_t size = text.size();
     std::size_t pos = 0;
+    auto read_digits = [&] {
+        const std::size_t start = pos;
+        while (pos < size && IsDigit(text[pos])) {
+            on_digit(text[pos]);
+            ++pos;
+        }
+        return text.substr(start, pos - start);
+    };
 
     while (pos < size && text[pos] == ' ') {
         ++pos;
     }
-    bool negative = false;
+    NumberTextParts parts;
     if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
+        parts.negative = text[pos] == '-';
         ++pos;
     }
-
-    const Extended ten = 10.0;
-    Extended accumulator;
-    bool consumed = false;
-    auto read_digits = [&](long long* count) {
-        while (pos < size && IsDigit(text[pos])) {
-            accumulator = Extended::UncheckedMultiply(accumulator, ten);
-            accumulator = Extended::UncheckedAdd(accumulator, static_cast<double>(text[pos] - '0'));
-            ++pos;
-            ++*count;
-            consumed = true;
-        }
-    };
-
-    long long whole_digits = 0;
-    read_digits(&whole_digits);
-    long long fraction_digits = 0;
+    parts.whole = read_digits();
+    bool has_separator = false;
     if (pos < size && text[pos] == separator) {
         ++pos;
-        consumed = true;
-        read_digits(&fraction_digits);
+        has_separator = true;
+        parts.fraction = read_digits();
     }
-    if (!consumed) {
-        RejectText(text);
+    if (parts.whole.empty() && !has_separator) {
+        return std::nullopt;
     }
-    // Once the accumulator has overflowed it stays infinite.
-    const bool overflowed = !accumulator.IsFinite();
 
-    long long exponent = 0;
     if (pos < size && (text[pos] == 'E' || text[pos] == 'e')) {
         ++pos;
         bool exponent_negative = false;
@@ -105,27 +102,46 @@ Extended ParseInputValue(std::string_view text, char separator) {
             exponent_negative = text[pos] == '-';
             ++pos;
         }
+        int exponent = 0;
         while (pos < size && IsDigit(text[pos]) && exponent < kExponentDigitStop) {
             exponent = exponent * 10 + (text[pos] - '0');
             ++pos;
         }
-        if (exponent_negative) {
-            exponent = -exponent;
-        }
+        parts.exponent = exponent_negative ? -exponent : exponent;
     }
 
     while (pos < size && text[pos] == ' ') {
         ++pos;
     }
-    if (pos != size || overflowed) {
+    if (pos != size) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<NumberTextParts> SplitNumberText(std::string_view text, char separator) {
+    return ReadNumberText(text, separator, [](char) {});
+}
+
+Extended ParseInputValue(std::string_view text, char separator) {
+    const Extended ten = 10.0;
+    Extended accumulator;
+    const std::optional<NumberTextParts> parts = ReadNumberText(text, separator, [&](char digit) {
+        accumulator = Extended::UncheckedMultiply(accumulator, ten);
+        accumulator = Extended::UncheckedAdd(accumulator, static_cast<double>(digit - '0'));
+    });
+    // Once the accumulator has overflowed it stays infinite.
+    if (!parts || !accumulator.IsFinite()) {
         RejectText(text);
     }
-
-    Extended result = ScaleByPowerOfTen(accumulator, exponent - fraction_digits);
+    const long long fraction_digits = static_cast<long long>(parts->fraction.size());
+    const Extended result = ScaleByPowerOfTen(accumulator, parts->exponent - fraction_digits);
     if (!result.IsFinite()) {
         RejectText(text);
     }
-    return negative ? result.Negated() : result;
+    return parts->negative ? result.Negated() : result;
 }
 
 namespace {
@@ -234,52 +250,67 @@ std::string FormatResultValue(Extended value, char separator) {
     }
     char digits[16] = {};
     const int count = WriteDigits(digits_value, digits);
-    const int e = decimal_exponent;
+    return LayOutDecimal(value.IsNegative(), std::string_view(digits, count), decimal_exponent,
+                         separator);
+}
 
-    char out[32];
-    int length = 0;
-    if (value.IsNegative()) {
+std::string LayOutDecimal(bool negative, std::string_view digits, long long exponent,
+                          char separator) {
+    // Up to 16 digits fit the buffer on the stack: a sign, "0.", three zeros
+    // and the digits, or a sign, the digits, the separator, "E", a sign and
+    // at most 19 digits of the power.
+    char small[48];
+    std::string large;
+    char* out = small;
+    if (digits.size() + 32 > sizeof small) {
+        large.resize(digits.size() + 32);
+        out = large.data();
+    }
+    const auto count = static_cast<long long>(digits.size());
+    const long long e = exponent;
+    std::size_t length = 0;
+    auto put_digits = [&](long long from, long long to) {  // digits[from, to)
+        for (long long i = from; i < to; ++i) {
+            out[length++] = digits[static_cast<std::size_t>(i)];
+        }
+    };
+    if (negative) {
         out[length++] = '-';
     }
     if (e >= -3 && e <= 15) {
         if (e <= 0) {
             out[length++] = '0';
             out[length++] = separator;
-            for (int i = 0; i < -e; ++i) {
+            for (long long i = 0; i < -e; ++i) {
                 out[length++] = '0';
             }
-            for (int i = 0; i < count; ++i) {
-                out[length++] = digits[i];
-            }
+            put_digits(0, count);
         } else {
-            for (int i = 0; i < e; ++i) {
-                out[length++] = i < count ? digits[i] : '0';
+            for (long long i = 0; i < e; ++i) {
+                out[length++] = i < count ? digits[static_cast<std::size_t>(i)] : '0';
             }
             if (count > e) {
                 out[length++] = separator;
-                for (int i = e; i < count; ++i) {
-                    out[length++] = digits[i];
-                }
+                put_digits(e, count);
             }
         }
     } else {
-        out[length++] = digits[0];
+        put_digits(0, 1);
         if (count > 1) {
             out[length++] = separator;
-            for (int i = 1; i < count; ++i) {
-                out[length++] = digits[i];
-            }
+            put_digits(1, count);
         }
         out[length++] = 'E';
-        int power = e - 1;
+        long long power = e - 1;
         if (power < 0) {
             out[length++] = '-';
             power = -power;
         }
         // Scientific notation never has E = 1, so the power is never zero.
-        length += WriteDigits(static_cast<std::uint64_t>(power), out + length);
+        length +=
+            static_cast<std::size_t>(WriteDigits(static_cast<std::uint64_t>(power), out + length));
     }
-    return std::string(out, static_cast<std::size_t>(length));
+    return std::string(out, length);
 }
 
 }  // namespace korvan

@@ -36,6 +36,7 @@
 // Nothing here keeps state between calls.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,37 @@ char ReadLocaleDecimalSeparator();
 
 Extended ParseInputValue(std::string_view text, char separator);
 
+// A text of the grammar above taken apart, before any arithmetic: its sign,
+// the digits before and after the separator (views into the text) and the
+// value of its E part. With the separator ".":
+//   " -12.50e3 " -> negative, whole "12", fraction "50", exponent 3
+//   ".5" -> whole "", fraction "5"        "5." -> whole "5", fraction ""
+//   "1e" -> exponent 0                    "1e-4999" -> exponent -4999
+//   "", "abc", "1,5", "e5", "1e9999" -> std::nullopt
+// The exponent's magnitude is at most 4999, where its reading stops.
+// ParseInputValue reads its texts through this, and accepts exactly those
+// whose value then lies in the extended range.
+struct NumberTextParts {
+    bool negative = false;
+    std::string_view whole;
+    std::string_view fraction;
+    int exponent = 0;
+};
+std::optional<NumberTextParts> SplitNumberText(std::string_view text, char separator);
+
 std::string FormatResultValue(Extended value, char separator);
+
+// The layout of FormatResultValue for a decimal already rounded to its
+// digits, 0.d1d2...dn x 10^exponent, with digits = "d1d2...dn" (at least one
+// digit, the first and the last not zero; FormatResultValue writes at most
+// 15). Fixed notation for an exponent
+// from -3 to 15, otherwise d1, the separator and d2...dn (when n > 1), then
+// E and exponent - 1; "-" in front when negative. With the separator ".":
+//   ("5", 0) -> "0.5"       ("1", -3) -> "0.0001"     ("5", -4) -> "5E-5"
+//   ("2385", 1) -> "2.385"  ("1", 15) -> "100000000000000"   ("1", 16) -> "1E15"
+//   ("123456789012346", 16) -> "1.23456789012346E15"   negative ("2", 1) -> "-2"
+std::string LayOutDecimal(bool negative, std::string_view digits, long long exponent,
+                          char separator);
 
 // value * 10^k by the three-factor method shared by both conversions: factors
 // 10^(k mod 32), 10^(32 * ((k div 32) mod 16)) and 10^(512 * (k div 512)),

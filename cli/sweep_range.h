@@ -14,24 +14,31 @@
 //   1:1000:4:log  -> 1, 10, 100, 1000
 //   1:100:3:log   -> 1, 10, 100;  1:10:3:log -> 1, 3.16227766016838, 10
 //   1e-6:1e-5:2   -> 1E-6, 1E-5
-// Linear points are exact before the final rounding; logarithmic ones carry
-// about 30 correct digits before it.
+// Linear points are exact before the final rounding (big_number.h);
+// logarithmic ones carry about 30 correct digits before it (double_double.h)
+// and are held between the bounds, for bounds closer together than that:
+//   1.000000000000005:1.000000000000005:3:log -> 1.00000000000001 three times
+// The texts are written by WriteDecimal (decimal_text.h), which gives "0" for
+// a point that rounds below 1E-4999 in magnitude, as the parser reads it.
+// Points 0 and N - 1 are FROM and TO themselves, rounded once.
+// Rejected, with the reason as the problem:
+//   "1:2"          -> "a range is FROM:TO:N or FROM:TO:N:log"
+//   "a:2:3"        -> "FROM: 'a' is not a valid floating point value"
+//   "1:2:0"        -> "N must be a whole number of points from 1 to 1000000000"
+//   "0:10:3:log"   -> "a logarithmic range needs FROM and TO above zero"
+//   "0.<20000 zeros>1:1:3" -> "FROM and TO lie too far apart in magnitude for
+//                     a linear range" (its bounds, written as whole numbers over
+//                     one exponent, would need more than 12000 digits)
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "decimal_text.h"
+#include "double_double.h"
+
 namespace korvan::rectcalc {
-
-// digits x 10^exponent; digits has no leading zeros and is empty for zero.
-struct DecimalValue {
-    bool negative = false;
-    std::string digits;
-    long long exponent = 0;
-
-    bool IsZero() const { return digits.empty(); }
-};
 
 struct SweepRange {
     DecimalValue from;
@@ -39,11 +46,10 @@ struct SweepRange {
     std::uint32_t count = 0;
     bool logarithmic = false;
     // For a logarithmic range, log10 of each bound as a whole number plus a
-    // double-double fraction, worked out once by ParseSweepRange.
+    // fraction from 0 to below 30, worked out once by ParseSweepRange.
     struct Logarithm {
         long long whole = 0;
-        double fraction_hi = 0;
-        double fraction_lo = 0;
+        DoubleDouble fraction;
     };
     Logarithm from_log;
     Logarithm to_log;

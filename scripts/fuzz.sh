@@ -2,7 +2,8 @@
 # Runs a fuzz target for a bounded time on top of its committed seed corpus.
 #   scripts/fuzz.sh TARGET SECONDS      e.g. scripts/fuzz.sh parse 3600
 #   scripts/fuzz.sh all SECONDS         every target in turn, SECONDS each
-# Targets: the fuzz_* programs of tests/fuzz (parse, format, report, backend, jsonl).
+# Targets: the fuzz_* programs of tests/fuzz (parse, format, report, backend, jsonl,
+# sweep_range).
 # Builds them with clang (libFuzzer, AddressSanitizer, UBSan) in build-fuzz.
 # New inputs found go to build-fuzz/corpus/TARGET, never into the source tree.
 # Exit code non-zero on any finding; the input that caused it is saved as

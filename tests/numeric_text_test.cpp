@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "powers_of_ten.h"
@@ -245,6 +246,82 @@ TEST_F(NumericTextTest, ResultTextsAreShortAndRoundTripThroughTheParser) {
     EXPECT_EQ(FormatResultValue(Extended::Multiply(kSmallestNormal.Negated(), 3.3), '.').size(),
               23u);
 }
+
+struct SplitCase {
+    const char* text;
+    char separator;
+    bool negative;
+    const char* whole;
+    const char* fraction;
+    int exponent;
+};
+
+class SplitGives : public NumericTextTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitGives, Parts) {
+    const SplitCase& c = GetParam();
+    const std::optional<NumberTextParts> parts = SplitNumberText(c.text, c.separator);
+    ASSERT_TRUE(parts.has_value()) << c.text;
+    EXPECT_EQ(parts->negative, c.negative) << c.text;
+    EXPECT_EQ(parts->whole, c.whole) << c.text;
+    EXPECT_EQ(parts->fraction, c.fraction) << c.text;
+    EXPECT_EQ(parts->exponent, c.exponent) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitGives,
+                         ::testing::Values(SplitCase{" -12.50e3 ", '.', true, "12", "50", 3},
+                                           SplitCase{".5", '.', false, "", "5", 0},
+                                           SplitCase{"5.", '.', false, "5", "", 0},
+                                           SplitCase{"+007.0700", '.', false, "007", "0700", 0},
+                                           SplitCase{"-.", '.', true, "", "", 0},
+                                           SplitCase{"1e", '.', false, "1", "", 0},
+                                           SplitCase{"1E-", '.', false, "1", "", 0},
+                                           SplitCase{"1e-4999", '.', false, "1", "", -4999},
+                                           SplitCase{"1e+000499", '.', false, "1", "", 499},
+                                           // Beyond the extended range, but inside the grammar.
+                                           SplitCase{"1e4933", '.', false, "1", "", 4933},
+                                           SplitCase{"1,5", ',', false, "1", "5", 0}));
+
+TEST_F(NumericTextTest, SplitRejectsWhatTheParserRejectsByItsGrammar) {
+    for (const char* text : {"", "   ", "abc", "1,5", "e5", "+", "- 5", "1.2.3", "0x1A", "1e9999",
+                             "1e5000", "1 000"}) {
+        EXPECT_FALSE(SplitNumberText(text, '.').has_value()) << text;
+        EXPECT_THROW(ParseInputValue(text, '.'), EConvertError) << text;
+    }
+    EXPECT_FALSE(SplitNumberText("0.7", ',').has_value());
+}
+
+struct LayOutCase {
+    bool negative;
+    std::string digits;
+    long long exponent;
+    char separator;
+    std::string expected;
+};
+
+class LayOutGives : public NumericTextTest, public ::testing::WithParamInterface<LayOutCase> {};
+
+TEST_P(LayOutGives, Text) {
+    const LayOutCase& c = GetParam();
+    EXPECT_EQ(LayOutDecimal(c.negative, c.digits, c.exponent, c.separator), c.expected);
+}
+
+const std::string kFortyDigits = "1234567890123456789012345678901234567891";
+
+INSTANTIATE_TEST_SUITE_P(
+    Decimals, LayOutGives,
+    ::testing::Values(
+        LayOutCase{false, "5", 0, '.', "0.5"}, LayOutCase{false, "1", -3, '.', "0.0001"},
+        LayOutCase{false, "5", -4, '.', "5E-5"}, LayOutCase{true, "15", -6, '.', "-1.5E-7"},
+        LayOutCase{false, "2385", 1, '.', "2.385"}, LayOutCase{false, "2385", 1, ',', "2,385"},
+        LayOutCase{false, "123", 2, '.', "12.3"}, LayOutCase{false, "12", 5, '.', "12000"},
+        LayOutCase{false, "1", 15, '.', "100000000000000"}, LayOutCase{false, "1", 16, '.', "1E15"},
+        LayOutCase{false, "123456789012346", 16, '.', "1.23456789012346E15"},
+        LayOutCase{true, "2", 1, '.', "-2"}, LayOutCase{false, "1", -6000, '.', "1E-6001"},
+        LayOutCase{true, "118973149535723", 4933, ',', "-1,18973149535723E4932"},
+        // More digits than a result has take the same layout.
+        LayOutCase{false, kFortyDigits, 2, '.', "12." + kFortyDigits.substr(2)},
+        LayOutCase{true, kFortyDigits, 20, '.', "-1." + kFortyDigits.substr(1) + "E19"}));
 
 TEST(DecimalSeparator, ReadFromTheLocaleEnvironment) {
     // The C locale always has '.', whatever the machine's language.
