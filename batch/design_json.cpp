@@ -234,8 +234,17 @@ void AppendJsonDouble(std::string& out, double value) {
         return;
     }
     char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // The plain form is the one with the fewest characters, and a whole
+    // number from 2^53 up is written with all its digits there, which can be
+    // more than the double needs ("11579010148539527168" for
+    // 1.1579010148539527e+19). The exponent form keeps the fewest digits.
+    if (std::fabs(value) >= 0x1p53 &&
+        std::string_view(buffer, end).find('e') == std::string_view::npos) {
+        end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    }
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void AppendDesignFigures(std::string& out, const design::Figures& figures) {

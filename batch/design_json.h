@@ -82,7 +82,8 @@ bool RunDesign(const design::Request& request, DesignNaming naming, design::Answ
                DesignProblem& problem);
 
 // The shortest decimal text that reads back to the same double: "0.1",
-// "2.2e-06", "-0", "1e+300"; "null" where the value is not finite.
+// "2.2e-06", "-0", "1e+300" (of those with the fewest significant digits,
+// the one with the fewest characters); "null" where the value is not finite.
 void AppendJsonDouble(std::string& out, double value);
 
 // {"load_voltage_average": ..., ..., "efficiency": ...} in kFigureTable order.

@@ -88,6 +88,7 @@ constexpr std::string_view kDesignHelp =
     "                           '.' (by default the locale's), and the one the\n"
     "                           figures are printed with; in --jsonl, texts may use it\n"
     "                           only when it is given\n"
+    "  -h, --help               show this text\n"
     "\n"
     "Ranges: any one input may be a range FROM:TO:N (N points evenly spaced) or\n"
     "FROM:TO:N:log (evenly spaced in the logarithm; FROM, TO > 0), N from 1 to\n"
@@ -271,7 +272,10 @@ std::string ParseRange(std::string_view text, Field field, char extra, ValueRang
         range.from = design::ParseValue(parts[0], field, extra);
         range.to = design::ParseValue(parts[1], field, extra);
     } catch (const design::DesignError& error) {
-        return batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine).message;
+        // The option is named before the range already.
+        std::string message = error.what();
+        const std::string prefix = std::string(design::FieldKey(field)) + ": ";
+        return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
     }
     std::uint64_t points;
     if (!ParseCount(parts[2], 1, kMaxRangePoints, points)) {
