@@ -72,7 +72,7 @@ StarPotentials Potentials(const Model& m, const Piece& piece) {
         p.y = -PathEmf(m, Lowest(bottom)) - Constant(m.vd);
     } else {
         p.x = MeanEmf(m, top) - Constant(m.vd) - (m.r / Count(top)) * piece.i;
-        p.y = piece.v - p.x;
+        p.y = -MeanEmf(m, bottom) - Constant(m.vd) - (m.r / Count(bottom)) * piece.i;
     }
     return p;
 }
@@ -171,35 +171,48 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
         piece.i = m.gl * piece.v + m.wc * Derivative(piece.v, 0);
         return piece;
     }
+    // rho = g / (g + gl) is the share of Vth the load gets; its complement is
+    // formed directly, so that the current (Vth - v) g keeps its digits when
+    // the path resistance is small beside the load's.
     const double rho = src.g / (src.g + m.gl);
+    const double rest = m.gl / (src.g + m.gl);
+    const Wave& e = src.vth;
     if (m.wc > 0) {
         const double mu = (src.g + m.gl) / m.wc;
         piece.base.mu = mu;
         // Particular solution of v' + mu v = mu rho Vth for the sinusoid.
         const double a1 = 1 / (1 + 1 / (mu * mu));  // mu^2 / (mu^2 + 1)
+        const double b1 = 1 / (1 + mu * mu);        // 1 / (mu^2 + 1)
         const double a2 = 1 / (mu + 1 / mu);        // mu / (mu^2 + 1)
-        const double p = rho * (src.vth.s * a1 + src.vth.c * a2);
-        const double q = rho * (src.vth.c * a1 - src.vth.s * a2);
-        const double cp = rho * src.vth.k;
+        const double p = rho * (e.s * a1 + e.c * a2);
+        const double q = rho * (e.c * a1 - e.s * a2);
+        const double cp = rho * e.k;
         const double kk = v0 - (p * std::sin(theta0) + q * std::cos(theta0) + cp);
         piece.v = {p, q, cp + kk, kk};
+        const double d = rest * a1 + b1;  // 1 - rho a1
+        piece.i =
+            src.g * Wave{e.s * d - rho * e.c * a2, e.c * d + rho * e.s * a2, rest * e.k - kk, -kk};
     } else {
-        piece.v = rho * src.vth;
+        piece.v = rho * e;
+        piece.i = (src.g * rest) * e;
     }
-    piece.i = src.g * (src.vth - piece.v);
     return piece;
 }
 
 int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& out) {
     const unsigned mask = piece.mask;
     if (!m.network) {
+        // A conducting path's margin is the voltage across its resistance,
+        // e_k - drop - v = (e_k - mean e) + r i / |S|, formed from the current.
+        const Wave mean = mask == 0 ? Wave{} : MeanEmf(m, mask);
         for (int k = 0; k < m.paths; ++k) {
-            const Wave u = PathEmf(m, k) - Constant(m.path_drop) - piece.v;
             const bool on = mask & (1u << k);
-            if (on && m.clamp) {
+            if (!on) {
+                out[k] = piece.v - PathEmf(m, k) + Constant(m.path_drop);
+            } else if (m.clamp) {
                 out[k] = CurrentMargin(m, piece);
             } else {
-                out[k] = on ? u : -u;
+                out[k] = (PathEmf(m, k) - mean) + (m.r / Count(mask)) * piece.i;
             }
         }
         return m.paths;
@@ -302,10 +315,12 @@ unsigned BranchCurrents(const Model& m, const Piece& piece, std::array<Wave, kMa
         return 0;
     }
     if (!m.network) {
+        const Wave mean = MeanEmf(m, mask);
         for (int k = 0; k < m.paths; ++k) {
             if (mask & (1u << k)) {
-                out[k] = m.clamp ? piece.i
-                                 : (1 / m.r) * (PathEmf(m, k) - Constant(m.path_drop) - piece.v);
+                out[k] = m.clamp
+                             ? piece.i
+                             : (1 / m.r) * (PathEmf(m, k) - mean) + (1.0 / Count(mask)) * piece.i;
             }
         }
         return mask;

@@ -287,8 +287,15 @@ Steady FindSteadyState(const Inputs& in) {
     if (m.clamp) {
         lo = std::max(lo, OpenVoltage(m, 0));
     }
-    double v = hi;
+    // First guess: the peak less the share of the ideal ripple I / (p f C)
+    // that has decayed by the period's start, which lies at these fractions of
+    // the decay in the five circuits (winding 1's zero crossing).
+    static constexpr std::array<double, kCircuitCount> kDecayed = {0.25, 1.0, 1.0, 0.25, 0.0};
+    const double ripple = m.peak_open * m.gl / m.wc * (2 * kPi / m.pulses);
+    double v = hi - std::min(0.5 * hi, kDecayed[static_cast<std::size_t>(m.circuit)] * ripple);
+    v = std::max(v, lo);
     unsigned hint = 0;
+    double last_step = 0;
     for (int step = 1;; ++step) {
         if (step > kMaxNewtonSteps) {
             throw DesignError(
@@ -313,15 +320,22 @@ Steady FindSteadyState(const Inputs& in) {
             return st;
         }
         double next = gain > 0 ? v + f / gain : (lo + hi) / 2;
-        if (!(next > lo && next < hi)) {
+        if (!(next >= lo && next <= hi)) {
             next = (lo + hi) / 2;
         }
-        if (std::fabs(next - v) <= tiny || hi - lo <= tiny) {
-            // Converged: the figures' march checks the period closes.
+        // Converged when the step, or the error after it that quadratic
+        // convergence predicts from the last two steps, is below tiny. The
+        // figures' march checks that the period closes.
+        const double this_step = std::fabs(next - v);
+        const bool quadratic =
+            last_step > 0 && this_step < 1e-3 * last_step &&
+            this_step * (this_step / (last_step * last_step)) * this_step <= 0.01 * tiny;
+        if (this_step <= tiny || hi - lo <= tiny || quadratic) {
             st.v0 = next;
             st.mask0 = hint;
             return st;
         }
+        last_step = this_step;
         v = next;
     }
 }
@@ -401,7 +415,7 @@ Solution Solve(const Inputs& inputs) {
     const double length = pulse;
     f.load_voltage_average = s.v / length;
     f.load_voltage_max = s.vmax;
-    f.load_voltage_min = s.vmin;
+    f.load_voltage_min = s.vmin + 0.0;  // never -0
     f.ripple_peak_to_peak = s.vmax - s.vmin;
     const double shift = f.load_voltage_average - ref;
     f.ripple_rms = std::sqrt(std::max(0.0, s.dv2 / length - shift * shift));
@@ -426,8 +440,7 @@ Solution Solve(const Inputs& inputs) {
     f.efficiency = f.load_power / f.source_power;
 
     Diagnostics& d = sol.diagnostics;
-    const double denominator = std::max(std::fabs(st.v0), 1e-300);
-    d.periodicity_error = m.wc > 0 ? std::fabs(r.v_end - st.v0) / denominator : 0.0;
+    d.periodicity_error = m.wc > 0 ? std::fabs(r.v_end - st.v0) / f.load_voltage_max : 0.0;
     d.capacitor_current_average = s.cap_current / length;
     d.iterations = st.iterations;
     d.events = r.events;

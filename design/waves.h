@@ -138,41 +138,41 @@ inline Range Bounds(const Wave& w, double mu, const Point& a, const Point& b) {
     return r;
 }
 
-// The root of f in [a, b], f(a) > 0 > f(b), by the Illinois method, to a few
-// units in the last place of theta (or to `width` when it is larger).
+// The root of f in [a, b], f(a) > 0 > f(b), f monotone there: Newton steps on
+// the closed form's slope, kept inside the shrinking bracket (bisection when
+// a step leaves it), until a step is a few units in the last place of theta
+// (or below `width`).
 inline Point Root(const Wave& f, const Base& base, Point a, double fa, Point b, double fb,
                   double width = 0) {
-    int side = 0;
+    const double eps = 4 * std::numeric_limits<double>::epsilon() *
+                       std::max(std::fabs(a.theta), std::fabs(b.theta));
+    const double tiny = std::max(eps, width);
+    Point x = fa < -fb ? a : b;
+    double fx = fa < -fb ? fa : fb;
     for (int i = 0; i < 200; ++i) {
         const double span = b.theta - a.theta;
-        if (span <= width || span <= 4 * std::numeric_limits<double>::epsilon() *
-                                         std::max(std::fabs(a.theta), std::fabs(b.theta))) {
+        if (span <= tiny) {
             break;
         }
-        double t = (a.theta * fb - b.theta * fa) / (fb - fa);
+        const double g = Slope(f, base.mu, x);
+        double t = x.theta - fx / g;
         if (!(t > a.theta && t < b.theta)) {
             t = a.theta + span / 2;
         }
         const Point p = At(base, t);
         const double fp = Value(f, p);
-        if (fp == 0) {
+        if (fp == 0 || std::fabs(t - x.theta) <= tiny) {
             return p;
         }
         if (fp > 0) {
             a = p;
             fa = fp;
-            if (side == -1) {
-                fb /= 2;
-            }
-            side = -1;
         } else {
             b = p;
             fb = fp;
-            if (side == 1) {
-                fa /= 2;
-            }
-            side = 1;
         }
+        x = p;
+        fx = fp;
     }
     return fa <= -fb ? a : b;
 }
