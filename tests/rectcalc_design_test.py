@@ -271,7 +271,7 @@ class Errors(unittest.TestCase):
             (["bridge", *ok, "--waveform", "WAVE", "--points", "1e3"], "--points"),
             (["bridge", "--volt", "12", "--cap", "1m", "--res", "0", "--waveform", "WAVE"],
              "--res"),
-            (["bridge", "--volt", "1", "--cap", "1m", "--res", "1", "--waveform", "WAVE"],
+            (["bridge", "--volt", "0.9", "--cap", "1m", "--res", "1", "--waveform", "WAVE"],
              "never conduct"),
             (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "1:2:3"], "only one"),
             (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "47", "--json"], "CSV"),
