@@ -70,7 +70,17 @@ struct Piece {
 Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0);
 
 // Margins of the piece's set; returns their number. Each must stay >= 0.
-int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& out);
+// A conducting diode's margin is its current times r + res (voltage across
+// its resistance, scaled up when r is small beside res), a blocking diode's
+// the amount its voltage is below the drop. `gain` is 1 + res / r for the
+// former (how much the scaling raises the round-off of the state in it), 1
+// for the latter.
+struct MarginSet {
+    int count = 0;
+    std::array<Wave, kMaxMargins> wave;
+    std::array<double, kMaxMargins> gain;
+};
+void Margins(const Model& m, const Piece& piece, MarginSet& out);
 
 // The set after margin `index` of `mask` crossed zero.
 unsigned Toggle(const Model& m, unsigned mask, int index);

@@ -146,10 +146,10 @@ constexpr int kMaxEventsPerPulse = 256;
 constexpr int kMaxNewtonSteps = 100;
 
 // How well a set fits the state at one angle: >= 0 when every margin is at
-// least -tol and none that is at zero is falling; otherwise the worst
-// violation in units of the tolerances.
+// least -tol (times its gain) and none that is at zero is falling; otherwise
+// the worst violation in units of the tolerances.
 double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
-           std::array<Wave, kMaxMargins>& margins, int& count) {
+           MarginSet& margins) {
     piece = MakePiece(m, mask, theta, v);
     const Point p = At(piece.base, theta);
     double worst = 0;
@@ -159,15 +159,24 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
             worst = std::min(worst, -gap / m.tol_join);
         }
     }
-    count = Margins(m, piece, margins);
-    for (int i = 0; i < count; ++i) {
-        const double value = Value(margins[i], p);
-        if (value < -m.tol) {
-            worst = std::min(worst, value / m.tol);
-        } else if (value <= m.tol) {
-            const double slope = Slope(margins[i], piece.base.mu, p);
-            if (slope < -m.tol_slope) {
-                worst = std::min(worst, -1 + slope / m.tol_slope * 1e-6);
+    Margins(m, piece, margins);
+    for (int i = 0; i < margins.count; ++i) {
+        const double value = Value(margins.wave[i], p);
+        const double tol = m.tol * margins.gain[i];
+        if (value < -tol) {
+            worst = std::min(worst, value / tol);
+        } else if (value <= tol) {
+            // Falling? Within the round-off of the slope's own terms (the
+            // switching instant is known to a few units in the last place,
+            // and a margin that leaves zero tangentially has a slope of zero).
+            const Wave& f = margins.wave[i];
+            const double mu = piece.base.mu;
+            const double slope = Slope(f, mu, p);
+            const double tol_slope =
+                std::max(m.tol_slope * margins.gain[i],
+                         1e-9 * (std::fabs(f.s) + std::fabs(f.c) + mu * std::fabs(f.x)));
+            if (slope < -tol_slope) {
+                worst = std::min(worst, -1 + slope / tol_slope * 1e-6);
             }
         }
     }
@@ -177,8 +186,8 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
 // The set that holds just after `theta` for the state v: `first` if it fits,
 // else the best fitting of all sets.
 unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece& piece,
-                   std::array<Wave, kMaxMargins>& margins, int& count) {
-    if (Fit(m, first, theta, v, piece, margins, count) >= 0) {
+                   MarginSet& margins) {
+    if (Fit(m, first, theta, v, piece, margins) >= 0) {
         return first;
     }
     std::array<unsigned, 32> candidates;
@@ -189,7 +198,7 @@ unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece
         if (candidates[c] == first) {
             continue;
         }
-        const double fit = Fit(m, candidates[c], theta, v, piece, margins, count);
+        const double fit = Fit(m, candidates[c], theta, v, piece, margins);
         if (fit >= 0) {
             return candidates[c];
         }
@@ -198,7 +207,7 @@ unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece
             best = candidates[c];
         }
     }
-    Fit(m, best, theta, v, piece, margins, count);
+    Fit(m, best, theta, v, piece, margins);
     return best;
 }
 
@@ -227,9 +236,8 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         }
     }
     Piece piece;
-    std::array<Wave, kMaxMargins> margins;
-    int count = 0;
-    unsigned mask = ChooseSet(m, theta0, v, hint, piece, margins, count);
+    MarginSet margins;
+    unsigned mask = ChooseSet(m, theta0, v, hint, piece, margins);
     out.first_mask = mask;
     double theta = theta0;
     const double min_width = 1e-14 * (theta1 - theta0);
@@ -237,9 +245,23 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         const Point start = At(piece.base, theta);
         Point end = At(piece.base, theta1);
         int hit = -1;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < margins.count; ++i) {
+            Wave& f = margins.wave[i];
+            {
+                // A margin that starts within the round-off of the state
+                // (scaled by its gain) starts at zero: the diode is switching.
+                const double at_start = Value(f, start);
+                if (std::fabs(at_start) <= 10 * m.tol * margins.gain[i]) {
+                    f.k -= at_start;
+                    f.x -= at_start;
+                }
+            }
+            // The tolerance: the state's, or the round-off of the margin's terms.
+            const double tol =
+                std::max(m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) +
+                                         std::fabs(f.x)));
             Point at;
-            if (FirstDrop(margins[i], piece.base, start, end, m.tol, min_width, at)) {
+            if (FirstDrop(f, piece.base, start, end, tol, min_width, at)) {
                 end = at;
                 hit = i;
             }
@@ -261,7 +283,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         }
         v = Value(piece.v, end);
         theta = end.theta;
-        mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins, count);
+        mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins);
     }
 }
 
@@ -313,7 +335,9 @@ Steady FindSteadyState(const Inputs& in) {
         }
         // 1 - P'(v): P' is exp(-decay), or 0 once the capacitor was clamped.
         const double gain = r.clamped ? 1.0 : -std::expm1(-r.decay);
-        const double tiny = 1e-15 * m.scale;
+        // Steps below this are round-off of the closed forms; the second term
+        // lets a load voltage far below the source voltage converge as well.
+        const double tiny = 1e-16 * m.scale + 1e-15 * m.peak_open;
         if (std::fabs(f) <= 0.25 * tiny * gain) {
             st.v0 = v;
             st.mask0 = hint;
