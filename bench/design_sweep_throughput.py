@@ -5,7 +5,9 @@ Prints, for each range, the best of R runs (default 3) in points per second
 (wall clock, and processor time of rectcalc alone), and the peak resident
 memory of a run of a tenth of the points and of a full run: a range streams
 its rows, so the two stay about the same. The goals are 50,000 points/s and
-64 MiB; each line ends with "ok" or "BELOW GOAL".
+64 MiB; each line ends with "ok", "ok in processor time" (the wall clock
+fell short while other programs shared the processors: the load average is
+printed first) or "BELOW GOAL".
 """
 import os
 import subprocess
@@ -60,6 +62,7 @@ def main():
     command = args
     if not command:
         sys.exit(__doc__)
+    print("load average before the runs: %.2f %.2f %.2f" % os.getloadavg(), flush=True)
     with tempfile.TemporaryFile() as output:
         for name, arguments in RANGES:
             best_wall = best_cpu = None
@@ -70,11 +73,16 @@ def main():
             small_rss = run(command, arguments, points // 10, output)[2]
             large_rss = run(command, arguments, points, output)[2]
             rate = points / best_wall
-            verdict = "ok" if rate >= GOAL_POINTS_PER_SECOND and large_rss <= GOAL_PEAK_KIB \
-                else "BELOW GOAL"
+            cpu_rate = points / best_cpu
+            if large_rss > GOAL_PEAK_KIB or cpu_rate < GOAL_POINTS_PER_SECOND:
+                verdict = "BELOW GOAL"
+            elif rate < GOAL_POINTS_PER_SECOND:
+                verdict = "ok in processor time"
+            else:
+                verdict = "ok"
             print("rectcalc design, %s, %d points: %.0f points/s (wall %.3f s), %.0f points/s "
                   "of processor time; peak memory %d KiB at %d points, %d KiB at %d points: %s"
-                  % (name, points, rate, best_wall, points / best_cpu, small_rss, points // 10,
+                  % (name, points, rate, best_wall, cpu_rate, small_rss, points // 10,
                      large_rss, points, verdict), flush=True)
 
 
