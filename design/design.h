@@ -110,7 +110,13 @@ namespace korvan::design {
 // solver bound reached. The message names the input at fault.
 class DesignError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit DesignError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    // The whole message; what() stops at a NUL byte a quoted text may hold.
+    const std::string& Message() const noexcept { return message_; }
+
+  private:
+    std::string message_;
 };
 
 enum class Circuit : unsigned char {
