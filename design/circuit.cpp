@@ -138,7 +138,6 @@ Model MakeModel(const Inputs& in) {
     // Likewise a capacitor whose time constant is a negligible part of a radian.
     m.wc = m.omega * in.cap * in.res < 1e-15 ? 0.0 : m.omega * in.cap;
     m.tol = 1e-13 * m.scale;
-    m.tol_slope = 1e-12 * m.scale;
     m.tol_join = 1e-11 * m.scale;
     return m;
 }
@@ -248,8 +247,7 @@ void Margins(const Model& m, const Piece& piece, MarginSet& set) {
             // top = (e_k - mean_T e) + r i / |T|, formed without the drops
             // that cancel, and likewise the bottom's.
             const unsigned tops = mask & 7u, bottoms = mask >> 3;
-            out[k] = top_on ? scale * (e - MeanEmf(m, tops)) +
-                                  (scale * m.r / Count(tops)) * piece.i
+            out[k] = top_on ? scale * (e - MeanEmf(m, tops)) + (scale * m.r / Count(tops)) * piece.i
                             : -top;
             out[3 + k] = bottom_on ? scale * (MeanEmf(m, bottoms) - e) +
                                          (scale * m.r / Count(bottoms)) * piece.i

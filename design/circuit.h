@@ -47,9 +47,8 @@ struct Model {
     int branch_weight = 1;  // diodes per branch: 2 in the bridge, 1 elsewhere
     double volt = 0;        // RMS EMF of a winding, for the rating
     // Tolerances, in volts and volts per radian.
-    double tol = 0;        // a margin below -tol ends a piece
-    double tol_slope = 0;  // a margin at zero falling faster than this is not consistent
-    double tol_join = 0;   // the clamped capacitor must join its source within this
+    double tol = 0;       // a margin below -tol ends a piece
+    double tol_join = 0;  // the clamped capacitor must join its source within this
 };
 
 Model MakeModel(const Inputs& inputs);

@@ -146,8 +146,12 @@ constexpr int kMaxEventsPerPulse = 256;
 constexpr int kMaxNewtonSteps = 100;
 
 // How well a set fits the state at one angle: >= 0 when every margin is at
-// least -tol (times its gain) and none that is at zero is falling; otherwise
-// the worst violation in units of the tolerances.
+// least -tol (times its gain) there and each one that is at zero is not below
+// -tol a moment later; otherwise the worst violation in units of the
+// tolerance. The moment is 40 decay lengths of the piece's exponential
+// (whose start carries the round-off of the state), at least 1e-10 and at
+// most 1e-6 rad: a set that lasts less than that may be passed over, at a
+// cost below 1e-6 of a radian's worth of the figures.
 double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
            MarginSet& margins) {
     piece = MakePiece(m, mask, theta, v);
@@ -160,23 +164,23 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
         }
     }
     Margins(m, piece, margins);
+    bool probed = false;
+    Point later;
     for (int i = 0; i < margins.count; ++i) {
         const double value = Value(margins.wave[i], p);
         const double tol = m.tol * margins.gain[i];
         if (value < -tol) {
             worst = std::min(worst, value / tol);
         } else if (value <= tol) {
-            // Falling? Within the round-off of the slope's own terms (the
-            // switching instant is known to a few units in the last place,
-            // and a margin that leaves zero tangentially has a slope of zero).
-            const Wave& f = margins.wave[i];
-            const double mu = piece.base.mu;
-            const double slope = Slope(f, mu, p);
-            const double tol_slope =
-                std::max(m.tol_slope * margins.gain[i],
-                         1e-9 * (std::fabs(f.s) + std::fabs(f.c) + mu * std::fabs(f.x)));
-            if (slope < -tol_slope) {
-                worst = std::min(worst, -1 + slope / tol_slope * 1e-6);
+            if (!probed) {
+                const double mu = piece.base.mu;
+                const double step = mu > 0 ? std::clamp(40 / mu, 1e-10, 1e-6) : 1e-6;
+                later = At(piece.base, theta + step);
+                probed = true;
+            }
+            const double next = Value(margins.wave[i], later);
+            if (next < -tol) {
+                worst = std::min(worst, -1 + next / tol * 1e-6);
             }
         }
     }
@@ -248,18 +252,18 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         for (int i = 0; i < margins.count; ++i) {
             Wave& f = margins.wave[i];
             {
-                // A margin that starts within the round-off of the state
-                // (scaled by its gain) starts at zero: the diode is switching.
+                // A margin that starts below zero by no more than the
+                // round-off of the state (scaled by its gain) starts at zero:
+                // the diode is switching.
                 const double at_start = Value(f, start);
-                if (std::fabs(at_start) <= 10 * m.tol * margins.gain[i]) {
+                if (at_start < 0 && at_start >= -10 * m.tol * margins.gain[i]) {
                     f.k -= at_start;
                     f.x -= at_start;
                 }
             }
             // The tolerance: the state's, or the round-off of the margin's terms.
-            const double tol =
-                std::max(m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) +
-                                         std::fabs(f.x)));
+            const double tol = std::max(
+                m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + std::fabs(f.x)));
             Point at;
             if (FirstDrop(f, piece.base, start, end, tol, min_width, at)) {
                 end = at;

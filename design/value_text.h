@@ -22,8 +22,8 @@
 // Anything else, and any value that is not a finite double, is rejected with
 // a DesignError whose message quotes the text and names the field:
 //   cap: '22x' is not a valid value
-// The value is the decimal text's value rounded once to double (then scaled by
-// the prefix's power of ten, one more rounding when there is a prefix).
+// The value is the text's exact decimal value, prefix included, rounded once
+// to double: "2.2m" is the double nearest 0.0022.
 //
 // FormatValue(value, unit, digits) prints for people: `digits` significant
 // digits (1 to 17), trailing zeros dropped, the prefix that puts the mantissa

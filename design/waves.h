@@ -155,7 +155,11 @@ inline Point Root(const Wave& f, const Base& base, Point a, double fa, Point b, 
             break;
         }
         const double g = Slope(f, base.mu, x);
-        double t = x.theta - fx / g;
+        const double step = fx / g;
+        if (std::fabs(step) <= tiny) {
+            return x;
+        }
+        double t = x.theta - step;
         if (!(t > a.theta && t < b.theta)) {
             t = a.theta + span / 2;
         }

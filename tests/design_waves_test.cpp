@@ -2,8 +2,8 @@
 // quadrature, the first-crossing search and the maximum search.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -76,8 +76,7 @@ double Quadrature(const Wave& f, const Wave& g, double theta0, double h, double 
     return sum;
 }
 
-double Quadrature1(const Wave& f, double theta0, double h, double mu, const Rule& rule,
-                   int parts) {
+double Quadrature1(const Wave& f, double theta0, double h, double mu, const Rule& rule, int parts) {
     return Quadrature(f, Constant(1), theta0, h, mu, rule, parts);
 }
 
@@ -113,8 +112,10 @@ TEST(Integrals, QuadratureConvergesToTheClosedForms) {
             const double size = h * norm(f) * norm(g);
             double previous = INFINITY;
             for (int parts : {1, 2, 4, 8}) {
-                const double error = std::fabs(Quadrature(f, g, theta0, h, mu, rule, parts) - exact);
-                EXPECT_LE(error, std::max(previous, 1e-14 * size)) << "mu " << mu << " parts " << parts;
+                const double error =
+                    std::fabs(Quadrature(f, g, theta0, h, mu, rule, parts) - exact);
+                EXPECT_LE(error, std::max(previous, 1e-14 * size))
+                    << "mu " << mu << " parts " << parts;
                 previous = error;
             }
             EXPECT_LE(previous, 1e-13 * size) << "mu " << mu;
