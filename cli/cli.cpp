@@ -39,6 +39,8 @@ constexpr std::string_view kMainHelp =
     "Subcommands (see 'rectcalc compare --help', 'rectcalc sweep --help'):\n"
     "  compare                  all five circuits side by side for the same inputs\n"
     "  sweep                    one input over a range, the other two kept\n"
+    "  design                   a rectifier with a smoothing capacitor, solved exactly\n"
+    "                           (see 'rectcalc design --help')\n"
     "\n"
     "Options:\n"
     "  --csv                    the report as CSV: a header and one record\n"
@@ -394,6 +396,9 @@ int UsageError(Mode mode, std::string_view problem) {
 
 int Main(int argc, const char* const* argv) {
     UseBinaryStdio();
+    if (IsDesignCommand(argc, argv)) {
+        return RunDesign(argc, argv);
+    }
     Options options;
     if (const int code = ParseArguments(argc, argv, options); code >= 0) {
         return code;
