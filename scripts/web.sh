@@ -50,6 +50,34 @@ mkdir -p "$out/diagrams"
 cp web/korvan.css web/app.js "$wasm/korvan.mjs" "$wasm/korvan.wasm" "$out/"
 "$native/bin/generate_web_page" web/index.html.in "$out" >/dev/null
 "$native/bin/export_diagrams" --svg "$out/diagrams" >/dev/null
+cp web/manifest.webmanifest "$out/"
+
+# The app icons of the manifest, from the project icon: 192 and 512 pixels,
+# and a maskable one whose picture keeps within the middle 70 % (the safe
+# zone is the middle circle of 80 %), on the icon's own blue.
+icon=data/icons/org.korvan.Rectifier.svg
+mkdir -p "$out/icons"
+rsvg-convert -w 192 -h 192 -o "$out/icons/icon-192.png" "$icon"
+rsvg-convert -w 512 -h 512 -o "$out/icons/icon-512.png" "$icon"
+rsvg-convert -w 358 -h 358 --left 77 --top 77 --page-width 512 --page-height 512 \
+  -b '#1d3f8f' -o "$out/icons/icon-maskable-512.png" "$icon"
+
+# The service worker, with the program's version in its cache name and every
+# file of the page (and the folder itself, which serves index.html) to keep.
+version=$(sed -n 's/^#define KORVAN_VERSION "\(.*\)"$/\1/p' "$native/generated/korvan_version.h")
+[ -n "$version" ] || { echo "error: no version in $native/generated/korvan_version.h" >&2; exit 1; }
+python3 - web/sw.js.in "$out" "$version" <<'EOF'
+import json, os, sys
+template, out, version = sys.argv[1:]
+files = ["./"] + sorted(
+    os.path.relpath(os.path.join(folder, name), out)
+    for folder, _, names in os.walk(out) for name in names)
+with open(template, encoding="utf-8") as f:
+    text = f.read()
+text = text.replace("@VERSION@", version).replace("@FILES@", json.dumps(files, indent=2))
+with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
+    f.write(text)
+EOF
 
 if [ "$serve" -eq 1 ]; then
   echo "== Serving $out (Ctrl+C stops)"
