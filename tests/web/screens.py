@@ -1,6 +1,7 @@
 """The wide layout's reference pictures: each page at 1280 x 800 after a press.
 
 usage: screens.py WEB_DIR [OUT_DIR]
+       screens.py WEB_DIR --docs DOCS_DIR
 
 Writes OUT_DIR/wide-page1.png ... wide-page5.png (OUT_DIR defaults to
 tests/web/reference), the pictures browser_test.py compares the page with.
@@ -8,6 +9,10 @@ Each is the whole viewport at 1280 x 800 CSS pixels and a device pixel
 ratio of 1, in the light scheme, with the page's tab selected and its
 default report computed. Write them again only when the wide layout is meant
 to change.
+
+With --docs, the README's pictures of the page: DOCS_DIR/web-phone.png (page
+1 on a 390 x 844 phone after a press) and DOCS_DIR/web-dark.png (the page in
+the dark scheme, as docs/web-page.png shows it in the light one).
 """
 import io
 import os
@@ -89,7 +94,22 @@ def differing_pixels(png, reference_file):
     return changed, box
 
 
+def docs_pictures(web_dir, docs):
+    with chromium.served(web_dir) as url, chromium.chromium("en-US") as driver:
+        set_scheme(driver, "light")
+        set_viewport(driver, 390, 844, mobile=True)
+        computed_page(driver, url, 1)
+        driver.save_screenshot(os.path.join(docs, "web-phone.png"))
+        set_scheme(driver, "dark")
+        set_viewport(driver, 1000, 900)
+        computed_page(driver, url, 1)
+        driver.find_element("id", "FrmMain").screenshot(os.path.join(docs, "web-dark.png"))
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[2] == "--docs":
+        docs_pictures(sys.argv[1], sys.argv[3])
+        return
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     out = sys.argv[2] if len(sys.argv) == 3 else REFERENCE_DIR
