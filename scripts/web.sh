@@ -64,17 +64,23 @@ rsvg-convert -w 358 -h 358 --left 77 --top 77 --page-width 512 --page-height 512
 
 # The service worker, with the program's version in its cache name and every
 # file of the page (and the folder itself, which serves index.html) to keep.
+# A digest of the files follows the version, so that a page rebuilt with other
+# files under the same version still replaces the kept one.
 version=$(sed -n 's/^#define KORVAN_VERSION "\(.*\)"$/\1/p' "$native/generated/korvan_version.h")
 [ -n "$version" ] || { echo "error: no version in $native/generated/korvan_version.h" >&2; exit 1; }
 python3 - web/sw.js.in "$out" "$version" <<'EOF'
-import json, os, sys
+import hashlib, json, os, sys
 template, out, version = sys.argv[1:]
-files = ["./"] + sorted(
-    os.path.relpath(os.path.join(folder, name), out)
-    for folder, _, names in os.walk(out) for name in names)
+names = sorted(os.path.relpath(os.path.join(folder, name), out)
+               for folder, _, files in os.walk(out) for name in files)
+digest = hashlib.sha256()
+for name in names:
+    with open(os.path.join(out, name), "rb") as f:
+        digest.update(name.encode() + b"\0" + hashlib.sha256(f.read()).digest())
 with open(template, encoding="utf-8") as f:
     text = f.read()
-text = text.replace("@VERSION@", version).replace("@FILES@", json.dumps(files, indent=2))
+text = text.replace("@VERSION@", version + "-" + digest.hexdigest()[:12])
+text = text.replace("@FILES@", json.dumps(["./"] + names, indent=2))
 with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
     f.write(text)
 EOF

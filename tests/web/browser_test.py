@@ -644,6 +644,12 @@ def wait_for_worker(driver):
         });""")
 
 
+def project_version():
+    """The version in the top CMakeLists.txt's project()."""
+    with open(os.path.join(chromium.ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"^project\(.*?VERSION ([0-9.]+)", f.read(), re.M | re.S).group(1)
+
+
 class Offline(unittest.TestCase):
     """A copy of the page's folder, served, visited once, then without its
     server; and a new version of the worker replacing the old cache."""
@@ -681,6 +687,7 @@ class Offline(unittest.TestCase):
                 driver.get(url)
                 screens.wait_ready(driver)
                 cache = self.worker_cache()
+                self.assertTrue(cache.startswith("korvan-rectifier-%s-" % project_version()), cache)
                 self.assertEqual(wait_for_worker(driver), [cache])
                 # Every file of the folder is kept, and the folder's own address.
                 kept = driver.execute_async_script("""
