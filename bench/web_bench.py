@@ -2,9 +2,12 @@
 
 usage: web_bench.py WEB_DIR [RUNS]
 
-- size: korvan.mjs, korvan.wasm, app.js and pages.mjs after gzip -9 (budget 200 KB);
+- size: every file of the folder after gzip -9, which is everything the page
+  downloads, its service worker keeping all of them (budget 200 KB);
 - interactive: from navigation start to the moment the module is ready and
-  a press computes, over RUNS loads with the browser cache off (budget 1 s);
+  a press computes, over RUNS loads from the server with the browser cache
+  and the service worker out of the way (budget 1 s), then over RUNS reloads
+  from the service worker's cache (budget 300 ms);
 - one report: a press of 计算 until the memo holds the report, averaged over
   2000 presses, and the slowest single press (budget 1 ms).
 """
@@ -40,6 +43,28 @@ def gzip_size(path):
         return len(gzip.compress(f.read(), compresslevel=9))
 
 
+def loads(driver, url, runs):
+    """Times from navigation start to the module being ready, and to
+    DOMContentLoaded, over `runs` loads after one that is not counted (it also
+    starts the renderer)."""
+    ready, loaded = [], []
+    for run in range(runs + 1):
+        driver.get(url)
+        marks = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const check = () => {
+              const mark = performance.getEntriesByName('korvan-ready')[0];
+              const nav = performance.getEntriesByType('navigation')[0];
+              if (mark) done([mark.startTime, nav.domContentLoadedEventEnd]);
+              else setTimeout(check, 5);
+            };
+            check();""")
+        if run > 0:
+            ready.append(marks[0])
+            loaded.append(marks[1])
+    return ready, loaded
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
@@ -47,35 +72,36 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) == 3 else 10
 
     total = 0
-    for name in ("korvan.mjs", "korvan.wasm", "app.js", "pages.mjs"):
+    names = sorted(os.path.relpath(os.path.join(d, n), folder)
+                   for d, _, files in os.walk(folder) for n in files)
+    for name in names:
         path = os.path.join(folder, name)
         size = gzip_size(path)
         total += size
-        print("%-12s %7d bytes, %7d gzipped" % (name, os.path.getsize(path), size))
-    print("wasm + JavaScript gzipped: %.1f KB (budget 200 KB)" % (total / 1024))
+        print("%-36s %7d bytes, %7d gzipped" % (name, os.path.getsize(path), size))
+    print("the whole page gzipped: %.1f KB (budget 200 KB)" % (total / 1024))
 
     with chromium.served(folder) as url, chromium.chromium() as driver:
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-        ready, loaded = [], []
-        # The first load also starts the renderer; it is not counted.
-        for run in range(runs + 1):
-            driver.get(url)
-            marks = driver.execute_async_script("""
-                const done = arguments[arguments.length - 1];
-                const check = () => {
-                  const mark = performance.getEntriesByName('korvan-ready')[0];
-                  const nav = performance.getEntriesByType('navigation')[0];
-                  if (mark) done([mark.startTime, nav.domContentLoadedEventEnd]);
-                  else setTimeout(check, 5);
-                };
-                check();""")
-            if run > 0:
-                ready.append(marks[0])
-                loaded.append(marks[1])
+        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+        ready, loaded = loads(driver, url, runs)
         print("page loaded (DOMContentLoaded): median %.0f ms, slowest %.0f ms"
               % (statistics.median(loaded), max(loaded)))
         print("interactive after navigation: median %.0f ms, slowest %.0f ms over %d loads "
               "(budget 1000 ms)" % (statistics.median(ready), max(ready), runs))
+
+        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+        driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            navigator.serviceWorker.register('sw.js').then(async () => {
+              await navigator.serviceWorker.ready;
+              while (!navigator.serviceWorker.controller) await new Promise((r) => setTimeout(r, 20));
+              done();
+            });""")
+        ready, _ = loads(driver, url, runs)
+        print("interactive after a reload from the service worker's cache: median %.0f ms, "
+              "slowest %.0f ms over %d loads (budget 300 ms)"
+              % (statistics.median(ready), max(ready), runs))
 
         driver.set_script_timeout(120)
         times = driver.execute_async_script(PRESSES)

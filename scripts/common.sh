@@ -30,11 +30,15 @@ KORVAN_PACKAGE_TOOLS=(
 KORVAN_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 # The web page (scripts/web.sh) and its tests: the WebAssembly compiler,
-# Node.js, and headless Chromium driven by Selenium.
+# Node.js, and headless Chromium driven by Selenium, with Pillow to compare
+# the page with its reference pictures.
 KORVAN_WEB_PACKAGES=(
   emscripten nodejs
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver python3-selenium python3-pil
 )
+# npm installs the browser test's tools (tests/web/package-lock.json); only
+# where no npm is found, since a Node.js from elsewhere brings its own.
+KORVAN_WEB_TEST_NPM=npm
 
 korvan_as_root() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -86,7 +86,10 @@ async function compute(page, button) {
     return;
   }
   if (answer.lines) {
-    document.getElementById(page.memo).value = answer.lines.join('\n') + '\n';
+    const memo = document.getElementById(page.memo);
+    memo.value = answer.lines.join('\n') + '\n';
+    // On a narrow screen the report stands below the button: bring it into view.
+    memo.scrollIntoView({ block: 'nearest' });
   } else {
     showErrorBox(answer.message, button);
   }
@@ -133,6 +136,13 @@ tabs.forEach((tab, index) => {
 
 // As the window opens: page 1, the focus on the page tabs.
 tabs[0].focus();
+
+// Offline use: the service worker (sw.js) keeps every file of the page.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').catch((error) => {
+    console.warn('The page will not work offline:', error);
+  });
+}
 
 // Marked for tests and measurements: from here on a press computes at once.
 korvan.then(

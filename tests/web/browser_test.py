@@ -7,12 +7,25 @@ page: the default report, a zero load resistance (the error box, the report
 kept, the focus back on the button), a rejected text quoted in the box, and
 under a locale whose decimal separator is "," the default texts written with
 it and a report. Then keyboard-only use of one page, and no console errors
-anywhere. With --screenshot, page 1 after a press of 计算 is saved as a PNG
-picture.
+and no Content-Security-Policy violation anywhere.
+
+The wide layout against its reference pictures (tests/web/reference, taken by
+screens.py); the narrow layout at 320, 390 and 768 CSS pixels; the page
+offline from its service worker, and a new version's cache replacing the old
+one; the manifest and Chromium's installability check; the policy refusing
+inline and foreign code; the dark scheme; and axe's WCAG 2.1 A and AA rules
+on every page, in both schemes, wide and narrow (axe-core from
+tests/web/node_modules: `npm ci` there first).
+
+With --screenshot, page 1 after a press of 计算 is saved as a PNG picture.
 """
+import json
 import os
-import sys
+import re
+import shutil
+import tempfile
 import unittest
+import sys
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -22,6 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import chromium  # noqa: E402
 import reference_model  # noqa: E402
+import screens  # noqa: E402
 
 WEB_DIR = None
 SCREENSHOT = None
@@ -134,8 +148,12 @@ class PageSession(unittest.TestCase):
             lambda d: d.execute_script("return document.documentElement.dataset.ready") == "true")
 
     def tearDown(self):
-        severe = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        log = self.driver.get_log("browser")
+        severe = [entry for entry in log if entry["level"] == "SEVERE"]
         self.assertEqual(severe, [], "console errors")
+        # Whatever its level, a report of the page's policy refusing something.
+        refused = [entry for entry in log if "Content Security Policy" in entry["message"]]
+        self.assertEqual(refused, [], "Content-Security-Policy violations")
 
     # -- helpers --
     def element(self, element_id):
@@ -384,6 +402,435 @@ class CommaLocale(PageSession):
                 self.press(button)
                 self.expect_error_box("'0.7' is not a valid floating point value.", button)
                 self.assertEqual(self.value(memo), report)
+
+
+# ---- every width, scheme and connection ---------------------------------------
+
+# The controls of each page, in document order (the keyboard order).
+PAGE_CONTROLS = "input, button, textarea"
+WCAG_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core",
+                   "axe.min.js")
+
+
+def box(driver, element_id):
+    """The element's box in the viewport, and the viewport's size."""
+    return driver.execute_script("""
+        const r = document.getElementById(arguments[0]).getBoundingClientRect();
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                width: r.width, height: r.height, innerWidth, innerHeight};""", element_id)
+
+
+class WideLayout(PageSession):
+    """From 900 CSS pixels up the page is the window's copy, pixel for pixel:
+    the reference pictures were taken from the page before the narrow layout,
+    the dark scheme and the offline files existed. No tolerance: the same
+    Chromium and fonts draw the same pixels."""
+
+    def test_every_page_is_its_reference_picture(self):
+        screens.set_scheme(self.driver, "light")
+        for number in range(1, screens.PAGE_COUNT + 1):
+            with self.subTest(page=number):
+                png = screens.wide_screenshot(self.driver, self.url, number)
+                changed, where = screens.differing_pixels(png, screens.reference_path(number))
+                if changed:
+                    kept = os.path.join(tempfile.gettempdir(), "korvan-wide-page%d.png" % number)
+                    with open(kept, "wb") as f:
+                        f.write(png)
+                    self.fail("%d pixels differ within %s; the picture is %s"
+                              % (changed, where, kept))
+
+    def test_900_pixels_is_already_the_wide_layout(self):
+        screens.set_viewport(self.driver, 900, 700)
+        self.assertEqual(box(self.driver, "FrmMain")["width"], 876)
+        screens.set_viewport(self.driver, 899, 700)
+        self.assertEqual(box(self.driver, "FrmMain")["width"],
+                         self.driver.execute_script("return document.documentElement.clientWidth"))
+
+
+class NarrowLayouts(PageSession):
+    WIDTHS = [(320, 568), (390, 844), (768, 1024)]
+
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        super().tearDown()
+
+    def assert_fits(self, element_id):
+        b = box(self.driver, element_id)
+        self.assertGreater(b["width"], 0, element_id)
+        self.assertGreaterEqual(b["left"], 0, element_id)
+        self.assertLessEqual(b["right"], b["innerWidth"], element_id)
+        return b
+
+    def test_one_column_without_sideways_scroll_with_big_targets(self):
+        for width, height in self.WIDTHS:
+            screens.set_viewport(self.driver, width, height, mobile=True)
+            self.driver.get(self.url)
+            screens.wait_ready(self.driver)
+            for caption, kind, edits, button, memo, image, _, defaults in PAGES:
+                with self.subTest(width=width, page=caption):
+                    self.show_page(caption)
+                    self.assertLessEqual(*self.driver.execute_script(
+                        "return [document.documentElement.scrollWidth, innerWidth]"))
+                    # Everything one taps: the tabs, the edits, the button.
+                    for target in self.driver.find_elements(By.CSS_SELECTOR, '[role="tab"]'):
+                        b = self.assert_fits(target.get_attribute("id"))
+                        self.assertGreaterEqual(min(b["width"], b["height"]), 44, caption)
+                    for control in edits + (button,):
+                        b = self.assert_fits(control)
+                        self.assertGreaterEqual(min(b["width"], b["height"]), 44, control)
+                    self.assert_fits(image)
+                    self.assert_fits(memo)
+                    # One column, top to bottom: diagram, the edits in reading
+                    # order, the button, the report; each edit below its label.
+                    tops = [box(self.driver, i)["top"] for i in (image,) + edits + (button, memo)]
+                    self.assertEqual(tops, sorted(tops))
+                    for edit in edits:
+                        label = self.driver.find_element(By.CSS_SELECTOR, 'label[for="%s"]' % edit)
+                        self.assertLess(box(self.driver, label.get_attribute("id"))["bottom"],
+                                        box(self.driver, edit)["top"] + 1)
+                    # A press fills the report, which is then in view.
+                    self.driver.execute_script("window.scrollTo(0, 0)")
+                    self.press(button)
+                    self.wait_for_memo(memo, memo_text(kind, defaults))
+                    b = box(self.driver, memo)
+                    self.assertGreaterEqual(b["top"], 0, memo)
+                    # (Within a pixel: lines of 1.35 em end between pixels.)
+                    self.assertLessEqual(b["bottom"], b["innerHeight"] + 1, memo)
+
+    def test_keyboard_reaches_every_control_in_the_windows_order(self):
+        for width, height in self.WIDTHS:
+            screens.set_viewport(self.driver, width, height, mobile=True)
+            self.driver.get(self.url)
+            screens.wait_ready(self.driver)
+            for number, page in enumerate(PAGES, 1):
+                with self.subTest(width=width, page=page[0]):
+                    tab = "TabSheet%dTab" % number
+                    self.driver.execute_script("document.getElementById(arguments[0]).focus()", tab)
+                    self.driver.switch_to.active_element.send_keys(Keys.END)
+                    for _ in range(screens.PAGE_COUNT - number):
+                        self.driver.switch_to.active_element.send_keys(Keys.ARROW_LEFT)
+                    self.assertEqual(self.active_id(), tab)
+                    order = self.driver.execute_script(
+                        "return [...document.getElementById(arguments[0]).querySelectorAll("
+                        "arguments[1])].map((e) => e.id)", "TabSheet%d" % number, PAGE_CONTROLS)
+                    reached = []
+                    for _ in order:
+                        self.driver.switch_to.active_element.send_keys(Keys.TAB)
+                        reached.append(self.active_id())
+                        b = box(self.driver, reached[-1])
+                        # The focused control is scrolled into view.
+                        self.assertTrue(b["bottom"] > 0 and b["top"] < b["innerHeight"], reached)
+                    self.assertEqual(reached, order)
+                    self.assertEqual(order[-2:], [page[3], page[4]])
+
+    def test_the_error_box_fits_the_screen(self):
+        for width, height in self.WIDTHS:
+            with self.subTest(width=width):
+                screens.set_viewport(self.driver, width, height, mobile=True)
+                self.driver.get(self.url)
+                screens.wait_ready(self.driver)
+                self.set_text("EditR", "0")
+                self.set_text("EditVd", "x" * 300)
+                self.press("BitBtnCalc")
+                WebDriverWait(self.driver, 5).until(lambda d: self.dialog_open())
+                b = box(self.driver, "ErrorBox")
+                self.assertGreaterEqual(min(b["left"], b["top"]), 0)
+                self.assertLessEqual(b["right"], b["innerWidth"])
+                self.assertLessEqual(b["bottom"], b["innerHeight"])
+                ok = self.assert_fits("ErrorBoxOK")
+                self.assertGreaterEqual(min(ok["width"], ok["height"]), 44)
+                self.assertLessEqual(ok["bottom"], ok["innerHeight"])
+                self.expect_error_box("'%s' is not a valid floating point value." % ("x" * 300),
+                                      "BitBtnCalc")
+
+
+class DarkScheme(PageSession):
+    def tearDown(self):
+        screens.set_scheme(self.driver, "")
+        super().tearDown()
+
+    def colours(self):
+        return self.driver.execute_script("""
+            const style = (selector) => getComputedStyle(document.querySelector(selector));
+            return {desk: style('body').backgroundColor, text: style('body').color,
+                    face: style('#FrmMain').backgroundColor,
+                    field: style('#EditVd').backgroundColor,
+                    memo: style('#Memo').color,
+                    box: style('#ErrorBox .message').backgroundColor,
+                    diagram: style('#Image1').filter};""")
+
+    def test_the_dark_palette_and_light_diagrams(self):
+        screens.set_scheme(self.driver, "light")
+        light = self.colours()
+        self.assertEqual((light["desk"], light["text"], light["face"], light["diagram"]),
+                         ("rgb(220, 220, 220)", "rgb(0, 0, 0)", "rgb(240, 240, 240)", "none"))
+        screens.set_scheme(self.driver, "dark")
+        dark = self.colours()
+
+        def brightness(colour):
+            return sum(map(int, re.findall(r"\d+", colour)[:3])) / 3
+
+        for name in ("desk", "face", "field", "box"):
+            self.assertLess(brightness(dark[name]), 60, name)
+        for name in ("text", "memo"):
+            self.assertGreater(brightness(dark[name]), 200, name)
+        self.assertIn("invert(1)", dark["diagram"])
+        # A report and an error in the dark, as pictures for a person to look at.
+        self.press("BitBtnCalc")
+        self.wait_for_memo("Memo", memo_text("half-wave", ("0.7", "6", "8")))
+        folder = tempfile.mkdtemp(prefix="korvan-dark-")
+        for scheme in ("light", "dark"):
+            screens.set_scheme(self.driver, scheme)
+            self.driver.save_screenshot(os.path.join(folder, "page1-%s.png" % scheme))
+
+
+class ContentSecurityPolicy(PageSession):
+    def test_inline_foreign_and_evaluated_code_is_refused(self):
+        refused = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const seen = [];
+            document.addEventListener('securitypolicyviolation',
+                                      (e) => seen.push(e.effectiveDirective));
+            const script = document.createElement('script');
+            script.textContent = 'window.korvanInline = true;';
+            document.body.append(script);
+            const style = document.createElement('style');
+            style.textContent = 'body { display: none; }';
+            document.head.append(style);
+            const handler = document.createElement('button');
+            handler.setAttribute('onclick', 'window.korvanHandler = true;');
+            document.body.append(handler);
+            handler.click();
+            handler.remove();
+            const picture = new Image();
+            picture.src = 'http://127.0.0.2:9/x.png';
+            const foreign = document.createElement('script');
+            foreign.src = 'http://127.0.0.2:9/x.js';
+            document.body.append(foreign);
+            setTimeout(() => done({seen: [...new Set(seen)].sort(),
+                                   inline: window.korvanInline === true,
+                                   handled: window.korvanHandler === true,
+                                   styled: getComputedStyle(document.body).display}), 500);""")
+        self.assertEqual(refused["seen"],
+                         ["img-src", "script-src-attr", "script-src-elem", "style-src-elem"])
+        self.assertFalse(refused["inline"])
+        self.assertFalse(refused["handled"])
+        self.assertEqual(refused["styled"], "block")
+        # The refusals are in the console, which is how tearDown catches them.
+        messages = [e["message"] for e in self.driver.get_log("browser")]
+        self.assertTrue(any("Content Security Policy" in m for m in messages), messages)
+
+    def test_the_policy_allows_only_the_pages_own_files(self):
+        policy = self.driver.execute_script(
+            "return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]')"
+            ".content")
+        directives = dict((d.split()[0], d.split()[1:]) for d in policy.split(";") if d.strip())
+        for name in ("default-src", "style-src", "img-src", "manifest-src", "worker-src",
+                     "connect-src"):
+            self.assertEqual(directives.get(name), ["'self'"], name)
+        self.assertEqual(directives["script-src"], ["'self'", "'wasm-unsafe-eval'"])
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('script:not([src]), style, [style]').length"), 0)
+
+
+def wait_for_worker(driver):
+    """Waits until the service worker is active and controls the page."""
+    return driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        navigator.serviceWorker.ready.then(async () => {
+          while (!navigator.serviceWorker.controller) await new Promise((r) => setTimeout(r, 20));
+          done(await caches.keys());
+        });""")
+
+
+def project_version():
+    """The version in the top CMakeLists.txt's project()."""
+    with open(os.path.join(chromium.ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"^project\(.*?VERSION ([0-9.]+)", f.read(), re.M | re.S).group(1)
+
+
+class Offline(unittest.TestCase):
+    """A copy of the page's folder, served, visited once, then without its
+    server; and a new version of the worker replacing the old cache."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="korvan-offline-")
+        self.web = os.path.join(self.folder, "web")
+        shutil.copytree(WEB_DIR, self.web)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def worker_cache(self):
+        with open(os.path.join(self.web, "sw.js"), encoding="utf-8") as f:
+            return re.search(r"const kCache = '([^']+)';", f.read()).group(1)
+
+    def compute_every_page(self, driver):
+        for number, (caption, kind, edits, button, memo, _, _, defaults) in enumerate(PAGES, 1):
+            driver.find_element(By.ID, "TabSheet%dTab" % number).click()
+            driver.find_element(By.ID, button).click()
+            report = memo_text(kind, defaults)
+            WebDriverWait(driver, 5).until(
+                lambda d: d.find_element(By.ID, memo).get_property("value") == report)
+        driver.execute_script("document.getElementById('EditRL5').value = '0'")
+        driver.find_element(By.ID, "BitBtnCalc4").click()
+        WebDriverWait(driver, 5).until(
+            lambda d: d.execute_script("return document.getElementById('ErrorBox').open"))
+        self.assertEqual(driver.find_element(By.ID, "ErrorBoxText").get_property("textContent"),
+                         "Floating point division by zero.")
+
+    def test_after_one_visit_the_page_works_without_its_server(self):
+        with chromium.chromium("en-US") as driver:
+            with chromium.served(self.web) as url:
+                port = int(url.rsplit(":", 1)[1].strip("/"))
+                driver.get(url)
+                screens.wait_ready(driver)
+                cache = self.worker_cache()
+                self.assertTrue(cache.startswith("korvan-rectifier-%s-" % project_version()), cache)
+                self.assertEqual(wait_for_worker(driver), [cache])
+                # Every file of the folder is kept, and the folder's own address.
+                kept = driver.execute_async_script("""
+                    const done = arguments[arguments.length - 1];
+                    caches.open(arguments[0]).then((c) => c.keys())
+                        .then((keys) => done(keys.map((r) => new URL(r.url).pathname)));""",
+                                                   cache)
+                files = sorted("/" + os.path.relpath(os.path.join(d, n), self.web)
+                               for d, _, names in os.walk(self.web) for n in names
+                               if n != "sw.js")
+                self.assertEqual(sorted(kept), sorted(files + ["/"]))
+
+            # The server is gone: the page still loads, computes and reports errors.
+            driver.get(url)
+            screens.wait_ready(driver)
+            self.assertEqual(driver.title, TITLE)
+            self.compute_every_page(driver)
+
+            # A new version: its worker takes over and the old cache goes.
+            path = os.path.join(self.web, "sw.js")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            newer = cache + "-next"
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace("'%s'" % cache, "'%s'" % newer))
+            with chromium.served(self.web, port):
+                driver.get(url)
+                screens.wait_ready(driver)
+                names = driver.execute_async_script("""
+                    const [newer, done] = arguments;
+                    (async () => {
+                      const registration = await navigator.serviceWorker.getRegistration();
+                      await registration.update();
+                      for (let i = 0; i < 500; ++i) {
+                        const names = await caches.keys();
+                        if (names.length === 1 && names[0] === newer) return done(names);
+                        await new Promise((r) => setTimeout(r, 20));
+                      }
+                      done(await caches.keys());
+                    })();""", newer)
+                self.assertEqual(names, [newer])
+            driver.get(url)
+            screens.wait_ready(driver)
+            self.compute_every_page(driver)
+            severe = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"
+                      and "Failed to load resource" not in e["message"]
+                      and "ERR_CONNECTION_REFUSED" not in e["message"]]
+            self.assertEqual(severe, [])
+
+
+class Installable(PageSession):
+    def test_chromium_finds_no_installability_errors(self):
+        wait_for_worker(self.driver)
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        self.assertEqual(errors.get("installabilityErrors"), [])
+        manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest.get("errors"), [])
+
+    def test_the_manifest_and_its_icons(self):
+        from PIL import Image
+
+        with open(os.path.join(WEB_DIR, "manifest.webmanifest"), encoding="utf-8") as f:
+            manifest = json.load(f)
+        self.assertEqual(manifest["name"], TITLE)
+        self.assertIn(manifest["short_name"], TITLE)
+        self.assertEqual((manifest["display"], manifest["lang"]), ("standalone", "zh-CN"))
+        purposes = set()
+        for icon in manifest["icons"]:
+            with self.subTest(icon=icon["src"]):
+                with Image.open(os.path.join(WEB_DIR, icon["src"])) as picture:
+                    self.assertEqual("%dx%d" % picture.size, icon["sizes"])
+                    self.assertEqual(picture.format, "PNG")
+                    if icon["purpose"] == "maskable":
+                        # Opaque to the corners: a mask may cut anywhere.
+                        self.assertEqual(picture.convert("RGBA").getpixel((0, 0))[3], 255)
+                purposes.add((icon["sizes"], icon["purpose"]))
+        self.assertLessEqual({("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")},
+                             purposes)
+
+
+class Accessibility(unittest.TestCase):
+    """axe's WCAG 2.1 A and AA rules, none disabled, on every page in both
+    schemes, wide and narrow, with the report filled and with the error box
+    open. axe builds some of its messages with new Function, which the page's
+    policy refuses: this session alone lets the test's own script past the
+    policy (the other sessions check that the page's code never needs that)."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(AXE, encoding="utf-8") as f:
+            cls.axe = f.read()
+        cls._server = chromium.served(WEB_DIR)
+        cls.url = cls._server.__enter__()
+        cls._browser = chromium.chromium("en-US")
+        cls.driver = cls._browser.__enter__()
+        cls.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._browser.__exit__(None, None, None)
+        cls._server.__exit__(None, None, None)
+
+    def audit(self):
+        self.driver.execute_script(self.axe)
+        self.driver.set_script_timeout(60)
+        result = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, {runOnly: {type: 'tag', values: arguments[0]},
+                               resultTypes: ['violations']})
+               .then((r) => done(r.violations.map((v) => ({
+                   id: v.id, help: v.help,
+                   nodes: v.nodes.map((n) => [n.target.join(' '), n.failureSummary])}))),
+                     (e) => done([{id: 'axe failed', help: String(e), nodes: []}]));""",
+                                                  WCAG_TAGS)
+        return result
+
+    def test_the_audit_sees_a_regression(self):
+        # An edit without its label and a faint status text: both are found.
+        screens.set_viewport(self.driver, 1280, 800)
+        screens.set_scheme(self.driver, "light")
+        screens.computed_page(self.driver, self.url, 1)
+        self.driver.execute_script("""
+            document.getElementById('Label1').removeAttribute('for');
+            document.getElementById('StatusPanel1').style.color = '#d0d0d0';""")
+        found = {violation["id"] for violation in self.audit()}
+        self.assertLessEqual({"label", "color-contrast"}, found)
+
+    def test_every_page_in_both_schemes_wide_and_narrow(self):
+        for width, height, mobile in ((1280, 800, False), (390, 844, True)):
+            screens.set_viewport(self.driver, width, height, mobile)
+            for scheme in ("light", "dark"):
+                screens.set_scheme(self.driver, scheme)
+                for number in range(1, screens.PAGE_COUNT + 1):
+                    with self.subTest(width=width, scheme=scheme, page=number):
+                        screens.computed_page(self.driver, self.url, number)
+                        self.assertEqual(self.audit(), [])
+                with self.subTest(width=width, scheme=scheme, error_box=True):
+                    self.driver.execute_script("""
+                        document.getElementById('EditRL5').value = '0';
+                        document.getElementById('BitBtnCalc4').click();""")
+                    WebDriverWait(self.driver, 5).until(lambda d: d.execute_script(
+                        "return document.getElementById('ErrorBox').open"))
+                    self.assertEqual(self.audit(), [])
 
 
 if __name__ == "__main__":

@@ -25,9 +25,10 @@ CHROMIUM_FLAGS = [
 
 
 @contextlib.contextmanager
-def served(folder):
-    """Serves folder on a free loopback port; yields the address."""
-    server = subprocess.Popen([sys.executable, SERVE, folder, "0"], stdout=subprocess.PIPE,
+def served(folder, port=0):
+    """Serves folder on a loopback port (by default a free one); yields the
+    address."""
+    server = subprocess.Popen([sys.executable, SERVE, folder, str(port)], stdout=subprocess.PIPE,
                               text=True)
     try:
         address = server.stdout.readline().strip()

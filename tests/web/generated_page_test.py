@@ -86,18 +86,40 @@ class GeneratedPage(unittest.TestCase):
                     self.assertTrue(attributes[name] in self.by_id, (tag, attributes))
             if tag == "label":
                 self.assertEqual(self.by_id[attributes["for"]][0], "input", attributes)
+            if tag == "input":
+                # Phones offer their number keyboard.
+                self.assertEqual(attributes.get("inputmode"), "decimal", attributes)
             if tag == "img":
                 self.assertIn(attributes["src"], ["diagrams/%s.svg" % k for k in KINDS])
 
     def test_every_control_of_the_pages_is_placed_by_the_style_sheet(self):
-        rules = re.findall(r"^#(\w+) \{ left: \d+px; top: \d+px; width: \d+px; height: \d+px; \}$",
-                           self.css, re.M)
+        # The positions hold in the wide layout only: all of them stand in one
+        # media block for viewports of 900 CSS pixels and more.
+        block = re.search(r"^@media \(min-width: 900px\) \{\n(.*?)^\}\n", self.css, re.M | re.S)
+        self.assertIsNotNone(block, self.css)
+        self.assertNotIn("#", self.css[:block.start()].replace("/*", "").split("*/")[-1])
+        rules = re.findall(r"^  #(\w+) \{ left: \d+px; top: \d+px; width: \d+px; height: \d+px; \}$",
+                           block.group(1), re.M)
+        self.assertEqual(len(rules), block.group(1).count("\n"))
         self.assertEqual(len(rules), len(set(rules)))
         controls = [a["id"] for tag, a, parents in self.elements
                     if "id" in a and any(p and p.startswith("TabSheet") for p in parents)
                     and not a["id"].endswith("Caption")]
         self.assertEqual(sorted(rules), sorted(controls))
         self.assertEqual([a for _, a, _ in self.elements if "style" in a], [])
+
+    def test_narrow_layout_stacks_labels_and_edits_in_reading_order(self):
+        block = re.search(r"^@media \(width < 900px\) \{\n(.*?)^\}\n\Z", self.css, re.M | re.S)
+        self.assertIsNotNone(block, self.css)
+        rows = dict(re.findall(r"^  #(\w+) \{ grid-row: (\d+); \}$", block.group(1), re.M))
+        for page in self.pages:
+            # The label of each edit, by the markup's "for".
+            labels = {a["for"]: a["id"] for tag, a, _ in self.elements if tag == "label"}
+            order = []
+            for edit in page["edits"]:
+                order += [labels[edit], edit]
+            order.append(page["button"])
+            self.assertEqual([int(rows[name]) for name in order], list(range(1, 8)), page)
 
     def test_page_table_names_the_markups_controls_and_defaults(self):
         self.assertEqual([page["kind"] for page in self.pages], KINDS)

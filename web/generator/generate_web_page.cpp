@@ -140,7 +140,8 @@ std::vector<std::string> PageLines() {
             for (const Field& field : page.fields) {
                 if (field.edit.name == name) {
                     lines.push_back("    <input id=\"" + Html(field.edit.name) +
-                                    "\" type=\"text\" value=\"" + Html(field.edit.text) +
+                                    "\" type=\"text\" inputmode=\"decimal\" value=\"" +
+                                    Html(field.edit.text) +
                                     "\" autocomplete=\"off\" spellcheck=\"false\">");
                 }
             }
@@ -204,19 +205,40 @@ std::string FillTemplate(
 
 // ---- pages.css and pages.mjs -------------------------------------------------
 
+// The narrowest viewport, in CSS pixels, that shows the window's layout; the
+// same width starts korvan.css's wide rules.
+constexpr int kWideLayoutWidth = 900;
+
 std::string PositionsCss() {
     std::ostringstream css;
     css << "/* Where each control of the five pages stands, in CSS pixels within its page\n"
-           "   or group box, as in the window. Written by generate_web_page from the page\n"
-           "   description (pages/). */\n";
+           "   or group box, as in the window: the wide layout, for a viewport of at least\n"
+           "   " << kWideLayoutWidth << " CSS pixels (narrower ones stack the controls in one column, as\n"
+           "   korvan.css says). Written by generate_web_page from the page description\n"
+           "   (pages/). */\n"
+           "@media (min-width: " << kWideLayoutWidth << "px) {\n";
     for (const Page& page : korvan::pages::kPages) {
         korvan::pages::ForEachControl(
             page, [&](korvan::pages::ControlKind, const Control& control, std::string_view) {
                 const Geometry& g = control.geometry;
-                css << '#' << control.name << " { left: " << g.left << "px; top: " << g.top
+                css << "  #" << control.name << " { left: " << g.left << "px; top: " << g.top
                     << "px; width: " << g.width << "px; height: " << g.height << "px; }\n";
             });
     }
+    css << "}\n\n"
+           "/* The narrow layout stacks each input box in one column: each label above its\n"
+           "   edit, in the window's reading order, then the button. */\n"
+           "@media (width < "
+        << kWideLayoutWidth << "px) {\n";
+    for (const Page& page : korvan::pages::kPages) {
+        int row = 1;
+        for (const Field& field : page.fields) {
+            css << "  #" << field.label.name << " { grid-row: " << row++ << "; }\n";
+            css << "  #" << field.edit.name << " { grid-row: " << row++ << "; }\n";
+        }
+        css << "  #" << page.button.name << " { grid-row: " << row << "; }\n";
+    }
+    css << "}\n";
     return css.str();
 }
 
