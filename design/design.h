@@ -120,8 +120,8 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -198,7 +198,8 @@ struct Figures {
     double diode_reverse_voltage_peak = 0;  // V, one diode
     double winding_current_rms = 0;         // A, one winding, half-winding or phase
     double winding_current_peak = 0;        // A, one winding, largest magnitude
-    double transformer_rating = 0;          // VA, sum over windings of volt x RMS current
+    double transformer_rating = 0;          // VA, sum over windings of volt (the EMF's RMS,
+                                            // not the terminal's) x RMS current
     double source_power = 0;                // W, average power the windings' EMFs deliver
     double power_factor = 0;                // source_power / transformer_rating
     double efficiency = 0;                  // load_power / source_power
@@ -238,9 +239,10 @@ void Validate(const Inputs& inputs);
 // Validates, then solves the periodic steady state.
 Solution Solve(const Inputs& inputs);
 
-// One period of the steady state at points.size() (>= 2) instants
-// t_i = i T / (points.size() - 1), T = 1 / freq: the first and the last are the
-// period's start and end. Writes only into `points`.
+// One period of the steady state at count (>= 2) instants
+// t_i = i T / (count - 1), T = 1 / freq: the first and the last are the
+// period's start and end. Writes only into points[0 .. count - 1]. The
+// template takes any contiguous container (std::vector, std::array, span).
 inline constexpr std::size_t kMaxWindings = 3;
 struct WaveformPoint {
     double time = 0;             // s from the period's start (winding 1's zero crossing, rising)
@@ -249,7 +251,11 @@ struct WaveformPoint {
     double winding_current = 0;  // A, winding 1, positive out of the terminal its EMF drives
     std::array<double, kMaxWindings> source_voltage{};  // V, EMF of each winding, WindingCount used
 };
-void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points);
+void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count);
+template <class Points>
+void SampleWaveform(const Inputs& inputs, Points& points) {
+    SampleWaveform(inputs, std::data(points), std::size(points));
+}
 
 // SIZING
 

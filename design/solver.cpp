@@ -475,15 +475,15 @@ Solution Solve(const Inputs& inputs) {
     return sol;
 }
 
-void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points) {
+void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count) {
     using namespace detail;
-    if (points.size() < 2) {
+    if (count < 2) {
         throw DesignError("waveform: at least 2 points are needed");
     }
     Validate(inputs);
     const Steady st = FindSteadyState(inputs);
     const Model& m = st.model;
-    const std::size_t n = points.size();
+    const std::size_t n = count;
     const double step = 2 * kPi / static_cast<double>(n - 1);
     std::size_t next = 0;
     auto sample = [&](const Piece& piece, const Point&, const Point& b) {
