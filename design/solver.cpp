@@ -165,7 +165,7 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
     }
     Margins(m, piece, margins);
     bool probed = false;
-    Point later;
+    Point later{};
     for (int i = 0; i < margins.count; ++i) {
         const double value = Value(margins.wave[i], p);
         const double tol = m.tol * margins.gain[i];
@@ -273,7 +273,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             // The tolerance: the state's, or the round-off of the margin's terms.
             const double tol = std::max(
                 m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + std::fabs(f.x)));
-            Point at;
+            Point at{};
             if (FirstDrop(f, piece.base, start, end, tol, min_width, at)) {
                 end = at;
                 hit = i;
