@@ -101,6 +101,12 @@
 // leakage); it is then at most the largest value it has while the other
 // diodes conduct, which is the figure.
 //
+// Supported ranges, where the tests show the bounds are never reached and the
+// figures balance: volt 0.5 V to 10 kV, freq 1 Hz to 100 kHz, res 1 mohm to
+// 10 Mohm, res x cap x freq from 1e-12 to 1e6, resistances 0 to 1 kohm, drops
+// from 0 to within 0.1 % of the peak that drives a path. Outside them the
+// solver still checks its bounds and throws rather than loop.
+//
 // WORKED EXAMPLE
 //
 // bridge, volt 12 V, freq 50 Hz, drop 0.7 V, diode_resistance 0.02 ohm,
