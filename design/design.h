@@ -1,0 +1,275 @@
+// Design of a diode rectifier with a smoothing capacitor: the periodic steady
+// state of the real circuit, its figures, the capacitor and the transformer
+// voltage that meet a target.
+//
+// This is a calculation of its own, beside the fixed report of calc/: plain
+// double precision, no global or static mutable state, no allocation while
+// solving (the waveform goes into a buffer the caller owns). Every failure is
+// a DesignError whose message names the input at fault.
+//
+// THE MODEL
+//
+// Five circuits (CircuitName gives the names used on the command line):
+//   half-wave              one winding, one diode, 1 pulse per period
+//   full-wave              centre-tapped winding, two diodes, 2 pulses
+//   bridge                 one winding, four diodes, 2 pulses
+//   three-phase-half-wave  star of three phases with the star point tied to
+//                          the load's negative end, three diodes, 3 pulses
+//   three-phase-bridge     star of three phases with a floating star point,
+//                          six diodes, 6 pulses
+// Sources are ideal sinusoids of RMS voltage `volt` and frequency `freq`:
+// `volt` is the whole winding (half-wave, bridge), each half of the centre-
+// tapped winding (full-wave) or each phase of the star (three-phase, 120
+// degrees apart). Winding 1 is Vm sin(wt) with Vm = sqrt(2) volt; the other
+// half of the full-wave winding is -Vm sin(wt); phase k (k = 1, 2, 3) is
+// Vm sin(wt - (k - 1) 120 degrees). Each winding, half-winding or phase has the
+// series resistance `winding_resistance`. Each diode conducts no current below
+// its forward drop `drop` and has the slope resistance `diode_resistance`
+// above it. The load is the resistor `res` with the capacitor `cap` across it
+// (cap = 0 is the plain resistive load, the drop acting through the real
+// conduction angle).
+//
+// THE METHOD (exact within round-off; no fixed-step integration)
+//
+// 1. Conducting sets. While a fixed set of diodes conducts the circuit is
+//    linear, and the capacitor sees a Thevenin source
+//        Vth(t) = a sin wt + b cos wt + c,  resistance Rth.
+//    For the circuits whose paths are independent (every one but the
+//    three-phase bridge) a set S of paths, each with EMF e_k, the drop D of
+//    its diodes (one, or two in the bridge) and the resistance r of its
+//    winding and diodes, gives Vth = mean over S of e_k - D and Rth = r / |S|.
+//    In the three-phase bridge a set is a group T of top diodes and a group B
+//    of bottom diodes, and Vth = mean_T e - mean_B e - 2 drop,
+//    Rth = r (1/|T| + 1/|B|), with the star point's potential following from
+//    the currents. A phase never has both of its diodes on (that would need a
+//    load voltage below -2 drop), so there are 27 possible sets.
+// 2. Closed forms. With Rth > 0 the capacitor voltage is
+//        v(t) = P sin wt + Q cos wt + c' + K exp(-(t - t0) / tau),
+//    tau = C (Rth || R); with cap = 0 it is v = Vth R / (R + Rth); with Rth = 0
+//    (no resistance in a conducting path) the capacitor is clamped to the
+//    source, v = Vth, and the path current includes C dv/dt. Every current and
+//    diode voltage is then of the same form.
+// 3. Events. Each diode has a margin in the current set: for a conducting
+//    diode the voltage across its slope and winding resistance (its current
+//    times r; with r = 0 the set's current scaled to volts), for a blocking
+//    diode the amount by which its voltage is below the drop. A set lasts
+//    until the first margin falls below zero. That instant is bracketed by
+//    bisection with rigorous bounds of the closed form over each sub-interval
+//    (the sinusoid's exact range plus the monotone exponential, and a
+//    curvature bound), which cannot step over a dip deeper than 1e-13 of the
+//    peak source voltage, and then located by the Illinois method to a few
+//    units in the last place. The next set toggles the diode whose margin
+//    crossed (three-phase bridge: a group that empties ends conduction), and
+//    is checked for consistency, margin values and slopes; where that check
+//    fails (simultaneous or tangent events) the consistent set is chosen
+//    among all possible sets by the same test. A bound of 256 events per
+//    pulse guards the march.
+// 4. Periodic state. The circuit repeats every 1/(pulses freq) with its
+//    windings and diodes relabelled, so the capacitor voltage v0 at the period
+//    start is the fixed point of the one-pulse map P(v0). P is increasing with
+//    slope P' = product of exp(-length/tau) over the pieces (0 once the
+//    capacitor is clamped), known exactly with P; Newton steps on P(v) - v
+//    inside a bracket that shrinks with every step, with bisection when a step
+//    leaves it, converge in a few steps; at most 100 steps are allowed. The
+//    state at the end of the period equals the start to about 1e-15
+//    relative (Diagnostics::periodicity_error).
+// 5. Figures. Averages, RMS values and powers are closed-form integrals of
+//    products of the pieces (sin^2, sin exp, exp^2, ...), with the exponential
+//    written as exp(-x) - 1 where that avoids cancellation, so that the ripple
+//    of a large capacitor keeps its digits. Peaks are the largest values at
+//    the piece ends and at the roots of the derivative. The integrals of one
+//    pulse over every diode and winding, shared out by symmetry, give the
+//    per-diode and per-winding figures of the whole period.
+//
+// Ties and degenerate cases: a diode whose margin is zero and not growing is
+// taken as off; at a commutation with r = 0 the incoming path takes the whole
+// current at once; path resistances below 1e-12 of the load resistance are
+// taken as zero (their effect on every figure is below about 1e-9 relative).
+// While no diode of a bridge conducts, the reverse voltage of each diode is
+// not fixed by the circuit (it depends on leakage); it is then at most the
+// largest value it has while the other diodes conduct, which is the figure.
+//
+// WORKED EXAMPLE
+//
+// bridge, volt 12 V, freq 50 Hz, drop 0.7 V, diode_resistance 0.02 ohm,
+// winding_resistance 0.3 ohm, cap 2200 uF, res 47 ohm: the figures follow
+// once the solver's numbers are checked by the tests.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace korvan::design {
+
+// Every failure of this library: bad input, a request that cannot be met, or a
+// solver bound reached. The message names the input at fault.
+class DesignError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Circuit : unsigned char {
+    half_wave,
+    full_wave,
+    bridge,
+    three_phase_half_wave,
+    three_phase_bridge,
+};
+inline constexpr std::size_t kCircuitCount = 5;
+
+inline constexpr std::array<Circuit, kCircuitCount> kCircuits = {
+    Circuit::half_wave, Circuit::full_wave, Circuit::bridge, Circuit::three_phase_half_wave,
+    Circuit::three_phase_bridge};
+
+// "half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge".
+std::string_view CircuitName(Circuit circuit);
+// The circuit of a name above; nullopt for any other text.
+std::optional<Circuit> CircuitFromName(std::string_view name);
+
+bool IsThreePhase(Circuit circuit);
+int PulseCount(Circuit circuit);    // 1, 2, 2, 3, 6: load voltage pulses per period
+int WindingCount(Circuit circuit);  // 1, 2, 1, 3, 3: windings, half-windings or phases
+int DiodeCount(Circuit circuit);    // 1, 2, 4, 3, 6
+
+// Defaults of the optional inputs.
+inline constexpr double kDefaultFreq = 50.0;  // Hz
+inline constexpr double kDefaultDrop = 0.7;   // V, a silicon diode, as in the report
+
+// One fully given design. All values SI: V, Hz, ohm, F.
+struct Inputs {
+    Circuit circuit = Circuit::bridge;
+    double volt = 0;                // V RMS, winding, half-winding or phase
+    double freq = kDefaultFreq;     // Hz
+    double drop = kDefaultDrop;     // V, forward drop of one diode
+    double diode_resistance = 0;    // ohm, slope resistance of one diode
+    double winding_resistance = 0;  // ohm, each winding, half-winding or phase
+    double cap = 0;                 // F, across the load
+    double res = 0;                 // ohm, load
+};
+
+// The figures of the periodic steady state. Per-diode and per-winding figures
+// are the same for every diode and every winding by symmetry.
+struct Figures {
+    double load_voltage_average = 0;        // V
+    double load_voltage_max = 0;            // V
+    double load_voltage_min = 0;            // V
+    double ripple_peak_to_peak = 0;         // V, max - min
+    double ripple_rms = 0;                  // V, RMS of the load voltage less its average
+    double ripple_factor = 0;               // ripple_rms / load_voltage_average
+    double load_current_average = 0;        // A
+    double load_power = 0;                  // W, average power in the load resistor
+    double diode_current_average = 0;       // A, one diode
+    double diode_current_rms = 0;           // A, one diode
+    double diode_current_peak = 0;          // A, one diode
+    double diode_conduction_angle = 0;      // degrees of one period in which one diode conducts
+    double diode_reverse_voltage_peak = 0;  // V, one diode
+    double winding_current_rms = 0;         // A, one winding, half-winding or phase
+    double winding_current_peak = 0;        // A, one winding, largest magnitude
+    double transformer_rating = 0;          // VA, sum over windings of volt x RMS current
+    double source_power = 0;                // W, average power the windings' EMFs deliver
+    double power_factor = 0;                // source_power / transformer_rating
+    double efficiency = 0;                  // load_power / source_power
+};
+
+// The figures as a table, in the order above: JSON key, English label, unit
+// symbol (empty for the ratios), member. Front ends iterate it for keys,
+// columns and labels.
+struct FigureInfo {
+    std::string_view key;
+    std::string_view label;
+    std::string_view unit;
+    double Figures::*member;
+};
+inline constexpr std::size_t kFigureCount = 19;
+extern const std::array<FigureInfo, kFigureCount> kFigureTable;
+
+// Numbers about the solve itself, for tests and the curious.
+struct Diagnostics {
+    double periodicity_error = 0;          // |v(end of period) - v(start)| / max(|v(start)|, ...)
+    double capacitor_current_average = 0;  // A over one period; zero in the steady state
+    int iterations = 0;                    // steps of the periodic solve
+    int events = 0;                        // switching events in one pulse
+};
+
+struct Solution {
+    Figures figures;
+    Diagnostics diagnostics;
+};
+
+// Throws DesignError for the first bad input: a value that is not finite;
+// volt <= 0, freq <= 0, res <= 0, cap < 0, a negative drop or resistance; and
+// drops along a conducting path at or above the peak voltage that drives it
+// ("the diodes never conduct: ...").
+void Validate(const Inputs& inputs);
+
+// Validates, then solves the periodic steady state.
+Solution Solve(const Inputs& inputs);
+
+// One period of the steady state at points.size() (>= 2) instants
+// t_i = i T / (points.size() - 1), T = 1 / freq: the first and the last are the
+// period's start and end. Writes only into `points`.
+inline constexpr std::size_t kMaxWindings = 3;
+struct WaveformPoint {
+    double time = 0;             // s from the period's start (winding 1's zero crossing, rising)
+    double load_voltage = 0;     // V
+    double diode_current = 0;    // A, diode 1: the one fed by winding 1 (top diode of phase 1)
+    double winding_current = 0;  // A, winding 1, positive out of the terminal its EMF drives
+    std::array<double, kMaxWindings> source_voltage{};  // V, EMF of each winding, WindingCount used
+};
+void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points);
+
+// SIZING
+
+// E12 series: 1.0 1.2 1.5 1.8 2.2 2.7 3.3 3.9 4.7 5.6 6.8 8.2 times a power of
+// ten. The smallest such value at or above `value` (> 0); the comparison allows
+// for the rounding of the decade, so NextE12(2.2e-3) is 2.2e-3.
+double NextE12(double value);
+
+// The smallest capacitance whose ripple_peak_to_peak is at most `ripple`
+// (inputs.cap is ignored). ripple(C) is continuous and decreasing; the answer
+// is within 1e-9 relative above the exact one, and always meets the target.
+// 0 when the resistive load already meets it.
+double SizeCapacitor(const Inputs& inputs, double ripple);
+
+// A request as the front ends read it: exactly one of volt, line_volt
+// (three-phase only, volt = line_volt / sqrt(3)) and target_voltage (the
+// load_voltage_average wanted); exactly one of cap and ripple (peak to peak).
+struct Request {
+    Circuit circuit = Circuit::bridge;
+    std::optional<double> volt;
+    std::optional<double> line_volt;
+    std::optional<double> target_voltage;
+    double freq = kDefaultFreq;
+    double drop = kDefaultDrop;
+    double diode_resistance = 0;
+    double winding_resistance = 0;
+    std::optional<double> cap;
+    std::optional<double> ripple;
+    double res = 0;
+};
+
+struct Answer {
+    Inputs inputs;  // the design solved: volt and cap as given or as sized
+    Solution solution;
+    bool volt_sized = false;  // volt came from target_voltage
+    bool cap_sized = false;   // cap came from ripple
+    // When cap_sized: the next E12 value at or above inputs.cap and the design
+    // with it (same volt). Zero capacitors when the resistive load meets the
+    // ripple target.
+    double e12_cap = 0;
+    Solution e12_solution;
+};
+
+// Checks the request (the messages of Validate, plus "give one of ..." for
+// the choices), sizes what is asked for and solves. With target_voltage the
+// secondary voltage is found with the capacitor or the ripple target fixed
+// (the capacitor sized again for every trial voltage); the answer's
+// load_voltage_average equals the target to 1e-10 relative.
+Answer Design(const Request& request);
+
+}  // namespace korvan::design

@@ -1,0 +1,72 @@
+// Texts of design values, as parts are written: SI prefixes, the IEC 60062
+// letter in place of the decimal point, and an optional unit symbol. These are
+// not the report's input texts (calc/numeric_text.h keeps its own rules).
+//
+// ParseValue(text, field, extra_separator) reads
+//   [spaces] [+|-] number [spaces] [prefix] [unit] [spaces]
+// where number is a plain decimal, digits [. digits] or . digits, with an
+// optional exponent e|E [+|-] digits, or the IEC 60062 form digits LETTER
+// digits, in which the letter is a prefix (or R in the ohm fields) standing
+// for the decimal point: "4k7" = 4700, "2u2" = 2.2e-6, "4R7" = 4.7, "R47" =
+// 0.47, "47R" = 47 (the digits on one side of the letter may be missing, not
+// on both).
+// Prefixes: p 1e-12, n 1e-9, u, µ (U+00B5) and μ (U+03BC) 1e-6, m 1e-3,
+// k and K 1e3, M 1e6, G 1e9. Note m is milli and M is mega.
+// Units, each only in its own fields: V (volt, line_volt, target_voltage,
+// drop, ripple), Hz (freq), F (cap), and Ω (U+03A9), Ω (U+2126), R, ohm or
+// ohms (res, diode_resistance, winding_resistance).
+//   "2200u", "2200uF", "2.2m", "2.2 mF" -> 2.2e-3     "4k7", "4.7kΩ", "4K7" -> 4700
+//   "50Hz" -> 50     "12V" -> 12     "100R" -> 100     "1M" -> 1e6     "10m" -> 0.01
+// The decimal point is "."; extra_separator (for example ',' from the command
+// line's separator for people) is accepted as well where it is not '\0'.
+// Anything else, and any value that is not a finite double, is rejected with
+// a DesignError whose message quotes the text and names the field:
+//   cap: '22x' is not a valid value
+// The value is the decimal text's value rounded once to double (then scaled by
+// the prefix's power of ten, one more rounding when there is a prefix).
+//
+// FormatValue(value, unit, digits) prints for people: `digits` significant
+// digits (1 to 17), trailing zeros dropped, the prefix that puts the mantissa
+// in [1, 1000) when the magnitude is between 1e-12 and 1e12 (plain exponent
+// form outside), a space, the prefix and the unit: "2.2 mF", "11.3 V",
+// "4.7 kΩ", "0 V". The prefix of micro is "µ" (U+00B5). Decimal point ".".
+//
+// FormatPlain(value) is the shortest decimal text that reads back to the same
+// double ("0.1", "2.2e-06", "-0"), and ParseValue reads it back exactly.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvan::design {
+
+// The inputs a design value text can be given for.
+enum class Field : unsigned char {
+    volt,
+    line_volt,
+    target_voltage,
+    freq,
+    drop,
+    diode_resistance,
+    winding_resistance,
+    cap,
+    ripple,
+    res,
+};
+inline constexpr std::size_t kFieldCount = 10;
+
+// "volt", "line_volt", "target_voltage", "freq", "drop", "diode_resistance",
+// "winding_resistance", "cap", "ripple", "res": the JSON keys, used in messages.
+std::string_view FieldKey(Field field);
+std::optional<Field> FieldFromKey(std::string_view key);
+// "V", "Hz", "F" or "Ω".
+std::string_view FieldUnit(Field field);
+
+double ParseValue(std::string_view text, Field field, char extra_separator = '\0');
+
+std::string FormatValue(double value, std::string_view unit, int significant_digits = 4);
+
+std::string FormatPlain(double value);
+
+}  // namespace korvan::design
