@@ -190,7 +190,7 @@ extern const std::array<FigureInfo, kFigureCount> kFigureTable;
 
 // Numbers about the solve itself, for tests and the curious.
 struct Diagnostics {
-    double periodicity_error = 0;          // |v(end of period) - v(start)| / max(|v(start)|, ...)
+    double periodicity_error = 0;          // |v(end of period) - v(start)| / load_voltage_max
     double capacitor_current_average = 0;  // A over one period; zero in the steady state
     int iterations = 0;                    // steps of the periodic solve
     int events = 0;                        // switching events in one pulse

@@ -1,0 +1,428 @@
+#include "circuit.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace korvan::design::detail {
+
+namespace {
+
+constexpr double kSqrt3 = 1.7320508075688772;
+constexpr double kHalfSqrt3 = 0.8660254037844386;
+
+// The ordered pairs (top phase, bottom phase) that can start conduction in
+// the three-phase bridge.
+constexpr std::array<std::array<int, 2>, 6> kPairs = {
+    {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}}};
+
+int Count(unsigned bits) {
+    return std::popcount(bits);
+}
+
+int Lowest(unsigned bits) {
+    return std::countr_zero(bits);
+}
+
+// Mean EMF over the paths or phases in `bits`.
+Wave MeanEmf(const Model& m, unsigned bits) {
+    Wave sum;
+    for (int k = 0; k < m.paths; ++k) {
+        if (bits & (1u << k)) {
+            sum = sum + PathEmf(m, k);
+        }
+    }
+    return (1.0 / Count(bits)) * sum;
+}
+
+// The Thevenin source of a non-empty set, and its conductance (unused when
+// the model clamps).
+struct Source {
+    Wave vth;
+    double g = 0;
+};
+
+Source SourceOf(const Model& m, unsigned mask) {
+    Source s;
+    if (!m.network) {
+        s.vth = MeanEmf(m, mask) - Constant(m.path_drop);
+        s.g = Count(mask) / m.r;
+    } else {
+        const unsigned top = mask & 7u;
+        const unsigned bottom = mask >> 3;
+        s.vth = MeanEmf(m, top) - MeanEmf(m, bottom) - Constant(2 * m.vd);
+        s.g = 1 / (m.r * (1.0 / Count(top) + 1.0 / Count(bottom)));
+    }
+    return s;
+}
+
+// Potentials of the network, relative to the star point: x = V(P) - V(N),
+// y = V(N) - V(M), for a non-empty set of the three-phase bridge.
+struct StarPotentials {
+    Wave x;
+    Wave y;
+};
+
+StarPotentials Potentials(const Model& m, const Piece& piece) {
+    const unsigned top = piece.mask & 7u;
+    const unsigned bottom = piece.mask >> 3;
+    StarPotentials p;
+    if (m.clamp) {
+        p.x = PathEmf(m, Lowest(top)) - Constant(m.vd);
+        p.y = -PathEmf(m, Lowest(bottom)) - Constant(m.vd);
+    } else {
+        p.x = MeanEmf(m, top) - Constant(m.vd) - (m.r / Count(top)) * piece.i;
+        p.y = -MeanEmf(m, bottom) - Constant(m.vd) - (m.r / Count(bottom)) * piece.i;
+    }
+    return p;
+}
+
+// The clamped set's current as a margin in volts (the scale keeps its
+// coefficients near the voltages').
+Wave CurrentMargin(const Model& m, const Piece& piece) {
+    return (1 / (m.gl + m.wc)) * piece.i;
+}
+
+}  // namespace
+
+Model MakeModel(const Inputs& in) {
+    Model m;
+    m.circuit = in.circuit;
+    m.network = in.circuit == Circuit::three_phase_bridge;
+    m.vm = std::sqrt(2.0) * in.volt;
+    m.volt = in.volt;
+    m.vd = in.drop;
+    m.rd = in.diode_resistance;
+    m.rw = in.winding_resistance;
+    m.omega = 2 * 3.14159265358979323846 * in.freq;
+    m.gl = 1 / in.res;
+    m.pulses = PulseCount(in.circuit);
+    m.windings = WindingCount(in.circuit);
+    m.diodes = DiodeCount(in.circuit);
+    switch (in.circuit) {
+        case Circuit::half_wave:
+            m.paths = 1;
+            m.ea = {1, 0, 0};
+            m.eb = {0, 0, 0};
+            break;
+        case Circuit::full_wave:
+        case Circuit::bridge:
+            m.paths = 2;
+            m.ea = {1, -1, 0};
+            m.eb = {0, 0, 0};
+            break;
+        case Circuit::three_phase_half_wave:
+        case Circuit::three_phase_bridge:
+            m.paths = 3;
+            m.ea = {1, -0.5, -0.5};
+            m.eb = {0, -kHalfSqrt3, kHalfSqrt3};
+            break;
+    }
+    const int diodes_in_path = in.circuit == Circuit::bridge ? 2 : 1;
+    if (m.network) {
+        m.path_drop = 2 * m.vd;
+        m.r = m.rw + m.rd;
+        m.scale = kSqrt3 * m.vm;
+        m.branches = 6;
+    } else {
+        m.path_drop = diodes_in_path * m.vd;
+        m.r = m.rw + diodes_in_path * m.rd;
+        m.scale = m.vm;
+        m.branches = m.paths;
+    }
+    m.branch_weight = diodes_in_path;
+    m.peak_open = m.scale - m.path_drop;
+    // Resistances far below the load's change no figure beyond round-off,
+    // and would only make the margins of conducting diodes vanish in it.
+    m.clamp = m.r <= 1e-12 * in.res;
+    // Likewise a capacitor whose time constant is a negligible part of a radian.
+    m.wc = m.omega * in.cap * in.res < 1e-15 ? 0.0 : m.omega * in.cap;
+    m.tol = 1e-13 * m.scale;
+    m.tol_slope = 1e-12 * m.scale;
+    m.tol_join = 1e-11 * m.scale;
+    return m;
+}
+
+Wave PathEmf(const Model& m, int k) {
+    return Sinusoid(m.vm * m.ea[k], m.vm * m.eb[k]);
+}
+
+Wave WindingEmf(const Model& m, int k) {
+    // Windings are the paths, except in the bridge whose one winding feeds
+    // both paths (the second path sees it reversed).
+    return PathEmf(m, k);
+}
+
+Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
+    Piece piece;
+    piece.mask = mask;
+    piece.base.theta0 = theta0;
+    if (mask == 0) {
+        if (m.wc > 0) {
+            piece.base.mu = m.gl / m.wc;
+            piece.v = {0, 0, v0, v0};  // v0 exp(-mu u)
+        }
+        return piece;
+    }
+    const Source src = SourceOf(m, mask);
+    if (m.clamp) {
+        piece.clamped = true;
+        piece.v = src.vth;
+        piece.i = m.gl * piece.v + m.wc * Derivative(piece.v, 0);
+        return piece;
+    }
+    // rho = g / (g + gl) is the share of Vth the load gets; its complement is
+    // formed directly, so that the current (Vth - v) g keeps its digits when
+    // the path resistance is small beside the load's.
+    const double rho = src.g / (src.g + m.gl);
+    const double rest = m.gl / (src.g + m.gl);
+    const Wave& e = src.vth;
+    if (m.wc > 0) {
+        const double mu = (src.g + m.gl) / m.wc;
+        piece.base.mu = mu;
+        // Particular solution of v' + mu v = mu rho Vth for the sinusoid.
+        const double a1 = 1 / (1 + 1 / (mu * mu));  // mu^2 / (mu^2 + 1)
+        const double b1 = 1 / (1 + mu * mu);        // 1 / (mu^2 + 1)
+        const double a2 = 1 / (mu + 1 / mu);        // mu / (mu^2 + 1)
+        const double p = rho * (e.s * a1 + e.c * a2);
+        const double q = rho * (e.c * a1 - e.s * a2);
+        const double cp = rho * e.k;
+        const double kk = v0 - (p * std::sin(theta0) + q * std::cos(theta0) + cp);
+        piece.v = {p, q, cp + kk, kk};
+        const double d = rest * a1 + b1;  // 1 - rho a1
+        piece.i =
+            src.g * Wave{e.s * d - rho * e.c * a2, e.c * d + rho * e.s * a2, rest * e.k - kk, -kk};
+    } else {
+        piece.v = rho * e;
+        piece.i = (src.g * rest) * e;
+    }
+    return piece;
+}
+
+int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& out) {
+    const unsigned mask = piece.mask;
+    if (!m.network) {
+        // A conducting path's margin is the voltage across its resistance,
+        // e_k - drop - v = (e_k - mean e) + r i / |S|, formed from the current.
+        const Wave mean = mask == 0 ? Wave{} : MeanEmf(m, mask);
+        for (int k = 0; k < m.paths; ++k) {
+            const bool on = mask & (1u << k);
+            if (!on) {
+                out[k] = piece.v - PathEmf(m, k) + Constant(m.path_drop);
+            } else if (m.clamp) {
+                out[k] = CurrentMargin(m, piece);
+            } else {
+                out[k] = (PathEmf(m, k) - mean) + (m.r / Count(mask)) * piece.i;
+            }
+        }
+        return m.paths;
+    }
+    if (mask == 0) {
+        for (int p = 0; p < 6; ++p) {
+            out[p] = piece.v + Constant(2 * m.vd) -
+                     (PathEmf(m, kPairs[p][0]) - PathEmf(m, kPairs[p][1]));
+        }
+        return 6;
+    }
+    const StarPotentials sp = Potentials(m, piece);
+    for (int k = 0; k < 3; ++k) {
+        const Wave e = PathEmf(m, k);
+        const bool top_on = mask & (1u << k);
+        const bool bottom_on = mask & (8u << k);
+        const Wave top = e - Constant(m.vd) - sp.x;      // > 0: top diode forward
+        const Wave bottom = -e - Constant(m.vd) - sp.y;  // > 0: bottom diode forward
+        if (m.clamp) {
+            out[k] = top_on ? CurrentMargin(m, piece) : -top;
+            out[3 + k] = bottom_on ? CurrentMargin(m, piece) : -bottom;
+        } else {
+            out[k] = top_on ? top : -top;
+            out[3 + k] = bottom_on ? bottom : -bottom;
+        }
+    }
+    return 6;
+}
+
+unsigned Toggle(const Model& m, unsigned mask, int index) {
+    if (!m.network) {
+        if (m.clamp) {
+            return (mask & (1u << index)) ? 0u : (1u << index);
+        }
+        return mask ^ (1u << index);
+    }
+    if (mask == 0) {
+        return (1u << kPairs[index][0]) | (8u << kPairs[index][1]);
+    }
+    const unsigned bit = 1u << index;
+    if (m.clamp) {
+        if (mask & bit) {
+            return 0;  // the current ended
+        }
+        // A phase overtakes the conducting one of its group.
+        return index < 3 ? (mask & ~7u) | bit : (mask & 7u) | bit;
+    }
+    const unsigned next = mask ^ bit;
+    if ((next & 7u) == 0 || (next >> 3) == 0) {
+        return 0;  // one group empty: no current anywhere
+    }
+    return next;
+}
+
+int Candidates(const Model& m, std::array<unsigned, 32>& out) {
+    int n = 0;
+    out[n++] = 0;
+    if (!m.network) {
+        if (m.clamp) {
+            for (int k = 0; k < m.paths; ++k) {
+                out[n++] = 1u << k;
+            }
+        } else {
+            for (unsigned mask = 1; mask < (1u << m.paths); ++mask) {
+                out[n++] = mask;
+            }
+        }
+        return n;
+    }
+    if (m.clamp) {
+        for (const auto& pair : kPairs) {
+            out[n++] = (1u << pair[0]) | (8u << pair[1]);
+        }
+        return n;
+    }
+    // Each phase: top on, bottom on, or neither; both groups non-empty.
+    for (int code = 0; code < 27; ++code) {
+        unsigned mask = 0;
+        int c = code;
+        for (int k = 0; k < 3; ++k, c /= 3) {
+            if (c % 3 == 1) {
+                mask |= 1u << k;
+            } else if (c % 3 == 2) {
+                mask |= 8u << k;
+            }
+        }
+        if ((mask & 7u) != 0 && (mask >> 3) != 0) {
+            out[n++] = mask;
+        }
+    }
+    return n;
+}
+
+unsigned BranchCurrents(const Model& m, const Piece& piece, std::array<Wave, kMaxBranches>& out) {
+    const unsigned mask = piece.mask;
+    for (int b = 0; b < m.branches; ++b) {
+        out[b] = Wave{};
+    }
+    if (mask == 0) {
+        return 0;
+    }
+    if (!m.network) {
+        const Wave mean = MeanEmf(m, mask);
+        for (int k = 0; k < m.paths; ++k) {
+            if (mask & (1u << k)) {
+                out[k] = m.clamp
+                             ? piece.i
+                             : (1 / m.r) * (PathEmf(m, k) - mean) + (1.0 / Count(mask)) * piece.i;
+            }
+        }
+        return mask;
+    }
+    if (m.clamp) {
+        for (int b = 0; b < 6; ++b) {
+            if (mask & (1u << b)) {
+                out[b] = piece.i;
+            }
+        }
+        return mask;
+    }
+    const StarPotentials sp = Potentials(m, piece);
+    for (int k = 0; k < 3; ++k) {
+        const Wave e = PathEmf(m, k);
+        if (mask & (1u << k)) {
+            out[k] = (1 / m.r) * (e - Constant(m.vd) - sp.x);
+        }
+        if (mask & (8u << k)) {
+            out[3 + k] = (1 / m.r) * (-e - Constant(m.vd) - sp.y);
+        }
+    }
+    return mask;
+}
+
+void WindingCurrents(const Model& m, const std::array<Wave, kMaxBranches>& branch,
+                     std::array<Wave, kMaxPaths>& out) {
+    switch (m.circuit) {
+        case Circuit::bridge:
+            out[0] = branch[0] - branch[1];
+            break;
+        case Circuit::three_phase_bridge:
+            for (int k = 0; k < 3; ++k) {
+                out[k] = branch[k] - branch[3 + k];
+            }
+            break;
+        default:
+            for (int k = 0; k < m.windings; ++k) {
+                out[k] = branch[k];
+            }
+            break;
+    }
+}
+
+unsigned ReverseVoltages(const Model& m, const Piece& piece,
+                         const std::array<Wave, kMaxBranches>& branch,
+                         std::array<Wave, kMaxBranches>& out) {
+    const unsigned mask = piece.mask;
+    unsigned fixed = 0;
+    switch (m.circuit) {
+        case Circuit::bridge:
+            // While one pair conducts, each diode of the other pair sees the
+            // load voltage plus the forward voltage of a conducting diode.
+            for (int k = 0; k < 2; ++k) {
+                const int other = 1 - k;
+                if (!(mask & (1u << k)) && (mask & (1u << other))) {
+                    out[k] = piece.v + Constant(m.vd) + m.rd * branch[other];
+                    fixed |= 1u << k;
+                }
+            }
+            break;
+        case Circuit::three_phase_bridge: {
+            if (mask == 0) {
+                break;
+            }
+            const StarPotentials sp = Potentials(m, piece);
+            for (int k = 0; k < 3; ++k) {
+                const Wave e = PathEmf(m, k);
+                const Wave w = branch[k] - branch[3 + k];
+                if (!(mask & (1u << k))) {
+                    out[k] = sp.x - e + m.rw * w;
+                    fixed |= 1u << k;
+                }
+                if (!(mask & (8u << k))) {
+                    out[3 + k] = sp.y + e - m.rw * w;
+                    fixed |= 8u << k;
+                }
+            }
+            break;
+        }
+        default:
+            // The star point or centre tap ties the diode's anode to its EMF.
+            for (int k = 0; k < m.paths; ++k) {
+                if (!(mask & (1u << k))) {
+                    out[k] = piece.v - PathEmf(m, k);
+                    fixed |= 1u << k;
+                }
+            }
+            break;
+    }
+    return fixed;
+}
+
+double OpenVoltage(const Model& m, double theta) {
+    const double sn = std::sin(theta), cs = std::cos(theta);
+    double hi = -INFINITY, lo = INFINITY;
+    for (int k = 0; k < m.paths; ++k) {
+        const double e = m.vm * (m.ea[k] * sn + m.eb[k] * cs);
+        hi = std::max(hi, e);
+        lo = std::min(lo, e);
+    }
+    return m.network ? hi - lo - 2 * m.vd : hi - m.path_drop;
+}
+
+}  // namespace korvan::design::detail

@@ -1,0 +1,99 @@
+// The five circuits as piecewise-linear networks: their conducting sets, the
+// closed forms of a piece with a fixed set, the diode margins that end a
+// piece, and the currents and reverse voltages the figures are made of.
+// Internal to the library.
+#pragma once
+
+#include <array>
+
+#include "design.h"
+#include "waves.h"
+
+namespace korvan::design::detail {
+
+// Paths (independent-path circuits) or phases (three-phase bridge).
+inline constexpr int kMaxPaths = 3;
+// Margins of one set: one per path, or one per diode of the three-phase
+// bridge (six pairs of phases while nothing conducts there).
+inline constexpr int kMaxMargins = 6;
+// Branches whose current the figures need: paths, or the six diodes of the
+// three-phase bridge.
+inline constexpr int kMaxBranches = 6;
+
+// A design in the solver's units: angle theta = w t, voltages in V, currents
+// in A, conductances in S.
+struct Model {
+    Circuit circuit = Circuit::bridge;
+    bool network = false;  // the three-phase bridge: top and bottom groups, floating star
+    int paths = 1;         // paths, or phases of the three-phase bridge
+    std::array<double, kMaxPaths> ea{};  // EMF of path or phase k: vm (ea sin + eb cos)
+    std::array<double, kMaxPaths> eb{};
+    double vm = 0;         // peak EMF of a winding
+    double vd = 0;         // drop of one diode
+    double path_drop = 0;  // drop along one path (two diodes in the bridge)
+    double rd = 0;         // slope resistance of one diode
+    double rw = 0;         // winding resistance
+    double r = 0;          // resistance of one path, or of one branch of the network
+    bool clamp = false;    // r taken as zero: a conducting path clamps the capacitor
+    double gl = 0;         // load conductance
+    double wc = 0;         // w C; 0 for no capacitor
+    double omega = 0;      // rad/s
+    double scale = 0;      // peak open-circuit voltage of a path (for tolerances)
+    double peak_open = 0;  // largest load voltage a path can give: scale - path drop
+    int pulses = 1;
+    int windings = 1;
+    int diodes = 1;
+    int branches = 1;       // paths, or 6
+    int branch_weight = 1;  // diodes per branch: 2 in the bridge, 1 elsewhere
+    double volt = 0;        // RMS EMF of a winding, for the rating
+    // Tolerances, in volts and volts per radian.
+    double tol = 0;        // a margin below -tol ends a piece
+    double tol_slope = 0;  // a margin at zero falling faster than this is not consistent
+    double tol_join = 0;   // the clamped capacitor must join its source within this
+};
+
+Model MakeModel(const Inputs& inputs);
+
+// EMF of path/phase k, and of winding k.
+Wave PathEmf(const Model& m, int k);
+Wave WindingEmf(const Model& m, int k);
+
+// One piece: a conducting set from theta0 on, with the load voltage's closed form.
+struct Piece {
+    unsigned mask = 0;
+    Base base;
+    bool clamped = false;  // capacitor (or, with cap = 0, the load) tied to the source
+    Wave v;                // load voltage
+    Wave i;                // current into the load and the capacitor together
+};
+
+Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0);
+
+// Margins of the piece's set; returns their number. Each must stay >= 0.
+int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& out);
+
+// The set after margin `index` of `mask` crossed zero.
+unsigned Toggle(const Model& m, unsigned mask, int index);
+
+// All conducting sets the model can have; returns their number.
+int Candidates(const Model& m, std::array<unsigned, 32>& out);
+
+// Branch currents (zero Waves for branches that do not conduct); returns the
+// conducting ones as a bit mask.
+unsigned BranchCurrents(const Model& m, const Piece& piece, std::array<Wave, kMaxBranches>& out);
+
+// Winding currents from the branch currents.
+void WindingCurrents(const Model& m, const std::array<Wave, kMaxBranches>& branch,
+                     std::array<Wave, kMaxPaths>& out);
+
+// Reverse voltages of the blocking branches whose reverse voltage the circuit
+// fixes in this piece; returns those branches as a bit mask.
+unsigned ReverseVoltages(const Model& m, const Piece& piece,
+                         const std::array<Wave, kMaxBranches>& branch,
+                         std::array<Wave, kMaxBranches>& out);
+
+// Largest open-circuit load voltage any conducting set with a clamp could
+// hold at theta (for r = 0: the capacitor cannot stay below it).
+double OpenVoltage(const Model& m, double theta);
+
+}  // namespace korvan::design::detail

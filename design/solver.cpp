@@ -1,0 +1,488 @@
+// The periodic steady state: marching piece by piece over a pulse, the
+// Newton solve of the one-pulse map, and the figures and waveform.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "circuit.h"
+#include "design.h"
+#include "value_text.h"
+#include "waves.h"
+
+namespace korvan::design {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct CircuitInfo {
+    std::string_view name;
+    int pulses;
+    int windings;
+    int diodes;
+};
+
+constexpr std::array<CircuitInfo, kCircuitCount> kCircuitInfo = {{
+    {"half-wave", 1, 1, 1},
+    {"full-wave", 2, 2, 2},
+    {"bridge", 2, 1, 4},
+    {"three-phase-half-wave", 3, 3, 3},
+    {"three-phase-bridge", 6, 3, 6},
+}};
+
+const CircuitInfo& Info(Circuit circuit) {
+    return kCircuitInfo[static_cast<std::size_t>(circuit)];
+}
+
+}  // namespace
+
+const std::array<FigureInfo, kFigureCount> kFigureTable = {{
+    {"load_voltage_average", "Load voltage, average", "V", &Figures::load_voltage_average},
+    {"load_voltage_max", "Load voltage, maximum", "V", &Figures::load_voltage_max},
+    {"load_voltage_min", "Load voltage, minimum", "V", &Figures::load_voltage_min},
+    {"ripple_peak_to_peak", "Ripple, peak to peak", "V", &Figures::ripple_peak_to_peak},
+    {"ripple_rms", "Ripple, RMS", "V", &Figures::ripple_rms},
+    {"ripple_factor", "Ripple factor", "", &Figures::ripple_factor},
+    {"load_current_average", "Load current, average", "A", &Figures::load_current_average},
+    {"load_power", "Load power", "W", &Figures::load_power},
+    {"diode_current_average", "Diode current, average", "A", &Figures::diode_current_average},
+    {"diode_current_rms", "Diode current, RMS", "A", &Figures::diode_current_rms},
+    {"diode_current_peak", "Diode current, peak", "A", &Figures::diode_current_peak},
+    {"diode_conduction_angle", "Diode conduction angle", "°", &Figures::diode_conduction_angle},
+    {"diode_reverse_voltage_peak", "Diode reverse voltage, peak", "V",
+     &Figures::diode_reverse_voltage_peak},
+    {"winding_current_rms", "Winding current, RMS", "A", &Figures::winding_current_rms},
+    {"winding_current_peak", "Winding current, peak", "A", &Figures::winding_current_peak},
+    {"transformer_rating", "Transformer rating", "VA", &Figures::transformer_rating},
+    {"source_power", "Source power", "W", &Figures::source_power},
+    {"power_factor", "Power factor", "", &Figures::power_factor},
+    {"efficiency", "Efficiency", "", &Figures::efficiency},
+}};
+
+std::string_view CircuitName(Circuit circuit) {
+    return Info(circuit).name;
+}
+
+std::optional<Circuit> CircuitFromName(std::string_view name) {
+    for (Circuit c : kCircuits) {
+        if (Info(c).name == name) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsThreePhase(Circuit circuit) {
+    return circuit == Circuit::three_phase_half_wave || circuit == Circuit::three_phase_bridge;
+}
+int PulseCount(Circuit circuit) {
+    return Info(circuit).pulses;
+}
+int WindingCount(Circuit circuit) {
+    return Info(circuit).windings;
+}
+int DiodeCount(Circuit circuit) {
+    return Info(circuit).diodes;
+}
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw DesignError(message);
+}
+
+void CheckFinite(double value, Field field) {
+    if (!std::isfinite(value)) {
+        Fail(std::string(FieldKey(field)) + ": must be a finite number, not " + FormatPlain(value));
+    }
+}
+
+void CheckPositive(double value, Field field) {
+    CheckFinite(value, field);
+    if (!(value > 0)) {
+        Fail(std::string(FieldKey(field)) + ": must be greater than 0, not " + FormatPlain(value));
+    }
+}
+
+void CheckNotNegative(double value, Field field) {
+    CheckFinite(value, field);
+    if (value < 0) {
+        Fail(std::string(FieldKey(field)) + ": must not be negative, not " + FormatPlain(value));
+    }
+}
+
+}  // namespace
+
+void Validate(const Inputs& in) {
+    if (static_cast<std::size_t>(in.circuit) >= kCircuitCount) {
+        Fail("circuit: not one of the five circuits");
+    }
+    CheckPositive(in.volt, Field::volt);
+    CheckPositive(in.freq, Field::freq);
+    CheckNotNegative(in.drop, Field::drop);
+    CheckNotNegative(in.diode_resistance, Field::diode_resistance);
+    CheckNotNegative(in.winding_resistance, Field::winding_resistance);
+    CheckNotNegative(in.cap, Field::cap);
+    CheckPositive(in.res, Field::res);
+    const detail::Model m = detail::MakeModel(in);
+    if (!std::isfinite(m.vm) || !std::isfinite(m.omega) || !std::isfinite(m.path_drop) ||
+        !std::isfinite(m.r) || !(m.gl > 0) || !std::isfinite(m.wc) || !std::isfinite(m.scale)) {
+        Fail("the inputs are out of range: a derived value is not a finite number");
+    }
+    if (m.path_drop >= m.scale) {
+        const bool two = m.network || in.circuit == Circuit::bridge;
+        std::string path = two ? "2 x " + FormatPlain(in.drop) + " V" : FormatPlain(in.drop) + " V";
+        std::string peak = m.network ? "the peak line voltage sqrt(6) x volt = "
+                                     : "the peak voltage sqrt(2) x volt = ";
+        Fail("the diodes never conduct: the drop along a conducting path (" + path +
+             ") is at or above " + peak + FormatPlain(m.scale) + " V");
+    }
+}
+
+namespace detail {
+namespace {
+
+constexpr int kMaxEventsPerPulse = 256;
+constexpr int kMaxNewtonSteps = 100;
+
+// How well a set fits the state at one angle: >= 0 when every margin is at
+// least -tol and none that is at zero is falling; otherwise the worst
+// violation in units of the tolerances.
+double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
+           std::array<Wave, kMaxMargins>& margins, int& count) {
+    piece = MakePiece(m, mask, theta, v);
+    const Point p = At(piece.base, theta);
+    double worst = 0;
+    if (m.wc > 0 && piece.clamped) {
+        const double gap = std::fabs(Value(piece.v, p) - v);
+        if (gap > m.tol_join) {
+            worst = std::min(worst, -gap / m.tol_join);
+        }
+    }
+    count = Margins(m, piece, margins);
+    for (int i = 0; i < count; ++i) {
+        const double value = Value(margins[i], p);
+        if (value < -m.tol) {
+            worst = std::min(worst, value / m.tol);
+        } else if (value <= m.tol) {
+            const double slope = Slope(margins[i], piece.base.mu, p);
+            if (slope < -m.tol_slope) {
+                worst = std::min(worst, -1 + slope / m.tol_slope * 1e-6);
+            }
+        }
+    }
+    return worst;
+}
+
+// The set that holds just after `theta` for the state v: `first` if it fits,
+// else the best fitting of all sets.
+unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece& piece,
+                   std::array<Wave, kMaxMargins>& margins, int& count) {
+    if (Fit(m, first, theta, v, piece, margins, count) >= 0) {
+        return first;
+    }
+    std::array<unsigned, 32> candidates;
+    const int n = Candidates(m, candidates);
+    double best_fit = -INFINITY;
+    unsigned best = first;
+    for (int c = 0; c < n; ++c) {
+        if (candidates[c] == first) {
+            continue;
+        }
+        const double fit = Fit(m, candidates[c], theta, v, piece, margins, count);
+        if (fit >= 0) {
+            return candidates[c];
+        }
+        if (fit > best_fit) {
+            best_fit = fit;
+            best = candidates[c];
+        }
+    }
+    Fit(m, best, theta, v, piece, margins, count);
+    return best;
+}
+
+struct MarchResult {
+    double v_end = 0;
+    double decay = 0;      // sum of mu h over the pieces with a capacitor
+    bool clamped = false;  // some piece tied the capacitor to the source
+    int events = 0;
+    unsigned first_mask = 0;
+};
+
+// Marches from theta0 to theta1 starting with the load voltage v0 (ignored
+// without a capacitor), calling visit(piece, start, end) for each piece.
+template <class Visit>
+MarchResult March(const Model& m, double theta0, double theta1, double v0, unsigned hint,
+                  int max_events, Visit&& visit) {
+    MarchResult out;
+    double v = v0;
+    if (m.wc > 0 && m.clamp) {
+        // With no resistance in the paths the capacitor cannot stay below
+        // what the source holds it at.
+        const double open = OpenVoltage(m, theta0);
+        if (v < open) {
+            v = open;
+            out.clamped = true;
+        }
+    }
+    Piece piece;
+    std::array<Wave, kMaxMargins> margins;
+    int count = 0;
+    unsigned mask = ChooseSet(m, theta0, v, hint, piece, margins, count);
+    out.first_mask = mask;
+    double theta = theta0;
+    const double min_width = 1e-14 * (theta1 - theta0);
+    for (;;) {
+        const Point start = At(piece.base, theta);
+        Point end = At(piece.base, theta1);
+        int hit = -1;
+        for (int i = 0; i < count; ++i) {
+            Point at;
+            if (FirstDrop(margins[i], piece.base, start, end, m.tol, min_width, at)) {
+                end = at;
+                hit = i;
+            }
+        }
+        visit(piece, start, end);
+        if (piece.clamped) {
+            out.clamped = true;
+        } else if (m.wc > 0) {
+            out.decay += piece.base.mu * (end.theta - theta);
+        }
+        if (hit < 0) {
+            out.v_end = Value(piece.v, end);
+            return out;
+        }
+        if (++out.events > max_events) {
+            throw DesignError(
+                "the solver did not settle: more switching events than its bound in one pulse "
+                "(please report these inputs)");
+        }
+        v = Value(piece.v, end);
+        theta = end.theta;
+        mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins, count);
+    }
+}
+
+struct Steady {
+    Model model;
+    double v0 = 0;
+    unsigned mask0 = 0;
+    int iterations = 0;
+};
+
+Steady FindSteadyState(const Inputs& in) {
+    Steady st;
+    st.model = MakeModel(in);
+    const Model& m = st.model;
+    const double pulse = 2 * kPi / m.pulses;
+    auto none = [](const Piece&, const Point&, const Point&) {};
+    if (m.wc == 0) {
+        st.mask0 = March(m, 0, pulse, 0, 0, kMaxEventsPerPulse, none).first_mask;
+        return st;
+    }
+    double lo = 0;
+    double hi = m.peak_open;
+    if (m.clamp) {
+        lo = std::max(lo, OpenVoltage(m, 0));
+    }
+    // First guess: the peak less the share of the ideal ripple I / (p f C)
+    // that has decayed by the period's start, which lies at these fractions of
+    // the decay in the five circuits (winding 1's zero crossing).
+    static constexpr std::array<double, kCircuitCount> kDecayed = {0.25, 1.0, 1.0, 0.25, 0.0};
+    const double ripple = m.peak_open * m.gl / m.wc * (2 * kPi / m.pulses);
+    double v = hi - std::min(0.5 * hi, kDecayed[static_cast<std::size_t>(m.circuit)] * ripple);
+    v = std::max(v, lo);
+    unsigned hint = 0;
+    double last_step = 0;
+    for (int step = 1;; ++step) {
+        if (step > kMaxNewtonSteps) {
+            throw DesignError(
+                "the solver did not settle: the periodic state was not found within its step "
+                "bound (please report these inputs)");
+        }
+        const MarchResult r = March(m, 0, pulse, v, hint, kMaxEventsPerPulse, none);
+        hint = r.first_mask;
+        const double f = r.v_end - v;  // P(v) - v, decreasing in v
+        st.iterations = step;
+        if (f > 0) {
+            lo = v;
+        } else {
+            hi = v;
+        }
+        // 1 - P'(v): P' is exp(-decay), or 0 once the capacitor was clamped.
+        const double gain = r.clamped ? 1.0 : -std::expm1(-r.decay);
+        const double tiny = 1e-15 * m.scale;
+        if (std::fabs(f) <= 0.25 * tiny * gain) {
+            st.v0 = v;
+            st.mask0 = hint;
+            return st;
+        }
+        double next = gain > 0 ? v + f / gain : (lo + hi) / 2;
+        if (!(next >= lo && next <= hi)) {
+            next = (lo + hi) / 2;
+        }
+        // Converged when the step, or the error after it that quadratic
+        // convergence predicts from the last two steps, is below tiny. The
+        // figures' march checks that the period closes.
+        const double this_step = std::fabs(next - v);
+        const bool quadratic =
+            last_step > 0 && this_step < 1e-3 * last_step &&
+            this_step * (this_step / (last_step * last_step)) * this_step <= 0.01 * tiny;
+        if (this_step <= tiny || hi - lo <= tiny || quadratic) {
+            st.v0 = next;
+            st.mask0 = hint;
+            return st;
+        }
+        last_step = this_step;
+        v = next;
+    }
+}
+
+// Sums over one pulse for the figures.
+struct Sums {
+    double v = 0, v2 = 0, dv2 = 0, cap_current = 0;
+    double vmax = -INFINITY, vmin = INFINITY;
+    double id = 0, id2 = 0, id_peak = 0, on_time = 0;
+    double iw2 = 0, iw_peak = 0, power = 0;
+    double reverse_peak = -INFINITY;
+};
+
+void Accumulate(const Model& m, const Piece& piece, const Point& a, const Point& b, double ref,
+                Sums& s) {
+    const double h = b.theta - a.theta;
+    if (!(h > 0)) {
+        return;
+    }
+    const Integrals in = Integrate(a.theta, h, piece.base.mu);
+    const Wave& v = piece.v;
+    s.v += IntegrateWave(in, v);
+    s.v2 += IntegrateProduct(in, v, v);
+    const Wave dv = v - Constant(ref);
+    s.dv2 += IntegrateProduct(in, dv, dv);
+    s.cap_current += IntegrateWave(in, piece.i - m.gl * v);
+    s.vmax = MaxOver(v, piece.base, a, b, s.vmax);
+    s.vmin = -MaxOver(-v, piece.base, a, b, -s.vmin);
+
+    std::array<Wave, kMaxBranches> branch;
+    const unsigned on = BranchCurrents(m, piece, branch);
+    for (int k = 0; k < m.branches; ++k) {
+        if (on & (1u << k)) {
+            const double w = m.branch_weight;
+            s.id += w * IntegrateWave(in, branch[k]);
+            s.id2 += w * IntegrateProduct(in, branch[k], branch[k]);
+            s.id_peak = MaxOver(branch[k], piece.base, a, b, s.id_peak);
+            s.on_time += w * h;
+        }
+    }
+    std::array<Wave, kMaxPaths> winding;
+    WindingCurrents(m, branch, winding);
+    for (int k = 0; k < m.windings; ++k) {
+        s.iw2 += IntegrateProduct(in, winding[k], winding[k]);
+        s.power += IntegrateProduct(in, WindingEmf(m, k), winding[k]);
+        if (winding[k].s != 0 || winding[k].c != 0 || winding[k].k != 0 || winding[k].x != 0) {
+            s.iw_peak = MaxOver(winding[k], piece.base, a, b, s.iw_peak);
+            s.iw_peak = MaxOver(-winding[k], piece.base, a, b, s.iw_peak);
+        }
+    }
+    std::array<Wave, kMaxBranches> reverse;
+    const unsigned fixed = ReverseVoltages(m, piece, branch, reverse);
+    for (int k = 0; k < m.branches; ++k) {
+        if (fixed & (1u << k)) {
+            s.reverse_peak = MaxOver(reverse[k], piece.base, a, b, s.reverse_peak);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace detail
+
+Solution Solve(const Inputs& inputs) {
+    using namespace detail;
+    Validate(inputs);
+    const Steady st = FindSteadyState(inputs);
+    const Model& m = st.model;
+    const double pulse = 2 * kPi / m.pulses;
+    Sums s;
+    const double ref = st.v0;
+    const MarchResult r = March(m, 0, pulse, st.v0, st.mask0, kMaxEventsPerPulse,
+                                [&](const Piece& piece, const Point& a, const Point& b) {
+                                    Accumulate(m, piece, a, b, ref, s);
+                                });
+    Solution sol;
+    Figures& f = sol.figures;
+    const double length = pulse;
+    f.load_voltage_average = s.v / length;
+    f.load_voltage_max = s.vmax;
+    f.load_voltage_min = s.vmin + 0.0;  // never -0
+    f.ripple_peak_to_peak = s.vmax - s.vmin;
+    const double shift = f.load_voltage_average - ref;
+    f.ripple_rms = std::sqrt(std::max(0.0, s.dv2 / length - shift * shift));
+    f.load_current_average = f.load_voltage_average * m.gl;
+    f.load_power = s.v2 / length * m.gl;
+    f.diode_current_average = s.id / (length * m.diodes);
+    f.diode_current_rms = std::sqrt(s.id2 / (length * m.diodes));
+    f.diode_current_peak = s.id_peak;
+    f.diode_conduction_angle = s.on_time * m.pulses / m.diodes * (180 / kPi);
+    f.diode_reverse_voltage_peak = s.reverse_peak;
+    f.winding_current_rms = std::sqrt(s.iw2 / (length * m.windings));
+    f.winding_current_peak = s.iw_peak;
+    f.transformer_rating = m.windings * m.volt * f.winding_current_rms;
+    f.source_power = s.power / length;
+    if (!(f.source_power > 0) || !(f.load_voltage_average > 0)) {
+        throw DesignError(
+            "the diodes never conduct: the drop along a conducting path is too close to the peak "
+            "voltage that drives it for any current to flow");
+    }
+    f.ripple_factor = f.ripple_rms / f.load_voltage_average;
+    f.power_factor = f.source_power / f.transformer_rating;
+    f.efficiency = f.load_power / f.source_power;
+
+    Diagnostics& d = sol.diagnostics;
+    d.periodicity_error = m.wc > 0 ? std::fabs(r.v_end - st.v0) / f.load_voltage_max : 0.0;
+    d.capacitor_current_average = s.cap_current / length;
+    d.iterations = st.iterations;
+    d.events = r.events;
+    return sol;
+}
+
+void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points) {
+    using namespace detail;
+    if (points.size() < 2) {
+        throw DesignError("waveform: at least 2 points are needed");
+    }
+    Validate(inputs);
+    const Steady st = FindSteadyState(inputs);
+    const Model& m = st.model;
+    const std::size_t n = points.size();
+    const double step = 2 * kPi / static_cast<double>(n - 1);
+    std::size_t next = 0;
+    auto sample = [&](const Piece& piece, const Point&, const Point& b) {
+        std::array<Wave, kMaxBranches> branch;
+        std::array<Wave, kMaxPaths> winding;
+        BranchCurrents(m, piece, branch);
+        WindingCurrents(m, branch, winding);
+        const bool last_piece = b.theta >= 2 * kPi;
+        while (next < n) {
+            const double theta = next + 1 == n ? 2 * kPi : static_cast<double>(next) * step;
+            if (theta > b.theta || (theta == b.theta && !last_piece)) {
+                break;
+            }
+            const Point p = At(piece.base, theta);
+            WaveformPoint& out = points[next];
+            out.time = theta / m.omega;
+            out.load_voltage = Value(piece.v, p);
+            out.diode_current = Value(branch[0], p);
+            out.winding_current = Value(winding[0], p);
+            out.source_voltage = {};
+            for (int k = 0; k < m.windings; ++k) {
+                out.source_voltage[k] = Value(WindingEmf(m, k), p);
+            }
+            ++next;
+        }
+    };
+    March(m, 0, 2 * kPi, st.v0, st.mask0, kMaxEventsPerPulse * m.pulses, sample);
+}
+
+}  // namespace korvan::design
