@@ -344,16 +344,22 @@ bool ReadMemberValue(Reader& reader, JsonMember* member) {
     return reader.SkipValue();
 }
 
-JsonMember* FindMember(JsonRequest& request, std::string_view name) {
-    for (std::size_t i = 0; i < kRequestMemberNames.size(); ++i) {
-        if (kRequestMemberNames[i] == name) {
-            return &request.members[i];
-        }
-    }
-    return nullptr;
-}
+// The members asked for, by name.
+struct MemberSlots {
+    std::span<const std::string_view> names;
+    std::span<JsonMember> members;
 
-bool ReadObjectMembers(Reader& reader, JsonRequest& request) {
+    JsonMember* Find(std::string_view name) const {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) {
+                return &members[i];
+            }
+        }
+        return nullptr;
+    }
+};
+
+bool ReadObjectMembers(Reader& reader, const MemberSlots& slots) {
     reader.SkipWhitespace();
     if (reader.Consume('}')) {
         return true;
@@ -361,7 +367,7 @@ bool ReadObjectMembers(Reader& reader, JsonRequest& request) {
     std::string key;
     for (;;) {
         key.clear();
-        if (!reader.ReadKeyAndColon(&key) || !ReadMemberValue(reader, FindMember(request, key))) {
+        if (!reader.ReadKeyAndColon(&key) || !ReadMemberValue(reader, slots.Find(key))) {
             return false;
         }
         reader.SkipWhitespace();
@@ -376,22 +382,35 @@ bool ReadObjectMembers(Reader& reader, JsonRequest& request) {
 
 }  // namespace
 
-JsonRequest ReadJsonRequest(std::string_view line) {
-    JsonRequest request;
+JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::string_view> names,
+                                  std::span<JsonMember> members) {
+    const MemberSlots slots{names, members};
     Reader reader(line);
     reader.SkipWhitespace();
     bool valid;
+    JsonRequest::Shape shape;
     if (reader.Consume('{')) {
-        valid = ReadObjectMembers(reader, request);
-        request.shape = JsonRequest::Shape::kObject;
+        valid = ReadObjectMembers(reader, slots);
+        shape = JsonRequest::Shape::kObject;
     } else {
         valid = reader.SkipValue();
-        request.shape = JsonRequest::Shape::kNotObject;
+        shape = JsonRequest::Shape::kNotObject;
     }
     reader.SkipWhitespace();
     if (!valid || !reader.AtEnd()) {
-        request = JsonRequest{};  // shape kInvalid, no members
+        shape = JsonRequest::Shape::kInvalid;
     }
+    if (shape != JsonRequest::Shape::kObject) {
+        for (JsonMember& member : members) {
+            member = JsonMember{};
+        }
+    }
+    return shape;
+}
+
+JsonRequest ReadJsonRequest(std::string_view line) {
+    JsonRequest request;
+    request.shape = ReadJsonObject(line, kRequestMemberNames, request.members);
     return request;
 }
 

@@ -7,11 +7,12 @@
 //
 // The whole line must be one JSON text (RFC 8259: strict grammar, valid UTF-8,
 // no lone surrogate escapes); surrounding JSON whitespace is allowed. Members
-// other than the four are checked for validity and otherwise ignored; when a
-// member repeats, the last one counts.
+// other than the ones asked for are checked for validity and otherwise
+// ignored; when a member repeats, the last one counts.
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,11 @@ inline constexpr std::array<std::string_view, 4> kRequestMemberNames = {"kind", 
                                                                         "res"};
 
 JsonRequest ReadJsonRequest(std::string_view line);
+
+// The same reading for any set of member names: members[i] receives the
+// member called names[i] (members.size() == names.size()). Every member is
+// left absent unless the shape is kObject.
+JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::string_view> names,
+                                  std::span<JsonMember> members);
 
 }  // namespace korvan::batch

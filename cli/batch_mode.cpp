@@ -1,4 +1,6 @@
-// rectcalc --jsonl: JSON Lines in, one JSON answer per line out.
+// rectcalc --jsonl: JSON Lines in, one JSON answer per line out; the line
+// loop is shared with rectcalc design --jsonl.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@
 
 namespace korvan::rectcalc {
 
-int RunJsonLines(char separator) {
+int AnswerInputLines(const std::function<void(std::string_view, std::string&)>& answer) {
     constexpr std::size_t kBlockSize = 1 << 20;
     std::vector<char> block(kBlockSize);
     std::string pending;  // an incomplete line carried over to the next block
@@ -22,7 +24,7 @@ int RunJsonLines(char separator) {
         std::size_t newline = data.find('\n');
         if (!pending.empty() && newline != std::string_view::npos) {
             pending.append(data.substr(0, newline));
-            batch::AnswerJsonLine(pending, out.Text(), separator);
+            answer(pending, out.Text());
             pending.clear();
             data.remove_prefix(newline + 1);
             newline = data.find('\n');
@@ -31,7 +33,7 @@ int RunJsonLines(char separator) {
             pending.append(data);
         } else {
             while (newline != std::string_view::npos) {
-                batch::AnswerJsonLine(data.substr(0, newline), out.Text(), separator);
+                answer(data.substr(0, newline), out.Text());
                 out.MaybeFlush();
                 data.remove_prefix(newline + 1);
                 newline = data.find('\n');
@@ -42,10 +44,16 @@ int RunJsonLines(char separator) {
         out.Flush();
     }
     if (!pending.empty()) {
-        batch::AnswerJsonLine(pending, out.Text(), separator);
+        answer(pending, out.Text());
     }
     out.Flush();
     return 0;
+}
+
+int RunJsonLines(char separator) {
+    return AnswerInputLines([separator](std::string_view line, std::string& out) {
+        batch::AnswerJsonLine(line, out, separator);
+    });
 }
 
 }  // namespace korvan::rectcalc

@@ -42,6 +42,8 @@ constexpr std::string_view kMainHelp =
     "Subcommands (see 'rectcalc compare --help', 'rectcalc sweep --help'):\n"
     "  compare                  all five circuits side by side for the same inputs\n"
     "  sweep                    one input over a range, as CSV\n"
+    "  design                   a rectifier with a smoothing capacitor, solved exactly\n"
+    "                           (see 'rectcalc design --help')\n"
     "\n"
     "Options:\n"
     "  --jsonl                  batch mode: read JSON Lines from standard input,\n"
@@ -297,6 +299,9 @@ int UsageError(Mode mode, std::string_view problem) {
 
 int Main(int argc, const char* const* argv) {
     UseBinaryStdio();
+    if (IsDesignCommand(argc, argv)) {
+        return RunDesign(argc, argv);
+    }
     Options options;
     if (const int code = ParseArguments(argc, argv, options); code >= 0) {
         return code;

@@ -2,7 +2,9 @@
 // help texts and the usage error.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,5 +42,15 @@ int RunReport(TRectifierKind kind, std::string_view drop, std::string_view volt,
 int RunJsonLines(char separator);
 int RunCompare(const Options& options);
 int RunSweep(const Options& options);
+
+// Reads standard input line by line and hands each line (without its "\n")
+// to answer, which appends the answer; every line is answered before more
+// input is awaited. Returns the exit code, 0.
+int AnswerInputLines(const std::function<void(std::string_view, std::string&)>& answer);
+
+// rectcalc design, which parses its own arguments: is this that command (its
+// word first, after any --decimal-separator), and the command itself.
+bool IsDesignCommand(int argc, const char* const* argv);
+int RunDesign(int argc, const char* const* argv);
 
 }  // namespace korvan::rectcalc

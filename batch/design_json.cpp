@@ -1,0 +1,314 @@
+#include "design_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <span>
+#include <utility>
+
+#include "json_reader.h"
+#include "json_writer.h"
+
+namespace korvan::batch {
+namespace {
+
+using design::Field;
+
+constexpr std::string_view kUsage = "usage";
+constexpr std::string_view kInput = "input";
+constexpr std::string_view kDesign = "design";
+
+DesignProblem InputProblem(Field field, std::string message) {
+    return {kInput, std::string(design::FieldKey(field)), std::move(message)};
+}
+
+// "a, b and c"
+std::string NameList(std::initializer_list<Field> fields, DesignNaming naming) {
+    std::string text;
+    std::size_t i = 0;
+    for (const Field field : fields) {
+        if (i != 0) {
+            text += i + 1 == fields.size() ? " and " : ", ";
+        }
+        text += DesignInputName(field, naming);
+        ++i;
+    }
+    return text;
+}
+
+// One choice among fields: an "input" problem when none or more than one
+// is given, naming the first field when none is and the second when two are.
+std::optional<DesignProblem> CheckOneOf(std::initializer_list<Field> fields,
+                                        std::initializer_list<bool> given, DesignNaming naming) {
+    std::optional<Field> first;
+    std::optional<Field> second;
+    auto field = fields.begin();
+    for (const bool is_given : given) {
+        if (is_given && !first) {
+            first = *field;
+        } else if (is_given && !second) {
+            second = *field;
+        }
+        ++field;
+    }
+    if (!first) {
+        return InputProblem(*fields.begin(), "give one of " + NameList(fields, naming));
+    }
+    if (second) {
+        return InputProblem(*second, "give only one of " + NameList(fields, naming));
+    }
+    return std::nullopt;
+}
+
+// The member's value: a JSON number read with '.', a text with the extra
+// separator too. Returns false with the problem for any other JSON value or
+// a text that is no value.
+bool ReadMemberValue(const JsonMember& member, Field field, char extra_separator, double& value,
+                     DesignProblem& problem) {
+    const std::string_view key = design::FieldKey(field);
+    if (member.type != JsonMember::Type::kNumber && member.type != JsonMember::Type::kString) {
+        problem = InputProblem(field, std::string(key) + ": expected a number or a text");
+        return false;
+    }
+    try {
+        value = design::ParseValue(
+            member.text, field, member.type == JsonMember::Type::kNumber ? '\0' : extra_separator);
+        return true;
+    } catch (const design::DesignError& error) {
+        problem = InputProblem(field, error.what());
+        return false;
+    }
+}
+
+// The request a JSON object's members make, or the problem with them.
+bool ReadDesignRequest(std::span<const JsonMember> members, char extra_separator,
+                       design::Request& request, DesignProblem& problem) {
+    const JsonMember& kind = members[0];
+    if (kind.type == JsonMember::Type::kAbsent) {
+        problem = {kInput, "kind", "kind: missing"};
+        return false;
+    }
+    if (kind.type != JsonMember::Type::kString) {
+        problem = {kInput, "kind", "kind: expected a text"};
+        return false;
+    }
+    const std::optional<design::Circuit> circuit = DesignCircuit(kind.text, problem);
+    if (!circuit) {
+        return false;
+    }
+    request.circuit = *circuit;
+    for (std::size_t i = 0; i < design::kFieldCount; ++i) {
+        const JsonMember& member = members[1 + i];
+        if (member.type == JsonMember::Type::kAbsent) {
+            continue;
+        }
+        const auto field = static_cast<Field>(i);
+        double value;
+        if (!ReadMemberValue(member, field, extra_separator, value, problem)) {
+            return false;
+        }
+        switch (field) {
+            case Field::volt:
+                request.volt = value;
+                break;
+            case Field::line_volt:
+                request.line_volt = value;
+                break;
+            case Field::target_voltage:
+                request.target_voltage = value;
+                break;
+            case Field::freq:
+                request.freq = value;
+                break;
+            case Field::drop:
+                request.drop = value;
+                break;
+            case Field::diode_resistance:
+                request.diode_resistance = value;
+                break;
+            case Field::winding_resistance:
+                request.winding_resistance = value;
+                break;
+            case Field::cap:
+                request.cap = value;
+                break;
+            case Field::ripple:
+                request.ripple = value;
+                break;
+            case Field::res:
+                request.res = value;
+                break;
+        }
+    }
+    if (members[1 + static_cast<std::size_t>(Field::res)].type == JsonMember::Type::kAbsent) {
+        problem = InputProblem(Field::res, "res: missing");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DesignInputName(Field field, DesignNaming naming) {
+    std::string name(design::FieldKey(field));
+    if (naming == DesignNaming::kCommandLine) {
+        for (char& c : name) {
+            c = c == '_' ? '-' : c;
+        }
+        name.insert(0, "--");
+    }
+    return name;
+}
+
+std::string DesignKindList() {
+    std::string list;
+    for (std::size_t i = 0; i < design::kCircuitCount; ++i) {
+        if (i != 0) {
+            list += i + 1 == design::kCircuitCount ? " and " : ", ";
+        }
+        list += design::CircuitName(design::kCircuits[i]);
+    }
+    return list;
+}
+
+std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProblem& problem) {
+    if (std::optional<design::Circuit> circuit = design::CircuitFromName(name)) {
+        return circuit;
+    }
+    problem = {
+        kInput, "kind",
+        "kind: '" + std::string(name) + "' is not a kind; the kinds are " + DesignKindList()};
+    return std::nullopt;
+}
+
+std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
+                                                DesignNaming naming) {
+    if (auto problem = CheckOneOf({Field::volt, Field::line_volt, Field::target_voltage},
+                                  {request.volt.has_value(), request.line_volt.has_value(),
+                                   request.target_voltage.has_value()},
+                                  naming)) {
+        return problem;
+    }
+    if (request.line_volt && !design::IsThreePhase(request.circuit)) {
+        return InputProblem(Field::line_volt,
+                            DesignInputName(Field::line_volt, naming) +
+                                " is for the three-phase circuits; give " +
+                                DesignInputName(Field::volt, naming) + " for " +
+                                std::string(design::CircuitName(request.circuit)));
+    }
+    return CheckOneOf({Field::cap, Field::ripple},
+                      {request.cap.has_value(), request.ripple.has_value()}, naming);
+}
+
+DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming naming) {
+    const std::string_view message = error.what();
+    const std::size_t colon = message.find(':');
+    if (colon != std::string_view::npos) {
+        if (const std::optional<Field> field = design::FieldFromKey(message.substr(0, colon))) {
+            std::string text(message);
+            text.replace(0, colon, DesignInputName(*field, naming));
+            return InputProblem(*field, std::move(text));
+        }
+    }
+    return {kDesign, "", std::string(message)};
+}
+
+bool RunDesign(const design::Request& request, DesignNaming naming, design::Answer& answer,
+               DesignProblem& problem) {
+    if (std::optional<DesignProblem> choice = CheckDesignChoices(request, naming)) {
+        problem = std::move(*choice);
+        return false;
+    }
+    try {
+        answer = design::Design(request);
+        return true;
+    } catch (const design::DesignError& error) {
+        problem = DesignErrorProblem(error, naming);
+        return false;
+    }
+}
+
+void AppendJsonDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // The plain form is the one with the fewest characters, and a whole
+    // number from 2^53 up is written with all its digits there, which can be
+    // more than the double needs ("11579010148539527168" for
+    // 1.1579010148539527e+19). The exponent form keeps the fewest digits.
+    if (std::fabs(value) >= 0x1p53 &&
+        std::string_view(buffer, end).find('e') == std::string_view::npos) {
+        end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    }
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+void AppendDesignFigures(std::string& out, const design::Figures& figures) {
+    out += '{';
+    bool first = true;
+    for (const design::FigureInfo& info : design::kFigureTable) {
+        if (!first) {
+            out += ", ";
+        }
+        first = false;
+        out += '"';
+        out += info.key;
+        out += "\": ";
+        AppendJsonDouble(out, figures.*info.member);
+    }
+    out += '}';
+}
+
+void AppendDesignAnswer(std::string& out, const design::Answer& answer) {
+    out += "{\"figures\": ";
+    AppendDesignFigures(out, answer.solution.figures);
+    if (answer.volt_sized) {
+        out += ", \"volt\": ";
+        AppendJsonDouble(out, answer.inputs.volt);
+    }
+    if (answer.cap_sized) {
+        out += ", \"cap\": ";
+        AppendJsonDouble(out, answer.inputs.cap);
+        out += ", \"e12_cap\": ";
+        AppendJsonDouble(out, answer.e12_cap);
+        out += ", \"e12_figures\": ";
+        AppendDesignFigures(out, answer.e12_solution.figures);
+    }
+    out += '}';
+}
+
+void AppendDesignProblem(std::string& out, const DesignProblem& problem) {
+    AppendJsonError(out, problem.error, problem.message);
+    if (!problem.field.empty()) {
+        out.pop_back();  // the error object's closing brace
+        out += ", \"field\": ";
+        AppendJsonString(out, problem.field);
+        out += '}';
+    }
+}
+
+void AnswerDesignJsonLine(std::string_view line, std::string& out, char extra_separator) {
+    std::array<JsonMember, kDesignMemberNames.size()> members;
+    const JsonRequest::Shape shape = ReadJsonObject(line, kDesignMemberNames, members);
+    DesignProblem problem;
+    design::Request request;
+    design::Answer answer;
+    if (shape == JsonRequest::Shape::kInvalid) {
+        problem = {kUsage, "", line.empty() ? "empty line" : "not a valid JSON text"};
+    } else if (shape == JsonRequest::Shape::kNotObject) {
+        problem = {kUsage, "", "expected a JSON object"};
+    } else if (ReadDesignRequest(members, extra_separator, request, problem) &&
+               RunDesign(request, DesignNaming::kJson, answer, problem)) {
+        AppendDesignAnswer(out, answer);
+        out += '\n';
+        return;
+    }
+    AppendDesignProblem(out, problem);
+    out += '\n';
+}
+
+}  // namespace korvan::batch

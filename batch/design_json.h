@@ -1,0 +1,101 @@
+// Design requests and answers of the batch protocol: the JSON that
+// `rectcalc design --json`/`--jsonl` write, and the checks of a request that
+// the command line shares with them.
+//
+// Request, one JSON object a line; values are JSON numbers or texts as parts
+// are written ("2200u", "4k7", "50Hz", read by design::ParseValue), and the
+// members after "kind" other than one of each choice may be left out for their
+// defaults (freq 50 Hz, drop 0.7 V, resistances 0):
+//   {"kind": "bridge", "volt": 12, "freq": "50Hz", "drop": 0.7,
+//    "diode_resistance": "20m", "winding_resistance": 0.3, "cap": "2200u", "res": 47}
+//   with exactly one of "volt", "line_volt" (three-phase only) and
+//   "target_voltage", and exactly one of "cap" and "ripple".
+// Answers, one a line:
+//   {"figures": {"load_voltage_average": 15.2, ...}}
+//   {"figures": {...}, "volt": 11.8}                           volt sized
+//   {"figures": {...}, "cap": 0.00168, "e12_cap": 0.0018, "e12_figures": {...}}
+//                                                               capacitor sized
+//   {"error": "usage", "message": "not a valid JSON text"}      no request at all
+//   {"error": "input", "message": "res: must be greater than 0, not -1", "field": "res"}
+//   {"error": "design", "message": "the diodes never conduct: ..."}
+// Every number is the shortest decimal text that reads back to the same
+// double; a figure that is not a finite number would be null.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "design.h"
+#include "value_text.h"
+
+namespace korvan::batch {
+
+// The members of a design request: "kind", then the design::Field keys in
+// the order of that enumeration.
+inline constexpr std::array<std::string_view, 1 + design::kFieldCount> kDesignMemberNames = {
+    "kind",
+    "volt",
+    "line_volt",
+    "target_voltage",
+    "freq",
+    "drop",
+    "diode_resistance",
+    "winding_resistance",
+    "cap",
+    "ripple",
+    "res"};
+
+// What is wrong with a design request.
+struct DesignProblem {
+    std::string_view error;  // "usage", "input" or "design"
+    std::string field;       // "input": the JSON key of the member at fault, if one is
+    std::string message;
+};
+
+// How messages name the inputs: by JSON key ("line_volt") or by command-line
+// option ("--line-volt").
+enum class DesignNaming { kJson, kCommandLine };
+std::string DesignInputName(design::Field field, DesignNaming naming);
+
+// "half-wave, full-wave, bridge, three-phase-half-wave and three-phase-bridge"
+std::string DesignKindList();
+
+// The circuit of a kind name, or an "input" problem for "kind" that lists
+// the kinds.
+std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProblem& problem);
+
+// Exactly one of volt, line_volt (three-phase circuits only) and
+// target_voltage, and exactly one of cap and ripple; the problem if not.
+std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
+                                                DesignNaming naming);
+
+// A DesignError as a problem: "input" with its field when the message begins
+// with a field's key and ':' (as the library's messages about one value do),
+// otherwise "design". With kCommandLine that key is written as the option.
+DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming naming);
+
+// Checks the choices, then sizes and solves. Returns true with the answer,
+// or false with the problem.
+bool RunDesign(const design::Request& request, DesignNaming naming, design::Answer& answer,
+               DesignProblem& problem);
+
+// The shortest decimal text that reads back to the same double: "0.1",
+// "2.2e-06", "-0", "1e+300" (of those with the fewest significant digits,
+// the one with the fewest characters); "null" where the value is not finite.
+void AppendJsonDouble(std::string& out, double value);
+
+// {"load_voltage_average": ..., ..., "efficiency": ...} in kFigureTable order.
+void AppendDesignFigures(std::string& out, const design::Figures& figures);
+
+// An answer or a problem as one JSON object, without a line end.
+void AppendDesignAnswer(std::string& out, const design::Answer& answer);
+void AppendDesignProblem(std::string& out, const DesignProblem& problem);
+
+// Appends exactly one answer and "\n" for one request line (given without
+// its "\n"). Texts are read with design::ParseValue and extra_separator
+// ('\0' for none) as a second decimal point; JSON numbers with '.' alone.
+void AnswerDesignJsonLine(std::string_view line, std::string& out, char extra_separator);
+
+}  // namespace korvan::batch

@@ -1,0 +1,365 @@
+// The design requests and answers of the batch protocol (batch/design_json.h):
+// the reader's member lists, the shortest doubles, the checks of a request's
+// choices, how library errors are classed, and a mutation run of whole lines
+// whose answers are checked with an independent JSON parser.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "design_json.h"
+#include "json_reader.h"
+
+namespace korvan::batch {
+namespace {
+
+using design::Field;
+using Type = JsonMember::Type;
+
+TEST(DesignJsonReader, MemberNamesFollowTheFieldKeys) {
+    ASSERT_EQ(kDesignMemberNames.size(), 1 + design::kFieldCount);
+    EXPECT_EQ(kDesignMemberNames[0], "kind");
+    for (std::size_t i = 0; i < design::kFieldCount; ++i) {
+        EXPECT_EQ(kDesignMemberNames[1 + i], design::FieldKey(static_cast<Field>(i)));
+    }
+}
+
+TEST(DesignJsonReader, ReadsTheMembersAskedFor) {
+    std::array<JsonMember, kDesignMemberNames.size()> members;
+    const auto shape = ReadJsonObject(
+        R"({"kind": "bridge", "ripple": "0,5", "res": 4.7e1, "volt": null, "res_x": 1,)"
+        R"( "cap": {"a": [1]}, "drop": "0.7", "drop": "\u00b5"})",
+        kDesignMemberNames, members);
+    ASSERT_EQ(shape, JsonRequest::Shape::kObject);
+    const auto member = [&](std::string_view name) {
+        for (std::size_t i = 0; i < kDesignMemberNames.size(); ++i) {
+            if (kDesignMemberNames[i] == name) {
+                return members[i];
+            }
+        }
+        ADD_FAILURE() << name;
+        return JsonMember{};
+    };
+    EXPECT_EQ(member("kind").type, Type::kString);
+    EXPECT_EQ(member("kind").text, "bridge");
+    EXPECT_EQ(member("ripple").text, "0,5");
+    EXPECT_EQ(member("res").type, Type::kNumber);
+    EXPECT_EQ(member("res").text, "4.7e1");
+    EXPECT_EQ(member("volt").type, Type::kOther);
+    EXPECT_EQ(member("cap").type, Type::kOther);
+    EXPECT_EQ(member("drop").text, "\xC2\xB5");  // the last one counts
+    EXPECT_EQ(member("freq").type, Type::kAbsent);
+
+    // Any other shape leaves every member absent, even those read before
+    // the line turned out to be invalid.
+    for (const std::string_view line :
+         {R"({"kind": "bridge", "res": 1)", R"([{"kind": "x"}])", R"({"kind": "bridge"} x)", ""}) {
+        ReadJsonObject(line, kDesignMemberNames, members);
+        for (const JsonMember& m : members) {
+            EXPECT_EQ(m.type, Type::kAbsent) << line;
+        }
+    }
+}
+
+TEST(DesignJsonReader, RectifierRequestsReadAsBefore) {
+    struct Case {
+        std::string_view line;
+        JsonRequest::Shape shape;
+        std::array<std::string_view, 4> texts;
+    };
+    const Case cases[] = {
+        {R"({"kind":"bridge","drop":0.7,"volt":"6","res":1e3,"cap":1})",
+         JsonRequest::Shape::kObject,
+         {"bridge", "0.7", "6", "1e3"}},
+        {R"( {"res": "8", "res": "9"} )", JsonRequest::Shape::kObject, {"", "", "", "9"}},
+        {"[1, 2]", JsonRequest::Shape::kNotObject, {"", "", "", ""}},
+        {R"({"kind": "bridge",})", JsonRequest::Shape::kInvalid, {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        const JsonRequest request = ReadJsonRequest(c.line);
+        EXPECT_EQ(request.shape, c.shape) << c.line;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(request.members[i].text, c.texts[i]) << c.line;
+        }
+    }
+}
+
+TEST(AppendJsonDouble, ShortestTextThatReadsBack) {
+    std::mt19937_64 random(15);
+    std::vector<double> values = {0.0,    -0.0,
+                                  0.1,    1e-300,
+                                  5e-324, 1.7976931348623157e308,
+                                  2.2e-3, 1e22,
+                                  1e23,   123456789012345680.0};
+    for (int i = 0; i < 200000; ++i) {
+        const double value = std::bit_cast<double>(random());
+        if (std::isfinite(value)) {
+            values.push_back(value);
+        }
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), -53) * 1000.0);
+    }
+    std::string text;
+    for (const double value : values) {
+        text.clear();
+        AppendJsonDouble(text, value);
+        const double back = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
+        ASSERT_TRUE(nlohmann::json::accept(text)) << text;
+        // No text with one significant digit fewer reads back to it.
+        const std::string mantissa = text.substr(0, text.find('e'));
+        std::string digits;
+        for (const char c : mantissa) {
+            if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) {
+                digits += c;
+            }
+        }
+        while (!digits.empty() && digits.back() == '0') {
+            digits.pop_back();  // the zeros of a whole number
+        }
+        if (digits.size() > 1) {
+            char shorter[64];
+            std::snprintf(shorter, sizeof shorter, "%.*e", static_cast<int>(digits.size()) - 2,
+                          value);
+            ASSERT_NE(std::strtod(shorter, nullptr), value) << text << " " << shorter;
+        }
+    }
+    for (const double value :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
+        text.clear();
+        AppendJsonDouble(text, value);
+        EXPECT_EQ(text, "null");
+    }
+}
+
+TEST(CheckDesignChoices, OneOfEachChoice) {
+    struct Case {
+        design::Circuit circuit;
+        bool volt, line_volt, target, cap, ripple;
+        std::string_view field;  // empty: the choices are right
+        std::string_view command_line_message;
+    };
+    using C = design::Circuit;
+    const Case cases[] = {
+        {C::bridge, true, false, false, true, false, "", ""},
+        {C::bridge, false, false, true, false, true, "", ""},
+        {C::three_phase_bridge, false, true, false, true, false, "", ""},
+        {C::three_phase_half_wave, false, true, false, false, true, "", ""},
+        {C::bridge, false, false, false, true, false, "volt",
+         "give one of --volt, --line-volt and --target-voltage"},
+        {C::bridge, true, false, true, true, false, "target_voltage",
+         "give only one of --volt, --line-volt and --target-voltage"},
+        {C::bridge, false, true, true, true, false, "target_voltage",
+         "give only one of --volt, --line-volt and --target-voltage"},
+        {C::half_wave, false, true, false, true, false, "line_volt",
+         "--line-volt is for the three-phase circuits; give --volt for half-wave"},
+        {C::full_wave, true, false, false, false, false, "cap", "give one of --cap and --ripple"},
+        {C::full_wave, true, false, false, true, true, "ripple",
+         "give only one of --cap and --ripple"},
+    };
+    for (const Case& c : cases) {
+        design::Request request;
+        request.circuit = c.circuit;
+        request.res = 1;
+        if (c.volt)
+            request.volt = 1;
+        if (c.line_volt)
+            request.line_volt = 1;
+        if (c.target)
+            request.target_voltage = 1;
+        if (c.cap)
+            request.cap = 1;
+        if (c.ripple)
+            request.ripple = 1;
+        const auto problem = CheckDesignChoices(request, DesignNaming::kCommandLine);
+        if (c.field.empty()) {
+            EXPECT_FALSE(problem) << problem->message;
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.field;
+        EXPECT_EQ(problem->error, "input");
+        EXPECT_EQ(problem->field, c.field);
+        EXPECT_EQ(problem->message, c.command_line_message);
+        const auto json = CheckDesignChoices(request, DesignNaming::kJson);
+        EXPECT_EQ(json->field, c.field);
+        EXPECT_EQ(json->message.find("--"), std::string::npos) << json->message;
+    }
+}
+
+TEST(DesignErrorProblem, ClassedByTheFieldItNames) {
+    struct Case {
+        std::string_view message;
+        std::string_view error;
+        std::string_view field;
+        std::string_view command_line;
+    };
+    const Case cases[] = {
+        {"res: must be greater than 0, not -1", "input", "res",
+         "--res: must be greater than 0, not -1"},
+        {"diode_resistance: '4x' is not a valid value", "input", "diode_resistance",
+         "--diode-resistance: '4x' is not a valid value"},
+        {"the diodes never conduct: 2 x 0.7 V", "design", "",
+         "the diodes never conduct: 2 x 0.7 V"},
+        {"resistance: no such field", "design", "", "resistance: no such field"},
+        {"no colon at all", "design", "", "no colon at all"},
+    };
+    for (const Case& c : cases) {
+        const design::DesignError error{std::string(c.message)};
+        const DesignProblem json = DesignErrorProblem(error, DesignNaming::kJson);
+        EXPECT_EQ(json.error, c.error);
+        EXPECT_EQ(json.field, c.field);
+        EXPECT_EQ(json.message, c.message);
+        EXPECT_EQ(DesignErrorProblem(error, DesignNaming::kCommandLine).message, c.command_line);
+    }
+}
+
+TEST(AppendDesignProblem, FieldOnlyForInputs) {
+    std::string out;
+    AppendDesignProblem(out, {"input", "res", "res: \"x\""});
+    EXPECT_EQ(out, R"({"error": "input", "message": "res: \"x\"", "field": "res"})");
+    out.clear();
+    AppendDesignProblem(out, {"usage", "", "empty line"});
+    EXPECT_EQ(out, R"({"error": "usage", "message": "empty line"})");
+}
+
+// Checks one answer line: one JSON object and one line feed, either figures
+// (with the sized members when present) or an error of a known class. Returns
+// the parsed answer.
+nlohmann::json CheckAnswer(std::string_view line, const std::string& out) {
+    EXPECT_TRUE(!out.empty() && out.back() == '\n' && out.find('\n') == out.size() - 1) << line;
+    nlohmann::json answer = nlohmann::json::parse(out, nullptr, false);
+    EXPECT_FALSE(answer.is_discarded()) << out;
+    EXPECT_TRUE(answer.is_object()) << out;
+    if (!answer.is_object()) {
+        return answer;
+    }
+    const auto is_figures = [](const nlohmann::json& figures) {
+        if (!figures.is_object() || figures.size() != design::kFigureCount) {
+            return false;
+        }
+        std::size_t i = 0;
+        for (const auto& [key, value] : figures.items()) {
+            // nlohmann sorts keys; every table key must be there once.
+            (void)key;
+            if (!value.is_number()) {
+                return false;
+            }
+            ++i;
+        }
+        for (const design::FigureInfo& info : design::kFigureTable) {
+            if (!figures.contains(std::string(info.key))) {
+                return false;
+            }
+        }
+        return i == design::kFigureCount;
+    };
+    if (answer.contains("figures")) {
+        EXPECT_TRUE(is_figures(answer["figures"])) << out;
+        std::size_t expected = 1;
+        if (answer.contains("volt")) {
+            EXPECT_TRUE(answer["volt"].is_number()) << out;
+            ++expected;
+        }
+        if (answer.contains("cap")) {
+            EXPECT_TRUE(answer["cap"].is_number() && answer["e12_cap"].is_number()) << out;
+            EXPECT_TRUE(is_figures(answer["e12_figures"])) << out;
+            expected += 3;
+        }
+        EXPECT_EQ(answer.size(), expected) << out;
+    } else {
+        EXPECT_TRUE(answer.contains("error") && answer["error"].is_string() &&
+                    answer.contains("message") && answer["message"].is_string())
+            << out;
+        const std::string error = answer.value("error", "");
+        EXPECT_TRUE(error == "usage" || error == "input" || error == "design") << out;
+        EXPECT_EQ(answer.size(), error == "input" ? 3u : 2u) << out;
+        if (error == "input") {
+            const std::string field = answer.value("field", "");
+            EXPECT_TRUE(field == "kind" || design::FieldFromKey(field)) << out;
+        }
+    }
+    return answer;
+}
+
+TEST(AnswerDesignJsonLine, MutatedLinesGetOneWellFormedAnswerEach) {
+    const std::vector<std::string> seeds = {
+        R"({"kind": "bridge", "volt": 12, "cap": "2200u", "res": 47})",
+        R"({"kind": "three-phase-bridge", "line_volt": "400V", "freq": "60Hz", "ripple": 2,)"
+        R"( "res": "10R", "winding_resistance": 0.2, "diode_resistance": "20m"})",
+        R"({"kind": "half-wave", "target_voltage": 5, "cap": 0, "res": "4k7", "drop": 0.3})",
+        R"({"kind": "full-wave", "volt": 6.3, "cap": "1m", "res": 8, "x": [1, {"y": null}]})",
+    };
+    const std::string alphabet = "{}[]\":,.-+0123456789eEkmuRVF \\\x01\xC2\xB5\xFF";
+    std::mt19937 random(1515);
+    std::string out;
+    int figures = 0;
+    int errors[3] = {0, 0, 0};
+    for (int round = 0; round < 3000; ++round) {
+        std::string line = seeds[random() % seeds.size()];
+        const int edits = static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % (line.size() + 1);
+            const char c = alphabet[random() % alphabet.size()];
+            switch (random() % 3) {
+                case 0:
+                    line.insert(at, 1, c);
+                    break;
+                case 1:
+                    if (at < line.size())
+                        line.erase(at, 1);
+                    break;
+                default:
+                    if (at < line.size())
+                        line[at] = c;
+            }
+        }
+        out.clear();
+        AnswerDesignJsonLine(line, out, round % 2 == 0 ? ',' : '\0');
+        const nlohmann::json answer = CheckAnswer(line, out);
+        if (!answer.is_object()) {
+            continue;
+        }
+        // Usage exactly when the line is no JSON object; nlohmann agrees
+        // with the reader on what is valid JSON.
+        const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+        const bool is_usage = answer.value("error", "") == "usage";
+        EXPECT_EQ(is_usage, parsed.is_discarded() || !parsed.is_object()) << line << "\n" << out;
+        if (answer.contains("figures")) {
+            ++figures;
+        } else {
+            const std::string error = answer["error"];
+            ++errors[error == "usage" ? 0 : error == "input" ? 1 : 2];
+        }
+    }
+    // The run reached every kind of answer.
+    EXPECT_GT(figures, 0);
+    EXPECT_GT(errors[0], 0);
+    EXPECT_GT(errors[1], 0);
+}
+
+TEST(AnswerDesignJsonLine, NumbersAndTextsReadAlike) {
+    std::string number;
+    std::string text;
+    AnswerDesignJsonLine(R"({"kind": "bridge", "volt": 12.5, "cap": 0.0022, "res": 47})", number,
+                         '\0');
+    AnswerDesignJsonLine(R"({"kind": "bridge", "volt": "12,5", "cap": "2m2", "res": "47R"})", text,
+                         ',');
+    EXPECT_EQ(number, text);
+    EXPECT_NE(number.find("{\"figures\": {\"load_voltage_average\": "), std::string::npos);
+    // A number never takes the extra separator: "12,5" is a text only.
+    text.clear();
+    AnswerDesignJsonLine(R"({"kind": "bridge", "volt": "12,5", "cap": "2m2", "res": 47})", text,
+                         '\0');
+    EXPECT_EQ(nlohmann::json::parse(text)["field"], "volt");
+}
+
+}  // namespace
+}  // namespace korvan::batch

@@ -1,0 +1,661 @@
+"""End-to-end tests of rectcalc design: options and their errors, the JSON
+and JSON Lines formats, waveform files and ranges.
+
+usage: rectcalc_design_test.py CMD [ARGS...]
+CMD [ARGS...] runs rectcalc, e.g. build/bin/rectcalc, or under an emulator:
+qemu-aarch64 -L /usr/aarch64-linux-gnu build/bin/rectcalc
+"""
+import atexit
+import csv
+import io
+import json
+import math
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from decimal import Decimal
+
+RECTCALC = []
+KINDS = ["half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge"]
+WINDINGS = {"half-wave": 1, "full-wave": 2, "bridge": 1, "three-phase-half-wave": 3,
+            "three-phase-bridge": 3}
+FIGURES = ["load_voltage_average", "load_voltage_max", "load_voltage_min", "ripple_peak_to_peak",
+           "ripple_rms", "ripple_factor", "load_current_average", "load_power",
+           "diode_current_average", "diode_current_rms", "diode_current_peak",
+           "diode_conduction_angle", "diode_reverse_voltage_peak", "winding_current_rms",
+           "winding_current_peak", "transformer_rating", "source_power", "power_factor",
+           "efficiency"]
+UNITS = {"load_voltage_average": "V", "load_voltage_max": "V", "load_voltage_min": "V",
+         "ripple_peak_to_peak": "V", "ripple_rms": "V", "ripple_factor": "",
+         "load_current_average": "A", "load_power": "W", "diode_current_average": "A",
+         "diode_current_rms": "A", "diode_current_peak": "A", "diode_conduction_angle": "deg",
+         "diode_reverse_voltage_peak": "V", "winding_current_rms": "A",
+         "winding_current_peak": "A", "transformer_rating": "VA", "source_power": "W",
+         "power_factor": "", "efficiency": ""}
+FIGURE_COLUMNS = [key + ("_" + UNITS[key] if UNITS[key] else "") for key in FIGURES]
+TRY_HELP = "Try 'rectcalc design --help' for more information."
+# A bridge with every resistance and a capacitor: the usual design.
+BRIDGE = ["bridge", "--volt", "12", "--drop", "0.7", "--diode-resistance", "0.02",
+          "--winding-resistance", "0.3", "--cap", "2200u", "--res", "47"]
+
+
+def run(args, stdin=b"", env=None):
+    environment = dict(os.environ, LC_ALL="C")
+    environment.update(env or {})
+    return subprocess.run(RECTCALC + args, input=stdin, capture_output=True, env=environment,
+                          timeout=300)
+
+
+def design(*args, env=None):
+    return run(["design", *args], env=env)
+
+
+def design_json(*args, env=None):
+    """The --json answer, with the source text of every number kept beside it."""
+    result = design(*args, "--json", env=env)
+    assert result.returncode == 0, (args, result.stderr)
+    assert result.stderr == b"", result.stderr
+    lines = result.stdout.decode().split("\n")
+    assert len(lines) == 2 and lines[1] == "", result.stdout
+    return json.loads(lines[0])
+
+
+def jsonl(requests, extra_args=()):
+    lines = [r if isinstance(r, str) else json.dumps(r) for r in requests]
+    result = run(["design", "--jsonl", *extra_args], ("\n".join(lines) + "\n").encode())
+    assert result.returncode == 0, result.stderr
+    assert result.stderr == b"", result.stderr
+    answers = result.stdout.decode().split("\n")
+    assert answers[-1] == "", result.stdout
+    return [json.loads(line) for line in answers[:-1]]
+
+
+def number_texts(line):
+    """The numbers of a JSON line as their texts, in order."""
+    texts = []
+    json.loads(line, parse_float=lambda t: texts.append(t) or float(t),
+               parse_int=lambda t: texts.append(t) or int(t))
+    return texts
+
+
+def significant_digits(text):
+    return len(Decimal(text).normalize().as_tuple().digits)
+
+
+def close(a, b, relative):
+    return abs(a - b) <= relative * max(abs(a), abs(b))
+
+
+def read_csv(text):
+    return list(csv.reader(io.StringIO(text, newline="")))
+
+
+def usage_error(test, result, fragment, context=None):
+    test.assertEqual((result.returncode, result.stdout), (2, b""), context)
+    lines = result.stderr.decode().split("\n")
+    test.assertEqual(len(lines), 3, (context, result.stderr))
+    test.assertTrue(lines[0].startswith("rectcalc: "), (context, lines[0]))
+    test.assertIn(fragment, lines[0], context)
+    test.assertEqual(lines[1:], [TRY_HELP, ""], context)
+
+
+class Options(unittest.TestCase):
+    def test_spellings_of_the_same_design_agree(self):
+        # Prefixes, units, the IEC letter, "--name=value", defaults written
+        # out, and the same request in JSON Lines: one design, the same bytes.
+        base = design("bridge", "--volt", "12", "--cap", "2200u", "--res", "47", "--json")
+        self.assertEqual(base.returncode, 0, base.stderr)
+        for args in (["bridge", "--volt=12V", "--cap=2.2mF", "--res=47R"],
+                     ["bridge", "--res", "47Ω", "--cap", "2m2", "--volt", "12"],
+                     ["--res", "0.047k", "--cap", "2200uF", "bridge", "--volt", "12.0"],
+                     ["bridge", "--volt", "12", "--cap", "2200u", "--res", "47", "--freq",
+                      "50Hz", "--drop", "0.7", "--diode-resistance", "0", "--winding-resistance",
+                      "0R"]):
+            result = design(*args, "--json")
+            self.assertEqual((result.returncode, result.stdout), (0, base.stdout), args)
+        for request in ({"kind": "bridge", "volt": 12, "cap": "2200u", "res": 47},
+                        {"kind": "bridge", "volt": "12", "cap": 0.0022, "res": "47R",
+                         "freq": 50, "drop": "700m", "unknown": [1, {"a": None}]}):
+            line = json.dumps(request)
+            result = run(["design", "--jsonl"], line.encode() + b"\n")
+            self.assertEqual(result.stdout, base.stdout, request)
+
+    def test_decimal_separator_for_option_texts_and_people(self):
+        dotted = design_json("bridge", "--volt", "12.5", "--cap", "2.2m", "--res", "47")
+        for args in (["--decimal-separator", ",", "design"], ["design", "--decimal-separator=,"]):
+            result = run(args + ["bridge", "--volt", "12,5", "--cap", "2,2m", "--res", "47",
+                                 "--json"])
+            self.assertEqual(json.loads(result.stdout), dotted, args)
+        # '.' is always a decimal point as well.
+        self.assertEqual(design_json("--decimal-separator", ",", "bridge", "--volt", "12.5",
+                                     "--cap", "2,2m", "--res", "47"), dotted)
+        people = design("--decimal-separator", ",", "bridge", "--volt", "12,5", "--cap", "2,2m",
+                        "--res", "47").stdout.decode()
+        self.assertRegex(people, r"Load voltage, average +\d+,\d+ V\n")
+        self.assertNotIn(".", people)
+
+    def test_locale_separator_is_accepted_on_the_command_line(self):
+        env = german_locale()
+        dotted = design_json("bridge", "--volt", "12.5", "--cap", "2.2m", "--res", "47")
+        self.assertEqual(design_json("bridge", "--volt", "12,5", "--cap", "2,2m", "--res", "47",
+                                     env=env), dotted)
+        people = design("bridge", "--volt", "12,5", "--cap", "2,2m", "--res", "47",
+                        env=env).stdout.decode()
+        self.assertRegex(people, r"Load voltage, average +\d+,\d+ V\n")
+
+    def test_line_voltage_is_the_phase_voltage_times_root_three(self):
+        for kind in ("three-phase-half-wave", "three-phase-bridge"):
+            by_line = design_json(kind, "--line-volt", "400", "--cap", "1m", "--res", "100")
+            by_phase = design_json(kind, "--volt", repr(400 / math.sqrt(3)), "--cap", "1m",
+                                   "--res", "100")
+            self.assertEqual(set(by_line), {"figures"})
+            for key in FIGURES:
+                self.assertTrue(close(by_line["figures"][key], by_phase["figures"][key], 1e-12),
+                                (kind, key))
+
+    def test_sized_capacitor_and_its_e12_value(self):
+        for kind in KINDS:
+            answer = design_json(kind, "--volt", "12", "--ripple", "0.5", "--res", "47",
+                                 "--winding-resistance", "0.2")
+            self.assertEqual(list(answer), ["figures", "cap", "e12_cap", "e12_figures"], kind)
+            cap, e12 = answer["cap"], answer["e12_cap"]
+            self.assertLessEqual(answer["figures"]["ripple_peak_to_peak"], 0.5, kind)
+            self.assertGreaterEqual(e12, cap)
+            mantissa = e12 / 10 ** math.floor(math.log10(e12) + 1e-9)
+            self.assertTrue(any(close(mantissa, m, 1e-12) for m in
+                                (1.0, 1.2, 1.5, 1.8, 2.2, 2.7, 3.3, 3.9, 4.7, 5.6, 6.8, 8.2)),
+                            (kind, e12))
+            # Each capacitor, given back as its printed text, is the same
+            # double and gives the same figures to the last bit.
+            for given, figures in ((cap, answer["figures"]), (e12, answer["e12_figures"])):
+                again = design_json(kind, "--volt", "12", "--cap", repr(given), "--res", "47",
+                                    "--winding-resistance", "0.2")
+                self.assertEqual(again, {"figures": figures}, (kind, given))
+
+    def test_sized_secondary_voltage(self):
+        for kind in KINDS:
+            for choice in (["--cap", "1m"], ["--ripple", "1"]):
+                answer = design_json(kind, "--target-voltage", "12", *choice, "--res", "47")
+                self.assertIn("volt", answer)
+                self.assertTrue(close(answer["figures"]["load_voltage_average"], 12, 1e-9),
+                                (kind, choice, answer["figures"]["load_voltage_average"]))
+                if choice[0] == "--cap":
+                    again = design_json(kind, "--volt", repr(answer["volt"]), *choice,
+                                        "--res", "47")
+                    self.assertEqual(again, {"figures": answer["figures"]}, kind)
+                else:
+                    self.assertEqual(list(answer),
+                                     ["figures", "volt", "cap", "e12_cap", "e12_figures"])
+
+    def test_figures_for_people_match_the_json(self):
+        prefixes = {"p": 1e-12, "n": 1e-9, "µ": 1e-6, "m": 1e-3, "": 1, "k": 1e3, "M": 1e6,
+                    "G": 1e9}
+        for args in (BRIDGE, ["half-wave", "--volt", "6", "--cap", "0", "--res", "8"],
+                     ["three-phase-bridge", "--volt", "230", "--ripple", "2", "--res", "10"],
+                     ["full-wave", "--target-voltage", "5", "--cap", "4700u", "--res", "4.7"]):
+            answer = design_json(*args)
+            result = design(*args)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+            lines = result.stdout.decode().split("\n")
+            self.assertEqual(lines.pop(), "")
+            columns = ["figures", "e12_figures"] if "cap" in answer else ["figures"]
+            if "volt" in answer:
+                self.assertRegex(lines.pop(0), r"^Secondary voltage \(sized\) +[\d.]+ [mk]?V$")
+            rows = []
+            if "cap" in answer:
+                self.assertRegex(lines.pop(0), r"^ +sized +E12$")
+                rows.append(("cap", lines.pop(0)))
+            self.assertEqual(len(lines), len(FIGURES), args)
+            rows += zip(FIGURES, lines)
+            for key, line in rows:
+                cells = re.split(r"  +", line)
+                self.assertEqual(len(cells), 1 + len(columns), line)
+                for column, cell in zip(columns, cells[1:]):
+                    if key == "cap":
+                        value = answer["cap" if column == "figures" else "e12_cap"]
+                        unit = "F"
+                    else:
+                        value = answer[column][key]
+                        unit = "°" if UNITS[key] == "deg" else UNITS[key]
+                    match = re.fullmatch(r"(-?[\d.]+(?:e[-+]\d+)?)( ?)(p|n|µ|m|k|M|G|)"
+                                         + re.escape(unit), cell)
+                    self.assertTrue(match, (key, cell))
+                    shown = float(match.group(1)) * prefixes[match.group(3)]
+                    self.assertTrue(close(shown, value, 6e-4) or abs(value) < 1e-12,
+                                    (args, key, cell, value))
+
+
+class Errors(unittest.TestCase):
+    def test_bad_input_exits_2_with_one_line_and_nothing_printed(self):
+        ok = ["--volt", "12", "--cap", "1m", "--res", "47"]
+        cases = [
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "0"], "--res"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "-47"], "--res"),
+            (["bridge", "--volt", "12", "--cap", "-1u", "--res", "47"], "--cap"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "47", "--freq", "0"], "--freq"),
+            (["bridge", "--volt", "0", "--cap", "1m", "--res", "47"], "--volt"),
+            (["bridge", "--volt", "-12", "--cap", "1m", "--res", "47"], "--volt"),
+            (["bridge", *ok, "--drop", "-0.1"], "--drop"),
+            (["bridge", *ok, "--diode-resistance", "-1"], "--diode-resistance"),
+            (["bridge", *ok, "--winding-resistance", "-1m"], "--winding-resistance"),
+            (["bridge", "--volt", "12", "--ripple", "0", "--res", "47"], "--ripple"),
+            (["bridge", "--volt", "12", "--ripple", "-1", "--res", "47"], "--ripple"),
+            (["bridge", "--volt", "12", "--target-voltage", "0", "--cap", "1m", "--res", "47"],
+             "--volt, --line-volt and --target-voltage"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--ripple", "1", "--res", "47"],
+             "only one of --cap and --ripple"),
+            (["bridge", "--volt", "12", "--res", "47"], "one of --cap and --ripple"),
+            (["bridge", "--cap", "1m", "--res", "47"], "one of --volt, --line-volt and"),
+            (["bridge", "--line-volt", "400", "--cap", "1m", "--res", "47"],
+             "--line-volt is for the three-phase circuits"),
+            (["bridge", "--volt", "1", "--drop", "0.8", "--cap", "1m", "--res", "47"],
+             "the diodes never conduct"),
+            (["half-wave", "--volt", "1", "--drop", "1.5", "--cap", "0", "--res", "47"],
+             "the diodes never conduct"),
+            (["bridge", *ok, "--bogus", "1"], "unknown option --bogus"),
+            (["bridge", *ok, "--json=yes"], "unknown option --json"),
+            (["bridge", "--volt", "12", "--cap", "1m"], "--res"),
+            (["quarter-wave", *ok], "half-wave, full-wave, bridge, three-phase-half-wave and "
+                                    "three-phase-bridge"),
+            (ok, "KIND"),
+            (["bridge", "bridge", *ok], "KIND"),
+            (["bridge", "--volt", "12", "--cap", "22x", "--res", "47"], "'22x'"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res"], "--res needs a value"),
+            (["bridge", *ok, "--points", "10"], "--waveform"),
+            (["bridge", *ok, "--waveform", "WAVE", "--points", "1"], "--points"),
+            (["bridge", *ok, "--waveform", "WAVE", "--points", "1e3"], "--points"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "0", "--waveform", "WAVE"],
+             "--res"),
+            (["bridge", "--volt", "0.9", "--cap", "1m", "--res", "1", "--waveform", "WAVE"],
+             "never conduct"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "1:2:3"], "only one"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "47", "--json"], "CSV"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m", "--res", "47"], "FROM:TO:N"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:3:lin", "--res", "47"], "'log'"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:0", "--res", "47"], "points"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:1000000001", "--res", "47"], "points"),
+            (["bridge", "--volt", "12", "--cap", "0:2m:3:log", "--res", "47"], "above zero"),
+            (["bridge", "--volt", "12", "--cap", "1m:2q:3", "--res", "47"], "'2q'"),
+            (["--decimal-separator", "k", "bridge", *ok], "'k'"),
+            (["--decimal-separator", ":", "bridge", *ok], "':'"),
+            (["--decimal-separator", "e", "bridge", *ok], "'e'"),
+            (["--jsonl", "bridge"], "--jsonl"),
+            (["--jsonl", "--res", "1"], "--jsonl"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            wave = os.path.join(folder, "wave.csv")
+            for args, fragment in cases:
+                result = run(["design", *[wave if a == "WAVE" else a for a in args]])
+                usage_error(self, result, fragment, args)
+                # A waveform file is written only for a design that works.
+                self.assertEqual(os.listdir(folder), [])
+
+    def test_waveform_file_that_cannot_be_written_exits_1(self):
+        result = design(*BRIDGE, "--waveform", os.path.join("no", "such", "folder", "w.csv"))
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertIn("cannot write", result.stderr.decode())
+
+    def test_help(self):
+        for args in (["design", "--help"], ["design", "-h"], ["design", "bridge", "-h", "--bogus"],
+                     ["--decimal-separator", ",", "design", "--help"]):
+            result = run(args)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+            self.assertTrue(result.stdout.startswith(b"usage: rectcalc design KIND"), args)
+        self.assertIn(b"design", run(["--help"]).stdout)
+
+
+class ManPageAndCompletion(unittest.TestCase):
+    FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli")
+
+    def read(self, *names):
+        for name in names:
+            path = os.path.join(self.FOLDER, name)
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as file:
+                    return file.read()
+        raise FileNotFoundError(names)
+
+    def test_every_design_option_is_documented_and_completed(self):
+        manual = self.read("rectcalc.1.in", "rectcalc.1").replace("\\-", "-")
+        completion = self.read("rectcalc.bash-completion")
+        help_text = design("--help").stdout.decode()
+        options = set(re.findall(r"--[a-z-]+", help_text))
+        self.assertGreaterEqual(len(options), 16)
+        for option in options:
+            self.assertIn(option, manual, option)
+            self.assertIn(option, completion, option)
+        self.assertIn("rectcalc design", manual)
+        self.assertIn("design", completion)
+
+    def test_completion_offers_the_design_options(self):
+        bash = shutil.which("bash")
+        if bash is None:
+            self.skipTest("no bash")
+        script = os.path.join(self.FOLDER, "rectcalc.bash-completion")
+
+        def complete(*words):
+            line = ("source %s; COMP_WORDS=(rectcalc %s); COMP_CWORD=%d; _rectcalc; "
+                    "printf '%%s\\n' \"${COMPREPLY[@]}\"" %
+                    (script, " ".join("'%s'" % w for w in words), len(words)))
+            return subprocess.run([bash, "-c", line], capture_output=True, text=True,
+                                  timeout=60).stdout.split()
+
+        self.assertIn("design", complete("de"))
+        self.assertEqual(set(complete("design", "th")),
+                         {"three-phase-half-wave", "three-phase-bridge"})
+        self.assertIn("--winding-resistance", complete("design", "bridge", "--wi"))
+        self.assertEqual(complete("design", "bridge", "--line"), ["--line-volt"])
+        self.assertIn("--ripple", complete("design", "bridge", "--volt", "12", "--r"))
+
+
+class Json(unittest.TestCase):
+    def test_shape_and_shortest_round_trip_numbers(self):
+        result = design(*BRIDGE, "--json")
+        line = result.stdout.decode().rstrip("\n")
+        answer = json.loads(line)
+        self.assertEqual(list(answer), ["figures"])
+        self.assertEqual(list(answer["figures"]), FIGURES)
+        texts = number_texts(line)
+        self.assertEqual(len(texts), len(FIGURES))
+        for text in texts:
+            # The shortest text for its double: Python's repr is the shortest.
+            self.assertEqual(significant_digits(text), significant_digits(repr(float(text))),
+                             text)
+        figures = answer["figures"]
+        self.assertTrue(close(figures["ripple_peak_to_peak"],
+                              figures["load_voltage_max"] - figures["load_voltage_min"], 1e-12))
+        self.assertTrue(close(figures["load_current_average"] * 47,
+                              figures["load_voltage_average"], 1e-12))
+
+    def test_json_lines_answers_each_line_in_order(self):
+        good = {"kind": "bridge", "volt": 12, "cap": "2200u", "res": 47}
+        requests = [
+            good, "not json", "", "[1, 2]", "  ",
+            {"volt": 12, "cap": 1e-3, "res": 47},
+            {"kind": 5, "volt": 12, "cap": 1e-3, "res": 47},
+            {"kind": "quarter-wave", "volt": 12, "cap": 1e-3, "res": 47},
+            {"kind": "bridge", "volt": 12, "cap": 1e-3},
+            {"kind": "bridge", "volt": True, "cap": 1e-3, "res": 47},
+            {"kind": "bridge", "volt": 12, "cap": "22x", "res": 47},
+            {"kind": "bridge", "volt": 12, "cap": 1e-3, "res": -1},
+            {"kind": "bridge", "volt": 12, "cap": 1e-3, "res": "1e400"},
+            {"kind": "bridge", "volt": 12, "cap": 1e-3, "ripple": 1, "res": 47},
+            {"kind": "bridge", "cap": 1e-3, "res": 47},
+            {"kind": "bridge", "line_volt": 12, "cap": 1e-3, "res": 47},
+            {"kind": "bridge", "volt": 1, "drop": 0.9, "cap": 1e-3, "res": 47},
+            {"kind": "bridge", "volt": "12,5", "cap": 1e-3, "res": 47},
+            '{"kind": "bridge", "volt": 12, "cap": "2200u", "res": 47}\r',
+            good,
+        ]
+        answers = jsonl(requests)
+        self.assertEqual(len(answers), len(requests))
+        expected = [
+            None, ("usage", None), ("usage", None), ("usage", None), ("usage", None),
+            ("input", "kind"), ("input", "kind"), ("input", "kind"), ("input", "res"),
+            ("input", "volt"), ("input", "cap"), ("input", "res"), ("input", "res"),
+            ("input", "ripple"), ("input", "volt"), ("input", "line_volt"), ("design", None),
+            ("input", "volt"), None, None,
+        ]
+        for request, answer, want in zip(requests, answers, expected):
+            if want is None:
+                self.assertEqual(answer, answers[0], request)
+                continue
+            error, field = want
+            self.assertEqual(answer["error"], error, (request, answer))
+            self.assertIsInstance(answer["message"], str)
+            if field is None:
+                self.assertEqual(list(answer), ["error", "message"], request)
+            else:
+                self.assertEqual(answer.get("field"), field, (request, answer))
+        self.assertEqual(answers[1], {"error": "usage", "message": "not a valid JSON text"})
+        self.assertEqual(answers[2], {"error": "usage", "message": "empty line"})
+        self.assertEqual(answers[3], {"error": "usage", "message": "expected a JSON object"})
+        self.assertIn("'22x'", answers[10]["message"])
+        self.assertIn("the diodes never conduct", answers[16]["message"])
+        self.assertEqual(answers[0], design_json("bridge", "--volt", "12", "--cap", "2200u",
+                                                 "--res", "47"))
+
+    def test_separator_in_json_texts_only_when_given(self):
+        request = {"kind": "bridge", "volt": "12,5", "cap": "2,2m", "res": 47}
+        self.assertEqual(jsonl([request])[0]["field"], "volt")
+        self.assertEqual(jsonl([request], ["--decimal-separator", ","])[0],
+                         design_json("bridge", "--volt", "12.5", "--cap", "2.2m", "--res", "47"))
+        # A JSON number is always read with '.' alone.
+        answer = jsonl(['{"kind": "bridge", "volt": 12.5, "cap": 0.0022, "res": 47}'],
+                       ["--decimal-separator", ","])[0]
+        self.assertIn("figures", answer)
+        # The locale does not change the machine format.
+        env = german_locale()
+        result = run(["design", "--jsonl"], (json.dumps(request) + "\n").encode(), env=env)
+        self.assertEqual(json.loads(result.stdout)["field"], "volt")
+
+    def test_every_answer_arrives_before_the_next_request(self):
+        environment = dict(os.environ, LC_ALL="C")
+        process = subprocess.Popen(RECTCALC + ["design", "--jsonl"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, env=environment)
+        try:
+            for kind, res in [("bridge", 47), ("half-wave", -1), ("three-phase-bridge", 10),
+                              ("full-wave", 8)]:
+                request = {"kind": kind, "volt": 12, "ripple": "100m", "res": res}
+                process.stdin.write(json.dumps(request).encode() + b"\n")
+                process.stdin.flush()
+                ready, _, _ = select.select([process.stdout], [], [], 120)
+                self.assertTrue(ready, "no answer while the input stays open")
+                answer = json.loads(process.stdout.readline())
+                if res > 0:
+                    self.assertIn("e12_figures", answer)
+                else:
+                    self.assertEqual((answer["error"], answer["field"]), ("input", "res"))
+        finally:
+            process.stdin.close()
+            self.assertEqual(process.stdout.read(), b"")
+            process.stdout.close()
+            self.assertEqual(process.wait(timeout=300), 0)
+
+    def test_last_line_without_newline_and_long_batches(self):
+        result = run(["design", "--jsonl"],
+                     b'{"kind":"bridge","volt":12,"cap":"1m","res":47}')
+        self.assertEqual(len(result.stdout.decode().split("\n")), 2)
+        lines = [json.dumps({"kind": KINDS[i % 5], "volt": 10 + i % 7, "cap": "%du" % (100 + i),
+                             "res": 20 + i % 13}) for i in range(3000)]
+        answers = jsonl(lines)
+        self.assertEqual(len(answers), 3000)
+        self.assertTrue(all("figures" in a for a in answers))
+        # The answer of a line does not depend on the lines before it.
+        self.assertEqual(answers[2999], jsonl([lines[2999]])[0])
+
+
+class Waveform(unittest.TestCase):
+    def waveform(self, args, points=None):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "wave.csv")
+            extra = ["--waveform", path] + (["--points", str(points)] if points else [])
+            result = design(*args, *extra, "--json")
+            self.assertEqual((result.returncode, result.stderr), (0, b""), args)
+            with open(path, "rb") as file:
+                data = file.read()
+        return json.loads(result.stdout), data
+
+    def test_header_rows_and_one_period(self):
+        for kind in KINDS:
+            for freq in ("50", "60"):
+                args = [kind, "--volt", "12", "--freq", freq, "--cap", "1m", "--res", "22",
+                        "--winding-resistance", "0.1"]
+                answer, data = self.waveform(args, points=None if freq == "50" else 257)
+                text = data.decode()
+                self.assertTrue(text.endswith("\r\n"))
+                rows = read_csv(text)
+                sources = ["source_voltage_%d" % (w + 1) for w in range(WINDINGS[kind])]
+                self.assertEqual(rows[0], ["time", "load_voltage", "diode_current",
+                                           "winding_current"] + sources)
+                values = [[float(cell) for cell in row] for row in rows[1:]]
+                self.assertEqual(len(values), 1000 if freq == "50" else 257, kind)
+                period = 1 / float(freq)
+                self.assertEqual(values[0][0], 0)
+                self.assertTrue(close(values[-1][0], period, 1e-12))
+                for before, after in zip(values, values[1:]):
+                    self.assertLess(before[0], after[0])
+                # The steady state repeats: the period ends where it began.
+                first, last = values[0], values[-1]
+                self.assertTrue(close(first[1], last[1], 1e-9), (kind, first[1], last[1]))
+                figures = answer["figures"]
+                loads = [v[1] for v in values]
+                self.assertTrue(close(max(loads), figures["load_voltage_max"], 1e-3), kind)
+                self.assertTrue(close(min(loads), figures["load_voltage_min"], 1e-3), kind)
+                # The average by the trapezoid rule over the samples.
+                average = sum((a + b) / 2 for a, b in zip(loads, loads[1:])) / (len(loads) - 1)
+                self.assertTrue(close(average, figures["load_voltage_average"], 1e-3), kind)
+                self.assertLessEqual(max(v[2] for v in values),
+                                     figures["diode_current_peak"] * (1 + 1e-9))
+                self.assertGreaterEqual(min(v[2] for v in values), -1e-9)
+                # Winding 1 is sqrt(2) volt sin(wt), the others follow it.
+                amplitude = math.sqrt(2) * 12
+                for row in values[:: max(1, len(values) // 50)]:
+                    phase = 2 * math.pi * float(freq) * row[0]
+                    self.assertAlmostEqual(row[4], amplitude * math.sin(phase), delta=1e-9 * 17)
+
+    def test_waveform_of_a_sized_design_and_figures_still_printed(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "wave.csv")
+            result = design("bridge", "--target-voltage", "12", "--ripple", "0.5", "--res", "47",
+                            "--waveform", path, "--points", "2001")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("Secondary voltage (sized)", result.stdout.decode())
+            with open(path, newline="") as file:
+                rows = read_csv(file.read())
+        answer = design_json("bridge", "--target-voltage", "12", "--ripple", "0.5", "--res", "47")
+        self.assertEqual(len(rows), 2002)
+        loads = [float(row[1]) for row in rows[1:]]
+        self.assertLessEqual(max(loads) - min(loads), 0.5 * (1 + 1e-9))
+        peak = max(abs(float(row[4])) for row in rows[1:])
+        self.assertTrue(close(peak, math.sqrt(2) * answer["volt"], 1e-5))
+
+
+class Ranges(unittest.TestCase):
+    def sweep(self, *args, code=0):
+        result = design(*args)
+        self.assertEqual((result.returncode, result.stderr), (code, b""), args)
+        rows = read_csv(result.stdout.decode())
+        return rows[0], rows[1:]
+
+    def test_linear_and_logarithmic_points_with_exact_ends(self):
+        cases = [
+            ("--cap", "0.0001:0.1:50:log", 1e-4, 0.1, 50, True),
+            ("--res", "1:1000:4:log", 1, 1000, 4, True),
+            ("--res", "4.7:47:7", 4.7, 47, 7, False),
+            ("--volt", "10.1:10.3:3", 10.1, 10.3, 3, False),
+            ("--freq", "50:60:1", 50, 50, 1, False),
+            ("--diode-resistance", "0:1:11", 0, 1, 11, False),
+        ]
+        for option, text, low, high, count, logarithmic in cases:
+            inputs = {"--volt": "12", "--cap": "1m", "--res": "47"}
+            inputs[option] = text
+            args = ["bridge"] + [w for pair in inputs.items() for w in pair]
+            header, rows = self.sweep(*args)
+            column = option[2:].replace("-", "_")
+            unit = {"cap": "F", "res": "ohm", "freq": "Hz", "diode_resistance": "ohm"}.get(
+                column, "V")
+            self.assertEqual(header, [column + "_" + unit] + FIGURE_COLUMNS + ["error"])
+            self.assertEqual(len(rows), count, text)
+            points = [float(row[0]) for row in rows]
+            self.assertEqual(points[0], low, text)
+            self.assertEqual(points[-1], high, text)
+            for i, point in enumerate(points[1:-1], 1):
+                if logarithmic:
+                    exact = 10 ** (math.log10(low) + (math.log10(high) - math.log10(low)) * i /
+                                   (count - 1))
+                    self.assertTrue(close(point, exact, 1e-14), (text, i))
+                else:
+                    self.assertEqual(point, low + (high - low) * i / (count - 1), (text, i))
+            self.assertTrue(all(row[-1] == "" for row in rows), text)
+        # Ends with prefixes: the values of their texts.
+        header, rows = self.sweep("bridge", "--volt", "12", "--cap", "100u:100m:50:log",
+                                  "--res", "47")
+        self.assertEqual(header[0], "cap_F")
+        self.assertEqual(len(rows), 50)
+        self.assertTrue(close(float(rows[0][0]), 100e-6, 2.3e-16), rows[0][0])
+        self.assertTrue(close(float(rows[-1][0]), 100e-3, 2.3e-16), rows[-1][0])
+        self.assertEqual(design_json("bridge", "--volt", "12", "--cap", "100u", "--res", "47"),
+                         design_json("bridge", "--volt", "12", "--cap", rows[0][0], "--res",
+                                     "47"))
+
+    def test_every_row_is_the_design_of_its_point(self):
+        header, rows = self.sweep("three-phase-bridge", "--volt", "230", "--cap", "10u:10m:9:log",
+                                  "--res", "100", "--winding-resistance", "0.5")
+        for row in rows[::4]:
+            answer = design_json("three-phase-bridge", "--volt", "230", "--cap", row[0],
+                                 "--res", "100", "--winding-resistance", "0.5")
+            self.assertEqual([float(c) for c in row[1:-1]],
+                             [answer["figures"][key] for key in FIGURES], row[0])
+        # Ripple falls as the capacitor grows.
+        ripple = [float(row[1 + FIGURES.index("ripple_peak_to_peak")]) for row in rows]
+        self.assertEqual(ripple, sorted(ripple, reverse=True))
+
+    def test_sized_columns(self):
+        header, rows = self.sweep("bridge", "--volt", "12", "--ripple", "0.1:1:4", "--res", "47")
+        self.assertEqual(header[:3], ["ripple_V", "cap_F", "e12_cap_F"])
+        for row in rows:
+            answer = design_json("bridge", "--volt", "12", "--ripple", row[0], "--res", "47")
+            self.assertEqual((float(row[1]), float(row[2])), (answer["cap"], answer["e12_cap"]))
+        header, rows = self.sweep("full-wave", "--target-voltage", "5:15:3", "--cap", "2200u",
+                                  "--res", "10")
+        self.assertEqual(header[:2], ["target_voltage_V", "volt_V"])
+        self.assertEqual(header[2:], FIGURE_COLUMNS + ["error"])
+        for row in rows:
+            self.assertTrue(close(float(row[2]), float(row[0]), 1e-9), row)
+
+    def test_failing_points_keep_their_row_and_the_range_goes_on(self):
+        header, rows = self.sweep("bridge", "--volt", "12", "--cap", "1m", "--res", "-10:10:5",
+                                  code=1)
+        self.assertEqual([row[0] for row in rows], ["-10", "-5", "0", "5", "10"])
+        for row in rows[:3]:
+            self.assertEqual(row[1:-1], [""] * len(FIGURES), row)
+            self.assertTrue(row[-1].startswith("input: res: "), row)
+        for row in rows[3:]:
+            self.assertEqual(row[-1], "")
+            self.assertTrue(all(cell for cell in row[:-1]))
+        # A drop that the smaller voltages cannot overcome.
+        header, rows = self.sweep("bridge", "--volt", "0.5:2:4", "--drop", "0.7", "--cap", "1m",
+                                  "--res", "47", code=1)
+        self.assertTrue(rows[0][-1].startswith("design: the diodes never conduct"), rows[0])
+        self.assertEqual(rows[-1][-1], "")
+
+
+_GERMAN = None
+
+
+def german_locale():
+    """Environment for a de_DE.UTF-8 run, generating the locale into a
+    temporary folder when the system has none; skips when that fails."""
+    global _GERMAN
+    if _GERMAN is None:
+        _GERMAN = {}
+        candidates = [{"LC_ALL": "de_DE.UTF-8"}]
+        if shutil.which("localedef"):
+            folder = tempfile.mkdtemp(prefix="rectcalc-locale-")
+            atexit.register(shutil.rmtree, folder, True)
+            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                                   os.path.join(folder, "de_DE.UTF-8")], capture_output=True)
+            if made.returncode in (0, 1) and os.path.isdir(os.path.join(folder, "de_DE.UTF-8")):
+                candidates.append({"LC_ALL": "de_DE.UTF-8", "LOCPATH": folder})
+        for env in candidates:
+            probe = run(["half-wave", "0,7", "6", "8"], env=env)
+            if "2,385" in probe.stdout.decode():
+                _GERMAN = env
+                break
+    if not _GERMAN:
+        raise unittest.SkipTest("no German locale")
+    return _GERMAN
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    RECTCALC = sys.argv[1:]
+    del sys.argv[1:]
+    unittest.main(verbosity=1)
