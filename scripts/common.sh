@@ -26,6 +26,11 @@ KORVAN_PACKAGE_TOOLS=(
   weston
 )
 
+# The tests and the benchmarks beyond the build (scripts/test.sh,
+# scripts/bench.sh): ngspice, the simulator that rectcalc design is
+# compared with.
+KORVAN_TEST_PACKAGES=(ngspice)
+
 # The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
 KORVAN_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 

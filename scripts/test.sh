@@ -10,7 +10,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
 
-korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_PACKAGE_TOOLS[@]}"
+korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_PACKAGE_TOOLS[@]}" \
+  "${KORVAN_TEST_PACKAGES[@]}"
 
 echo "== Release build"
 korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=ON -DKORVAN_BUILD_BENCH=ON
