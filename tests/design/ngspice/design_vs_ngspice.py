@@ -66,7 +66,7 @@ def main():
     ours = agreement.rectcalc_figures(args, designs)
     theirs = agreement.spice_figures(designs, jobs)
     elapsed = time.monotonic() - start
-    failures, worst = agreement.compare(designs, ours, [f for f, _ in theirs])
+    failures, worst, _ = agreement.compare(designs, ours, [f for f, _ in theirs])
     print("%d designs, %d figures each, compared with ngspice in %.1f s" % (
         len(designs), len(agreement.FIGURES), elapsed))
     print(agreement.table(worst))

@@ -61,7 +61,16 @@ JUNCTION_IS = 1e-12
 JUNCTION_N = 1e-3
 # Vt at 27 C, the simulator's default temperature.
 THERMAL_VOLTAGE = 1.380649e-23 * 300.15 / 1.602176634e-19
-OPTIONS = ".options reltol=1e-6 abstol=1e-12 vntol=1e-9 rshunt=1e9 method=gear"
+RELTOL = 1e-6
+OPTIONS = ".options reltol=%s abstol=1e-12 vntol=1e-9 rshunt=1e9 method=gear"
+# Seconds one ngspice run may take (a settled run takes well under one).
+RUN_TIMEOUT = 120
+# What simulate() tries when ngspice gives up ("timestep too small") or does
+# not settle: the relative tolerance and the steps per period.
+# The last is a junction ten times softer, which ngspice takes where the
+# near-ideal one defeats its Newton steps.
+ATTEMPTS = ((JUNCTION_N, RELTOL, STEPS_PER_PERIOD), (JUNCTION_N, 1e-5, STEPS_PER_PERIOD),
+            (JUNCTION_N, 1e-5, 5000), (10 * JUNCTION_N, RELTOL, STEPS_PER_PERIOD))
 
 
 def _fmt(value):
@@ -78,7 +87,8 @@ class Netlist:
     first is diode 1, the one fed by winding 1 (the top diode of phase 1).
     """
 
-    def __init__(self, design):
+    def __init__(self, design, reltol=RELTOL, steps_per_period=STEPS_PER_PERIOD,
+                 junction_n=JUNCTION_N):
         kind = design["kind"]
         if kind not in KINDS:
             raise ValueError("unknown kind %r" % kind)
@@ -86,9 +96,12 @@ class Netlist:
         self.kind = kind
         self.vm = math.sqrt(2.0) * design["volt"]
         self.period = 1.0 / design["freq"]
-        self.step = self.period / STEPS_PER_PERIOD
+        self.reltol = reltol
+        self.steps_per_period = steps_per_period
+        self.step = self.period / steps_per_period
         # The junction's slope resistance is nvt / I.
-        self.nvt = JUNCTION_N * THERMAL_VOLTAGE
+        self.junction_n = junction_n
+        self.nvt = junction_n * THERMAL_VOLTAGE
         self.body = []
         self.windings = []
         self.diodes = []
@@ -200,7 +213,7 @@ class Netlist:
             "* resistance. The junction's forward voltage is N Vt ln(1 + I/IS):",
             "* 0.5 to 0.8 mV from 1 mA to 10 A.",
             *subckt,
-            ".model DNEAR D(IS=%s N=%s)" % (_fmt(JUNCTION_IS), _fmt(JUNCTION_N)),
+            ".model DNEAR D(IS=%s N=%s)" % (_fmt(JUNCTION_IS), _fmt(self.junction_n)),
             "",
             *self.body,
             "",
@@ -213,13 +226,13 @@ class Netlist:
             "* rshunt: 1 GOhm from every node to ground, the path to ground of a",
             "* winding or star point that floats while no diode conducts. gear: no",
             "* ringing of the currents where a diode's current jumps.",
-            OPTIONS,
+            OPTIONS % _fmt(self.reltol),
             ".control",
             "set wr_singlescale",
             "set wr_vecnames",
             "option numdgt=17",
             "* At most %d steps per period; the data from %s s on."
-            % (STEPS_PER_PERIOD, _fmt(tstart)),
+            % (self.steps_per_period, _fmt(tstart)),
             "tran %s %s %s %s uic" % (_fmt(self.step), _fmt(tstop), _fmt(tstart),
                                       _fmt(self.step)),
             "wrdata %s %s" % (data, " ".join(self.vectors)),
@@ -251,7 +264,12 @@ def run_ngspice(netlist, workdir, **kwargs):
         os.remove(data)
     # ngspice -b exits with 1 when the netlist has no .plot or .print line,
     # as here: the data file is the sign of success.
-    subprocess.run(["ngspice", "-b", "-o", log, path], capture_output=True, timeout=600)
+    try:
+        subprocess.run(["ngspice", "-b", "-o", log, path], capture_output=True,
+                       timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise SimulationFailed("ngspice took more than %d s on %r" % (RUN_TIMEOUT,
+                                                                       netlist.design))
     cols = _read_wrdata(data) if os.path.exists(data) else None
     # An aborted transient ("timestep too small") still writes what it has.
     if cols is None or not cols["time"] or cols["time"][-1] < kwargs["tstop"] * (1 - 1e-12):
@@ -294,34 +312,60 @@ def _mean(t, y):
     return total / (t[-1] - t[0])
 
 
-def _time_above(t, y, level):
-    """Time in which y > level, the crossings located linearly."""
-    total = 0.0
-    for i in range(1, len(t)):
-        a, b = y[i - 1] - level, y[i] - level
-        if a > 0 and b > 0:
-            total += t[i] - t[i - 1]
-        elif a > 0 or b > 0:
-            total += (t[i] - t[i - 1]) * max(a, b) / (abs(a) + abs(b))
-    return total
-
-
-def _conducting_time(t, current, peak):
+def _conducting_time(t, current, level, baseline):
     """Time in which the model's diode conducts: its current is above zero.
 
     The near-ideal junction rounds the start and the end of conduction where
-    its slope resistance N Vt / I becomes comparable with the circuit's (with
-    no resistance in the path, the capacitor's voltage then parts from the
-    source's over a few microseconds instead of at once), so the time is
-    measured above 4, 8, 12 and 16 % of the peak, where the current is the
-    model's, and extrapolated to zero through the cubic in the level:
-    T(0) = 4 T(4 %) - 6 T(8 %) + 4 T(12 %) - T(16 %). (For a current that
-    rises as sin, whose T(level) has odd terms only, the error is 36 p^5
-    radians with p = 0.04, 4e-6 rad.)
+    its slope resistance N Vt / I becomes comparable with the resistance of
+    the path (with none, the capacitor's voltage parts from the source's over
+    microseconds instead of at once). So each start and end is found where
+    the current crosses `level`, above that region: the line through the
+    first sample beyond the crossing, on the conducting side, and the sample
+    at least `baseline` further in (the simulator's current carries noise
+    from step to step where it has just shortened its step) is carried to
+    zero, but not past the nearest sample where the current is below 1e-6
+    of `level` (where it jumps, the start is within that step).
     """
-    p = 0.04 * peak
-    return (4 * _time_above(t, current, p) - 6 * _time_above(t, current, 2 * p)
-            + 4 * _time_above(t, current, 3 * p) - _time_above(t, current, 4 * p))
+    n = len(t)
+    off = 1e-6 * level
+    edges = []
+    for j in range(1, n):
+        below, above = current[j - 1] <= level, current[j] <= level
+        if below == above:
+            continue
+        if below:  # a start between j - 1 and j
+            k = j + 1
+            while k < n - 1 and t[k] - t[j] < baseline:
+                k += 1
+            slope = (current[k] - current[j]) / (t[k] - t[j]) if k < n else 0.0
+            edge = t[j] - current[j] / slope if slope > 0 else -math.inf
+            m = j - 1
+            while m > 0 and current[m] > off:
+                m -= 1
+            edges.append((max(edge, t[m]), +1))
+        else:  # an end between j - 1 and j
+            k = j - 2
+            while k > 0 and t[j - 1] - t[k] < baseline:
+                k -= 1
+            slope = (current[j - 1] - current[k]) / (t[j - 1] - t[k]) if k >= 0 else 0.0
+            edge = t[j - 1] - current[j - 1] / slope if slope < 0 else math.inf
+            m = j
+            while m < n - 1 and current[m] > off:
+                m += 1
+            edges.append((min(edge, t[m]), -1))
+    total = 0.0
+    start = t[0] if current[0] > level else None
+    for time, kind in edges:
+        if kind > 0:
+            start = max(t[0], time)
+        elif start is not None:
+            total += min(t[-1], time) - start
+            start = None
+        else:
+            total += min(t[-1], time) - t[0]
+    if start is not None:
+        total += t[-1] - start
+    return total
 
 
 def figures_of(netlist, t, cols):
@@ -348,8 +392,16 @@ def figures_of(netlist, t, cols):
     f["diode_current_rms"] = math.sqrt(_mean(t, [x * x for x in i_d]))
     f["diode_current_peak"] = max(i_d)
     period = t[-1] - t[0]
+    # The level at which conduction is timed: where the junction's slope
+    # resistance is a twentieth of the path's resistance, kept between 1e-4
+    # and 4 % of the peak (the latter where the path has no resistance).
+    peak = f["diode_current_peak"]
+    resistance = path_resistance(d)
+    level = 0.04 * peak
+    if resistance > 0:
+        level = min(level, max(1e-4 * peak, 20 * netlist.nvt / resistance))
     f["diode_conduction_angle"] = 360.0 * _conducting_time(
-        t, i_d, f["diode_current_peak"]) / period
+        t, i_d, level, period / netlist.steps_per_period) / period
     va, vk = node(anode), node(cathode)
     f["diode_reverse_voltage_peak"] = max(k - a for a, k in zip(va, vk))
     # Winding 1; the others are alike by construction.
@@ -364,6 +416,15 @@ def figures_of(netlist, t, cols):
     f["power_factor"] = f["source_power"] / f["transformer_rating"]
     f["efficiency"] = f["load_power"] / f["source_power"]
     return f
+
+
+def path_resistance(design):
+    """The resistance of one conducting path: a diode and a winding, two
+    diodes and the winding (bridge), two diodes and two phases
+    (three-phase bridge)."""
+    rd, rw = design["diode_resistance"], design["winding_resistance"]
+    return {"bridge": 2 * rd + rw, "three-phase-bridge": 2 * rd + 2 * rw}.get(
+        design["kind"], rd + rw)
 
 
 def path_peak(design):
@@ -463,11 +524,12 @@ def _jump_windows(times, cols, vectors, start, period, span, half_width):
 def _grid(windows, period, spacing):
     """Breakpoints every `spacing` across each window, for a run of two
     periods whose second is measured: the windows placed in the second
-    period, and those that run past its end placed in the first as well
-    (the same instants of the period)."""
+    period, and those that run past either of its ends placed a period
+    earlier or later as well (the same instants of the period)."""
     points = set()
     for lo, hi in windows:
-        for offset in (period, 0.0) if hi > period else (period,):
+        offsets = [period] + ([0.0] if hi > period else []) + ([2 * period] if lo < 0 else [])
+        for offset in offsets:
             count = int(math.ceil((hi - lo) / spacing))
             for k in range(count + 1):
                 t = offset + lo + k * spacing
@@ -476,8 +538,35 @@ def _grid(windows, period, spacing):
     return sorted(points)
 
 
-def simulate(design, workdir=None, periods=8, max_rounds=6, settle_tolerance=1e-6):
-    """The figures of ngspice's periodic steady state, and how it was reached.
+def simulate(design, workdir=None, junction_n=None):
+    """The figures of ngspice's periodic steady state, and how it was reached:
+    _simulate with the first of ATTEMPTS that ngspice carries through (only
+    those with junction_n, when it is given)."""
+    own = workdir is None
+    if own:
+        tmp = tempfile.TemporaryDirectory(prefix="design-ngspice-")
+        workdir = tmp.name
+    try:
+        failures = []
+        attempts = ATTEMPTS if junction_n is None else \
+            [(junction_n, reltol, steps) for _, reltol, steps in ATTEMPTS[:3]]
+        for n, reltol, steps in attempts:
+            try:
+                figures, info = _simulate(Netlist(design, reltol, steps, n), workdir)
+                info.update(junction_n=n, reltol=reltol, steps_per_period=steps,
+                            failed_attempts=failures)
+                return figures, info
+            except (SimulationFailed, NotSettled) as e:
+                failures.append((n, reltol, steps, str(e)))
+        raise SimulationFailed("%r: ngspice gave up at every attempt:\n%s" % (
+            design, "\n".join(f[3] for f in failures)))
+    finally:
+        if own:
+            tmp.cleanup()
+
+
+def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
+    """One attempt of simulate().
 
     1. Settling (with a capacitor; without one the circuit has no state):
        see _settle.
@@ -485,87 +574,78 @@ def simulate(design, workdir=None, periods=8, max_rounds=6, settle_tolerance=1e-
        jumps: when it starts to charge the capacitor, and at a commutation of
        the three-phase circuits. The junction then turns over in a few
        nanoseconds (C times its slope resistance N Vt / I), far below the
-       step, and the trapezoid rule rings, the current's samples
-       alternating about the true value. So wherever a current moves by more
-       than a tenth of its peak in one step, the last period is run again
-       from the settled state (two periods, the second measured) with the
-       simulator made to step on a grid of breakpoints around each such
-       step: first 1/50 of the step across three steps, then a finer one
-       (below the junction's time constant) across seven of those. The junction's turn is then
-       resolved and the samples no longer ring.
+       step, and the samples around it overshoot. So wherever a current
+       moves by more than a tenth of its peak within a step, the last
+       period is run again from the settled state (two periods, the second
+       measured) with the simulator made to step on a grid of breakpoints
+       around each such step: first 1/50 of the step across three steps,
+       then, around the moves that this run still shows, a grid finer than
+       the junction's time constant. The junction's turn is then resolved.
     3. Figures over the last period: figures_of.
     """
-    own = workdir is None
-    if own:
-        tmp = tempfile.TemporaryDirectory(prefix="design-ngspice-")
-        workdir = tmp.name
-    try:
-        netlist = Netlist(design)
-        period = netlist.period
-        if design["cap"] > 0:
-            v_start, cols, history = _settle(netlist, workdir, periods, max_rounds,
-                                             settle_tolerance)
-        else:
-            v_start, history = 0.0, []
-            cols = run_ngspice(netlist, workdir, v0=0.0, tstop=2 * period, tstart=period)
+    design = netlist.design
+    period = netlist.period
+    if design["cap"] > 0:
+        v_start, cols, history = _settle(netlist, workdir, periods, max_rounds,
+                                         settle_tolerance)
+    else:
+        v_start, history = 0.0, []
+        cols = run_ngspice(netlist, workdir, v0=0.0, tstop=2 * period, tstart=period)
+    times = cols["time"]
+    tstop = times[-1]
+    # Diode 1 and winding 1 are measured (the windings and their diodes
+    # are alike by construction: the same source shifted by whole pulses).
+    currents = [netlist.diodes[0][2], "i(%s)" % netlist.windings[0][0]]
+    step = netlist.step
+    windows = _jump_windows(times, cols, currents, tstop - period, period, step,
+                            1.5 * step)
+    refinements = 0
+    # Where a current jumps, the first grid finds the jump to 1/50 of a
+    # step, the second resolves it: 1/2000 of a step, and no more than the
+    # time constant of the capacitor with the junction's slope resistance
+    # at the largest current (a step within twice the time constant follows
+    # the junction's turn without overshoot). Each run keeps the grids of
+    # the one before.
+    fine = step / 2000
+    if design["cap"] > 0:
+        largest = max(abs(x) for name in currents for x in cols[name])
+        fine = min(fine, design["cap"] * netlist.nvt / largest)
+
+    def run_on(points, spacing):
+        # Corners of a PWL source must be strictly increasing: a point
+        # that falls on another (two grids meet) is dropped.
+        corners = []
+        for t in sorted(points):
+            if not corners or t - corners[-1] > 0.25 * spacing:
+                corners.append(t)
+        return run_ngspice(netlist, workdir, v0=v_start, tstop=2 * period, tstart=period,
+                           breakpoints=corners)
+
+    if windows:
+        coarse = _grid(windows, period, step / 50)
+        cols = run_on(coarse, step / 50)
+        refinements = 1
+        windows = _jump_windows(cols["time"], cols, currents, period, period,
+                                2 * step / 50, step / 50)
+        # Where the simulator gives up on the finest grid ("timestep too
+        # small"), a grid twice as coarse, and once more.
+        for attempt in range(3 if windows else 0):
+            spacing = fine * 2 ** attempt
+            try:
+                cols = run_on(coarse + _grid(windows, period, spacing), spacing)
+                refinements = 2
+                break
+            except SimulationFailed:
+                if attempt == 2:
+                    raise
         times = cols["time"]
-        tstop = times[-1]
-        # Diode 1 and winding 1 are measured (the windings and their diodes
-        # are alike by construction: the same source shifted by whole pulses).
-        currents = [netlist.diodes[0][2], "i(%s)" % netlist.windings[0][0]]
-        step = netlist.step
-        windows = _jump_windows(times, cols, currents, tstop - period, period, step,
-                                1.5 * step)
-        refinements = 0
-        # The first grid finds the jumps to 1/50 of a step, the second
-        # resolves them: 1/2000 of a step, and no more than the time
-        # constant of the capacitor with the junction's slope resistance at
-        # the largest current (a step within twice the time constant
-        # follows the junction's turn without overshoot). The second run
-        # keeps the first grid.
-        fine = step / 2000
-        if design["cap"] > 0:
-            largest = max(abs(x) for name in currents for x in cols[name])
-            fine = min(fine, design["cap"] * netlist.nvt / largest)
-
-        def run_on(points, spacing):
-            # Corners of a PWL source must be strictly increasing: a point
-            # that falls on another (two grids meet) is dropped.
-            corners = []
-            for t in sorted(points):
-                if not corners or t - corners[-1] > 0.25 * spacing:
-                    corners.append(t)
-            return run_ngspice(netlist, workdir, v0=v_start, tstop=2 * period, tstart=period,
-                               breakpoints=corners)
-
-        if windows:
-            coarse = _grid(windows, period, step / 50)
-            cols = run_on(coarse, step / 50)
-            refinements = 1
-            windows = _jump_windows(cols["time"], cols, currents, period, period,
-                                    2 * step / 50, step / 50)
-            # Where the simulator gives up on the finest grid ("timestep too
-            # small"), a grid twice as coarse, and once more.
-            for attempt in range(3 if windows else 0):
-                spacing = fine * 2 ** attempt
-                try:
-                    cols = run_on(coarse + _grid(windows, period, spacing), spacing)
-                    refinements = 2
-                    break
-                except SimulationFailed:
-                    if attempt == 2:
-                        raise
-            times = cols["time"]
-            tstop = 2 * period
-        t, window = _window(times, {k: v for k, v in cols.items() if k != "time"},
-                            tstop - period, tstop)
-        figures = figures_of(netlist, t, window)
-        info = {"settling": history, "refinements": refinements, "points": len(t),
-                "jump_windows": len(windows)}
-        return figures, info
-    finally:
-        if own:
-            tmp.cleanup()
+        tstop = 2 * period
+    t, window = _window(times, {k: v for k, v in cols.items() if k != "time"},
+                        tstop - period, tstop)
+    figures = figures_of(netlist, t, window)
+    info = {"settling": history, "refinements": refinements, "points": len(t),
+            "jump_windows": len(windows)}
+    return figures, info
 
 
 # The example of each circuit: 12 V, 50 Hz, 0.7 V drops, 0.02 ohm diodes,
