@@ -135,10 +135,9 @@ Model MakeModel(const Inputs& in) {
     // Resistances far below the load's change no figure beyond round-off,
     // and would only make the margins of conducting diodes vanish in it.
     m.clamp = m.r <= 1e-12 * in.res;
-    // Likewise a capacitor whose time constant is a negligible part of a radian.
+    // Likewise a capacitor whose time constant is a negligible fraction of a radian.
     m.wc = m.omega * in.cap * in.res < 1e-15 ? 0.0 : m.omega * in.cap;
     m.tol = 1e-13 * m.scale;
-    m.tol_slope = 1e-12 * m.scale;
     m.tol_join = 1e-11 * m.scale;
     return m;
 }
@@ -199,12 +198,17 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
     return piece;
 }
 
-int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& out) {
+void Margins(const Model& m, const Piece& piece, MarginSet& set) {
     const unsigned mask = piece.mask;
+    std::array<Wave, kMaxMargins>& out = set.wave;
+    set.gain.fill(1.0);
     if (!m.network) {
-        // A conducting path's margin is the voltage across its resistance,
-        // e_k - drop - v = (e_k - mean e) + r i / |S|, formed from the current.
+        // A conducting path's margin is its current times r + res: the voltage
+        // across its resistance, e_k - drop - v = (e_k - mean e) + r i / |S|,
+        // formed from the current and scaled so that a small r does not make
+        // it vanish beside the tolerance.
         const Wave mean = mask == 0 ? Wave{} : MeanEmf(m, mask);
+        const double scale = 1 + 1 / (m.gl * m.r);
         for (int k = 0; k < m.paths; ++k) {
             const bool on = mask & (1u << k);
             if (!on) {
@@ -212,19 +216,24 @@ int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& o
             } else if (m.clamp) {
                 out[k] = CurrentMargin(m, piece);
             } else {
-                out[k] = (PathEmf(m, k) - mean) + (m.r / Count(mask)) * piece.i;
+                out[k] = scale * (PathEmf(m, k) - mean) + (scale * m.r / Count(mask)) * piece.i;
+                set.gain[k] = scale;
             }
         }
-        return m.paths;
+        set.count = m.paths;
+        return;
     }
     if (mask == 0) {
         for (int p = 0; p < 6; ++p) {
             out[p] = piece.v + Constant(2 * m.vd) -
                      (PathEmf(m, kPairs[p][0]) - PathEmf(m, kPairs[p][1]));
         }
-        return 6;
+        set.count = 6;
+        return;
     }
+    // As above, a conducting diode's margin is its current times r + res.
     const StarPotentials sp = Potentials(m, piece);
+    const double scale = m.clamp ? 1.0 : 1 + 1 / (m.gl * m.r);
     for (int k = 0; k < 3; ++k) {
         const Wave e = PathEmf(m, k);
         const bool top_on = mask & (1u << k);
@@ -235,11 +244,19 @@ int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& o
             out[k] = top_on ? CurrentMargin(m, piece) : -top;
             out[3 + k] = bottom_on ? CurrentMargin(m, piece) : -bottom;
         } else {
-            out[k] = top_on ? top : -top;
-            out[3 + k] = bottom_on ? bottom : -bottom;
+            // top = (e_k - mean_T e) + r i / |T|, formed without the drops
+            // that cancel, and likewise the bottom's.
+            const unsigned tops = mask & 7u, bottoms = mask >> 3;
+            out[k] = top_on ? scale * (e - MeanEmf(m, tops)) + (scale * m.r / Count(tops)) * piece.i
+                            : -top;
+            out[3 + k] = bottom_on ? scale * (MeanEmf(m, bottoms) - e) +
+                                         (scale * m.r / Count(bottoms)) * piece.i
+                                   : -bottom;
+            set.gain[k] = top_on ? scale : 1.0;
+            set.gain[3 + k] = bottom_on ? scale : 1.0;
         }
     }
-    return 6;
+    set.count = 6;
 }
 
 unsigned Toggle(const Model& m, unsigned mask, int index) {
@@ -333,14 +350,14 @@ unsigned BranchCurrents(const Model& m, const Piece& piece, std::array<Wave, kMa
         }
         return mask;
     }
-    const StarPotentials sp = Potentials(m, piece);
+    const unsigned tops = mask & 7u, bottoms = mask >> 3;
     for (int k = 0; k < 3; ++k) {
         const Wave e = PathEmf(m, k);
         if (mask & (1u << k)) {
-            out[k] = (1 / m.r) * (e - Constant(m.vd) - sp.x);
+            out[k] = (1 / m.r) * (e - MeanEmf(m, tops)) + (1.0 / Count(tops)) * piece.i;
         }
         if (mask & (8u << k)) {
-            out[3 + k] = (1 / m.r) * (-e - Constant(m.vd) - sp.y);
+            out[3 + k] = (1 / m.r) * (MeanEmf(m, bottoms) - e) + (1.0 / Count(bottoms)) * piece.i;
         }
     }
     return mask;

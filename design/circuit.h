@@ -47,9 +47,8 @@ struct Model {
     int branch_weight = 1;  // diodes per branch: 2 in the bridge, 1 elsewhere
     double volt = 0;        // RMS EMF of a winding, for the rating
     // Tolerances, in volts and volts per radian.
-    double tol = 0;        // a margin below -tol ends a piece
-    double tol_slope = 0;  // a margin at zero falling faster than this is not consistent
-    double tol_join = 0;   // the clamped capacitor must join its source within this
+    double tol = 0;       // a margin below -tol ends a piece
+    double tol_join = 0;  // the clamped capacitor must join its source within this
 };
 
 Model MakeModel(const Inputs& inputs);
@@ -70,7 +69,17 @@ struct Piece {
 Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0);
 
 // Margins of the piece's set; returns their number. Each must stay >= 0.
-int Margins(const Model& m, const Piece& piece, std::array<Wave, kMaxMargins>& out);
+// A conducting diode's margin is its current times r + res (voltage across
+// its resistance, scaled up when r is small beside res), a blocking diode's
+// the amount its voltage is below the drop. `gain` is 1 + res / r for the
+// former (how much the scaling raises the round-off of the state in it), 1
+// for the latter.
+struct MarginSet {
+    int count = 0;
+    std::array<Wave, kMaxMargins> wave;
+    std::array<double, kMaxMargins> gain;
+};
+void Margins(const Model& m, const Piece& piece, MarginSet& out);
 
 // The set after margin `index` of `mask` crossed zero.
 unsigned Toggle(const Model& m, unsigned mask, int index);

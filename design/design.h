@@ -50,56 +50,84 @@
 //    source, v = Vth, and the path current includes C dv/dt. Every current and
 //    diode voltage is then of the same form.
 // 3. Events. Each diode has a margin in the current set: for a conducting
-//    diode the voltage across its slope and winding resistance (its current
-//    times r; with r = 0 the set's current scaled to volts), for a blocking
-//    diode the amount by which its voltage is below the drop. A set lasts
-//    until the first margin falls below zero. That instant is bracketed by
-//    bisection with rigorous bounds of the closed form over each sub-interval
-//    (the sinusoid's exact range plus the monotone exponential, and a
-//    curvature bound), which cannot step over a dip deeper than 1e-13 of the
-//    peak source voltage, and then located by the Illinois method to a few
-//    units in the last place. The next set toggles the diode whose margin
-//    crossed (three-phase bridge: a group that empties ends conduction), and
-//    is checked for consistency, margin values and slopes; where that check
-//    fails (simultaneous or tangent events) the consistent set is chosen
-//    among all possible sets by the same test. A bound of 256 events per
-//    pulse guards the march.
+//    diode its current times (r + res), formed from the set's current so that
+//    nothing cancels (with r = 0: the set's current scaled to volts); for a
+//    blocking diode the amount by which its voltage is below the drop. A set
+//    lasts until the first margin falls below zero (below -1e-13 of the peak
+//    source voltage, or the round-off of the margin's own terms). That
+//    instant is bracketed by bisection with rigorous bounds of the closed form
+//    over each sub-interval (the sinusoid's exact range plus the monotone
+//    exponential, a curvature bound about the chord and slope-and-curvature
+//    bounds from each end), so that no dip deeper than the tolerance is
+//    stepped over, and then located by Newton steps on the closed form kept
+//    inside the bracket, to a few units in the last place.
+//    The next set toggles the diode whose margin crossed (three-phase bridge:
+//    a group that empties ends all conduction; r = 0: the overtaking path
+//    takes the current) and is checked: every margin at least -tol at the
+//    switch, and each margin at zero still at least -tol a moment later
+//    (40 time constants of the new piece's exponential, within 1e-10 to
+//    1e-6 rad). Where that check fails (simultaneous or tangent events) the
+//    set is chosen among all possible sets by the same test. A margin that
+//    starts below zero by no more than the round-off of the state starts at
+//    zero. A bound of 256 events per pulse guards the march.
 // 4. Periodic state. The circuit repeats every 1/(pulses freq) with its
 //    windings and diodes relabelled, so the capacitor voltage v0 at the period
 //    start is the fixed point of the one-pulse map P(v0). P is increasing with
 //    slope P' = product of exp(-length/tau) over the pieces (0 once the
 //    capacitor is clamped), known exactly with P; Newton steps on P(v) - v
 //    inside a bracket that shrinks with every step, with bisection when a step
-//    leaves it, converge in a few steps; at most 100 steps are allowed. The
-//    state at the end of the period equals the start to about 1e-15
-//    relative (Diagnostics::periodicity_error).
+//    leaves it, converge in 2 to 6 steps; at most 100 are allowed. The state
+//    at the end of the period equals the start to about 1e-15 of the load
+//    voltage (Diagnostics::periodicity_error; when the drops are within 0.1 %
+//    of the peak, to 1e-12 of the peak source voltage).
 // 5. Figures. Averages, RMS values and powers are closed-form integrals of
 //    products of the pieces (sin^2, sin exp, exp^2, ...), with the exponential
-//    written as exp(-x) - 1 where that avoids cancellation, so that the ripple
-//    of a large capacitor keeps its digits. Peaks are the largest values at
-//    the piece ends and at the roots of the derivative. The integrals of one
+//    written as exp(-x) - 1 and series where the closed forms would cancel, so
+//    that the ripple of a large capacitor keeps its digits (the tests compare
+//    them with Gauss-Legendre quadrature). Peaks are the largest values at the
+//    piece ends and at the roots of the derivative. The integrals of one
 //    pulse over every diode and winding, shared out by symmetry, give the
 //    per-diode and per-winding figures of the whole period.
 //
-// Ties and degenerate cases: a diode whose margin is zero and not growing is
-// taken as off; at a commutation with r = 0 the incoming path takes the whole
-// current at once; path resistances below 1e-12 of the load resistance are
-// taken as zero (their effect on every figure is below about 1e-9 relative).
-// While no diode of a bridge conducts, the reverse voltage of each diode is
-// not fixed by the circuit (it depends on leakage); it is then at most the
-// largest value it has while the other diodes conduct, which is the figure.
+// Ties and degenerate cases: the consistent set is unique (the network is
+// monotone); at a tie the test of step 3 decides, a diode whose margin is
+// zero and not growing being off; at a commutation with r = 0 the incoming
+// path takes the whole current at once; a set that would last less than the
+// moment of step 3 may be passed over. Path resistances below 1e-12 of the
+// load resistance are taken as zero, and a capacitor whose time constant
+// R C is below 1e-15 of a radian as absent (their effect on the figures is
+// below about 1e-8 relative). While no diode of a bridge conducts, the
+// reverse voltage of each diode is not fixed by the circuit (it depends on
+// leakage); it is then at most the largest value it has while the other
+// diodes conduct, which is the figure.
+//
+// Supported ranges, where the tests show the bounds are never reached and the
+// figures balance: volt 0.5 V to 10 kV, freq 1 Hz to 100 kHz, res 1 mohm to
+// 10 Mohm, res x cap x freq from 1e-12 to 1e6, resistances 0 to 1 kohm, drops
+// from 0 to within 0.1 % of the peak that drives a path. Outside them the
+// solver still checks its bounds and throws rather than loop.
 //
 // WORKED EXAMPLE
 //
 // bridge, volt 12 V, freq 50 Hz, drop 0.7 V, diode_resistance 0.02 ohm,
-// winding_resistance 0.3 ohm, cap 2200 uF, res 47 ohm: the figures follow
-// once the solver's numbers are checked by the tests.
+// winding_resistance 0.3 ohm, cap 2200 uF, res 47 ohm. Each path has
+// r = 0.3 + 2 x 0.02 = 0.34 ohm and D = 1.4 V, driven by |e| with peak
+// 16.971 V. Newton settles in 4 steps on v(0) = 14.552 V; per pulse the
+// capacitor charges for 36.91 degrees of the source (the set of one path) and
+// discharges through the load for the rest. Figures (the tests check them;
+// a fine-step Runge-Kutta run of the same model gives the same digits):
+//   load_voltage_average 14.61663 V   ripple_peak_to_peak 1.13378 V
+//   load_voltage_max 15.17904 V       load_voltage_min 14.04526 V
+//   diode_current_peak 2.31689 A      diode_conduction_angle 36.912 degrees
+//   winding_current_rms 0.756260 A    transformer_rating 9.07512 VA
+//   source_power 5.17801 W            load_power 4.54817 W
+//   efficiency 0.878362
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -110,7 +138,13 @@ namespace korvan::design {
 // solver bound reached. The message names the input at fault.
 class DesignError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit DesignError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    // The whole message; what() stops at a NUL byte a quoted text may hold.
+    const std::string& Message() const noexcept { return message_; }
+
+  private:
+    std::string message_;
 };
 
 enum class Circuit : unsigned char {
@@ -170,7 +204,8 @@ struct Figures {
     double diode_reverse_voltage_peak = 0;  // V, one diode
     double winding_current_rms = 0;         // A, one winding, half-winding or phase
     double winding_current_peak = 0;        // A, one winding, largest magnitude
-    double transformer_rating = 0;          // VA, sum over windings of volt x RMS current
+    double transformer_rating = 0;          // VA, sum over windings of volt (the EMF's RMS,
+                                            // not the terminal's) x RMS current
     double source_power = 0;                // W, average power the windings' EMFs deliver
     double power_factor = 0;                // source_power / transformer_rating
     double efficiency = 0;                  // load_power / source_power
@@ -210,9 +245,10 @@ void Validate(const Inputs& inputs);
 // Validates, then solves the periodic steady state.
 Solution Solve(const Inputs& inputs);
 
-// One period of the steady state at points.size() (>= 2) instants
-// t_i = i T / (points.size() - 1), T = 1 / freq: the first and the last are the
-// period's start and end. Writes only into `points`.
+// One period of the steady state at count (>= 2) instants
+// t_i = i T / (count - 1), T = 1 / freq: the first and the last are the
+// period's start and end. Writes only into points[0 .. count - 1]. The
+// template takes any contiguous container (std::vector, std::array, span).
 inline constexpr std::size_t kMaxWindings = 3;
 struct WaveformPoint {
     double time = 0;             // s from the period's start (winding 1's zero crossing, rising)
@@ -221,7 +257,11 @@ struct WaveformPoint {
     double winding_current = 0;  // A, winding 1, positive out of the terminal its EMF drives
     std::array<double, kMaxWindings> source_voltage{};  // V, EMF of each winding, WindingCount used
 };
-void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points);
+void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count);
+template <class Points>
+void SampleWaveform(const Inputs& inputs, Points& points) {
+    SampleWaveform(inputs, std::data(points), std::size(points));
+}
 
 // SIZING
 

@@ -146,10 +146,14 @@ constexpr int kMaxEventsPerPulse = 256;
 constexpr int kMaxNewtonSteps = 100;
 
 // How well a set fits the state at one angle: >= 0 when every margin is at
-// least -tol and none that is at zero is falling; otherwise the worst
-// violation in units of the tolerances.
+// least -tol (times its gain) there and each one that is at zero is not below
+// -tol a moment later; otherwise the worst violation in units of the
+// tolerance. The moment is 40 decay lengths of the piece's exponential
+// (whose start carries the round-off of the state), at least 1e-10 and at
+// most 1e-6 rad: a set that lasts less than that may be passed over, at a
+// cost below 1e-6 of a radian's worth of the figures.
 double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
-           std::array<Wave, kMaxMargins>& margins, int& count) {
+           MarginSet& margins) {
     piece = MakePiece(m, mask, theta, v);
     const Point p = At(piece.base, theta);
     double worst = 0;
@@ -159,15 +163,24 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
             worst = std::min(worst, -gap / m.tol_join);
         }
     }
-    count = Margins(m, piece, margins);
-    for (int i = 0; i < count; ++i) {
-        const double value = Value(margins[i], p);
-        if (value < -m.tol) {
-            worst = std::min(worst, value / m.tol);
-        } else if (value <= m.tol) {
-            const double slope = Slope(margins[i], piece.base.mu, p);
-            if (slope < -m.tol_slope) {
-                worst = std::min(worst, -1 + slope / m.tol_slope * 1e-6);
+    Margins(m, piece, margins);
+    bool probed = false;
+    Point later{};
+    for (int i = 0; i < margins.count; ++i) {
+        const double value = Value(margins.wave[i], p);
+        const double tol = m.tol * margins.gain[i];
+        if (value < -tol) {
+            worst = std::min(worst, value / tol);
+        } else if (value <= tol) {
+            if (!probed) {
+                const double mu = piece.base.mu;
+                const double step = mu > 0 ? std::clamp(40 / mu, 1e-10, 1e-6) : 1e-6;
+                later = At(piece.base, theta + step);
+                probed = true;
+            }
+            const double next = Value(margins.wave[i], later);
+            if (next < -tol) {
+                worst = std::min(worst, -1 + next / tol * 1e-6);
             }
         }
     }
@@ -177,8 +190,8 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
 // The set that holds just after `theta` for the state v: `first` if it fits,
 // else the best fitting of all sets.
 unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece& piece,
-                   std::array<Wave, kMaxMargins>& margins, int& count) {
-    if (Fit(m, first, theta, v, piece, margins, count) >= 0) {
+                   MarginSet& margins) {
+    if (Fit(m, first, theta, v, piece, margins) >= 0) {
         return first;
     }
     std::array<unsigned, 32> candidates;
@@ -189,7 +202,7 @@ unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece
         if (candidates[c] == first) {
             continue;
         }
-        const double fit = Fit(m, candidates[c], theta, v, piece, margins, count);
+        const double fit = Fit(m, candidates[c], theta, v, piece, margins);
         if (fit >= 0) {
             return candidates[c];
         }
@@ -198,9 +211,14 @@ unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece
             best = candidates[c];
         }
     }
-    Fit(m, best, theta, v, piece, margins, count);
+    Fit(m, best, theta, v, piece, margins);
     return best;
 }
+
+// For each piece of a march, the margin that ended it: searched first in the
+// next march from a nearby state, so that the piece's end is known early and
+// the other margins are cleared over a short span.
+using EndingMargins = std::array<signed char, 16>;
 
 struct MarchResult {
     double v_end = 0;
@@ -208,13 +226,14 @@ struct MarchResult {
     bool clamped = false;  // some piece tied the capacitor to the source
     int events = 0;
     unsigned first_mask = 0;
+    EndingMargins ending{};
 };
 
 // Marches from theta0 to theta1 starting with the load voltage v0 (ignored
 // without a capacitor), calling visit(piece, start, end) for each piece.
 template <class Visit>
 MarchResult March(const Model& m, double theta0, double theta1, double v0, unsigned hint,
-                  int max_events, Visit&& visit) {
+                  const EndingMargins& ending, int max_events, Visit&& visit) {
     MarchResult out;
     double v = v0;
     if (m.wc > 0 && m.clamp) {
@@ -227,9 +246,8 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         }
     }
     Piece piece;
-    std::array<Wave, kMaxMargins> margins;
-    int count = 0;
-    unsigned mask = ChooseSet(m, theta0, v, hint, piece, margins, count);
+    MarginSet margins;
+    unsigned mask = ChooseSet(m, theta0, v, hint, piece, margins);
     out.first_mask = mask;
     double theta = theta0;
     const double min_width = 1e-14 * (theta1 - theta0);
@@ -237,9 +255,26 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         const Point start = At(piece.base, theta);
         Point end = At(piece.base, theta1);
         int hit = -1;
-        for (int i = 0; i < count; ++i) {
-            Point at;
-            if (FirstDrop(margins[i], piece.base, start, end, m.tol, min_width, at)) {
+        const std::size_t piece_index = static_cast<std::size_t>(out.events);
+        const int first = piece_index < ending.size() ? ending[piece_index] : 0;
+        for (int n = 0; n < margins.count; ++n) {
+            const int i = (n + first) % margins.count;
+            Wave& f = margins.wave[i];
+            {
+                // A margin that starts below zero by no more than the
+                // round-off of the state (scaled by its gain) starts at zero:
+                // the diode is switching.
+                const double at_start = Value(f, start);
+                if (at_start < 0 && at_start >= -10 * m.tol * margins.gain[i]) {
+                    f.k -= at_start;
+                    f.x -= at_start;
+                }
+            }
+            // The tolerance: the state's, or the round-off of the margin's terms.
+            const double tol = std::max(
+                m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + std::fabs(f.x)));
+            Point at{};
+            if (FirstDrop(f, piece.base, start, end, tol, min_width, at)) {
                 end = at;
                 hit = i;
             }
@@ -249,6 +284,9 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             out.clamped = true;
         } else if (m.wc > 0) {
             out.decay += piece.base.mu * (end.theta - theta);
+        }
+        if (piece_index < out.ending.size()) {
+            out.ending[piece_index] = static_cast<signed char>(hit < 0 ? 0 : hit);
         }
         if (hit < 0) {
             out.v_end = Value(piece.v, end);
@@ -261,7 +299,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         }
         v = Value(piece.v, end);
         theta = end.theta;
-        mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins, count);
+        mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins);
     }
 }
 
@@ -269,6 +307,7 @@ struct Steady {
     Model model;
     double v0 = 0;
     unsigned mask0 = 0;
+    EndingMargins ending{};
     int iterations = 0;
 };
 
@@ -279,7 +318,7 @@ Steady FindSteadyState(const Inputs& in) {
     const double pulse = 2 * kPi / m.pulses;
     auto none = [](const Piece&, const Point&, const Point&) {};
     if (m.wc == 0) {
-        st.mask0 = March(m, 0, pulse, 0, 0, kMaxEventsPerPulse, none).first_mask;
+        st.mask0 = March(m, 0, pulse, 0, 0, EndingMargins{}, kMaxEventsPerPulse, none).first_mask;
         return st;
     }
     double lo = 0;
@@ -295,6 +334,7 @@ Steady FindSteadyState(const Inputs& in) {
     double v = hi - std::min(0.5 * hi, kDecayed[static_cast<std::size_t>(m.circuit)] * ripple);
     v = std::max(v, lo);
     unsigned hint = 0;
+    EndingMargins ending{};
     double last_step = 0;
     for (int step = 1;; ++step) {
         if (step > kMaxNewtonSteps) {
@@ -302,8 +342,9 @@ Steady FindSteadyState(const Inputs& in) {
                 "the solver did not settle: the periodic state was not found within its step "
                 "bound (please report these inputs)");
         }
-        const MarchResult r = March(m, 0, pulse, v, hint, kMaxEventsPerPulse, none);
+        const MarchResult r = March(m, 0, pulse, v, hint, ending, kMaxEventsPerPulse, none);
         hint = r.first_mask;
+        ending = r.ending;
         const double f = r.v_end - v;  // P(v) - v, decreasing in v
         st.iterations = step;
         if (f > 0) {
@@ -313,10 +354,13 @@ Steady FindSteadyState(const Inputs& in) {
         }
         // 1 - P'(v): P' is exp(-decay), or 0 once the capacitor was clamped.
         const double gain = r.clamped ? 1.0 : -std::expm1(-r.decay);
-        const double tiny = 1e-15 * m.scale;
+        // Steps below this are round-off of the closed forms; the second term
+        // lets a load voltage far below the source voltage converge as well.
+        const double tiny = 1e-16 * m.scale + 1e-15 * m.peak_open;
         if (std::fabs(f) <= 0.25 * tiny * gain) {
             st.v0 = v;
             st.mask0 = hint;
+            st.ending = ending;
             return st;
         }
         double next = gain > 0 ? v + f / gain : (lo + hi) / 2;
@@ -333,6 +377,7 @@ Steady FindSteadyState(const Inputs& in) {
         if (this_step <= tiny || hi - lo <= tiny || quadratic) {
             st.v0 = next;
             st.mask0 = hint;
+            st.ending = ending;
             return st;
         }
         last_step = this_step;
@@ -406,7 +451,7 @@ Solution Solve(const Inputs& inputs) {
     const double pulse = 2 * kPi / m.pulses;
     Sums s;
     const double ref = st.v0;
-    const MarchResult r = March(m, 0, pulse, st.v0, st.mask0, kMaxEventsPerPulse,
+    const MarchResult r = March(m, 0, pulse, st.v0, st.mask0, st.ending, kMaxEventsPerPulse,
                                 [&](const Piece& piece, const Point& a, const Point& b) {
                                     Accumulate(m, piece, a, b, ref, s);
                                 });
@@ -447,15 +492,15 @@ Solution Solve(const Inputs& inputs) {
     return sol;
 }
 
-void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points) {
+void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count) {
     using namespace detail;
-    if (points.size() < 2) {
+    if (count < 2) {
         throw DesignError("waveform: at least 2 points are needed");
     }
     Validate(inputs);
     const Steady st = FindSteadyState(inputs);
     const Model& m = st.model;
-    const std::size_t n = points.size();
+    const std::size_t n = count;
     const double step = 2 * kPi / static_cast<double>(n - 1);
     std::size_t next = 0;
     auto sample = [&](const Piece& piece, const Point&, const Point& b) {
@@ -482,7 +527,7 @@ void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points) {
             ++next;
         }
     };
-    March(m, 0, 2 * kPi, st.v0, st.mask0, kMaxEventsPerPulse * m.pulses, sample);
+    March(m, 0, 2 * kPi, st.v0, st.mask0, st.ending, kMaxEventsPerPulse * m.pulses, sample);
 }
 
 }  // namespace korvan::design

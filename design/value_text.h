@@ -22,8 +22,8 @@
 // Anything else, and any value that is not a finite double, is rejected with
 // a DesignError whose message quotes the text and names the field:
 //   cap: '22x' is not a valid value
-// The value is the decimal text's value rounded once to double (then scaled by
-// the prefix's power of ten, one more rounding when there is a prefix).
+// The value is the text's exact decimal value, prefix included, rounded once
+// to double: "2.2m" is the double nearest 0.0022.
 //
 // FormatValue(value, unit, digits) prints for people: `digits` significant
 // digits (1 to 17), trailing zeros dropped, the prefix that puts the mantissa
@@ -32,7 +32,10 @@
 // "4.7 kΩ", "0 V". The prefix of micro is "µ" (U+00B5). Decimal point ".".
 //
 // FormatPlain(value) is the shortest decimal text that reads back to the same
-// double ("0.1", "2.2e-06", "-0"), and ParseValue reads it back exactly.
+// double, laid out as JavaScript prints numbers: plain digits from 1e-6 up to
+// below 1e21, else d.ddde+x ("0.1", "0.0000022", "2.2e-7", "1e+21", "-0";
+// non-finite values give "inf", "-inf", "nan"). ParseValue reads it back
+// exactly.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,104 @@
+// Fuzz target: arbitrary bytes through the design value parser, ParseValue.
+//
+// Input: byte 0 picks the field (modulo the number of fields), byte 1 is the
+// extra decimal separator ('\0' for none), the rest is the text.
+// Checks:
+//   - the only error is DesignError, and its message names the field and
+//     quotes the text byte for byte (or names the separator when that is
+//     not allowed);
+//   - an accepted text holds a digit and gives a finite value;
+//   - the value's shortest plain text (FormatPlain) reads back to the same
+//     double, sign of zero included, in every field;
+//   - the value printed for people with 17 significant digits, its prefix and
+//     the field's unit (FormatValue) reads back to the same double;
+//   - FormatValue with 1 to 17 digits never fails and prints no empty text.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "design.h"
+#include "fuzz_check.h"
+#include "value_text.h"
+
+namespace {
+
+using korvan::design::DesignError;
+using korvan::design::Field;
+
+bool SameDouble(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+bool SeparatorAllowed(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == 0) {
+        return true;
+    }
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    return u > ' ' && u < 0x7F && !alnum && u != '+' && u != '-';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const Field field = static_cast<Field>(data[0] % korvan::design::kFieldCount);
+    const char separator = static_cast<char>(data[1]);
+    const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::string key(korvan::design::FieldKey(field));
+
+    double value = 0;
+    try {
+        value = korvan::design::ParseValue(text, field, separator);
+    } catch (const DesignError& error) {
+        const std::string expected =
+            SeparatorAllowed(separator)
+                ? key + ": '" + std::string(text) + "' is not a valid value"
+                : key + ": the decimal separator '" + std::string(1, separator) +
+                      "' cannot be told from a number";
+        KORVAN_FUZZ_CHECK(error.Message() == expected,
+                          "the rejection message is not the expected one", text);
+        return 0;
+    } catch (...) {
+        KORVAN_FUZZ_CHECK(false, "a rejection raised something other than DesignError", text);
+    }
+    KORVAN_FUZZ_CHECK(SeparatorAllowed(separator), "a text was read with a separator not allowed",
+                      text);
+    KORVAN_FUZZ_CHECK(text.find_first_of("0123456789") != std::string_view::npos,
+                      "a text without a digit was accepted", text);
+    KORVAN_FUZZ_CHECK(std::isfinite(value), "an accepted text gave a value that is not finite",
+                      text);
+
+    const std::string plain = korvan::design::FormatPlain(value);
+    for (std::size_t f = 0; f < korvan::design::kFieldCount; ++f) {
+        double again = 0;
+        try {
+            again = korvan::design::ParseValue(plain, static_cast<Field>(f));
+        } catch (const DesignError&) {
+            KORVAN_FUZZ_CHECK(false, "the plain text of a value was rejected", plain);
+        }
+        KORVAN_FUZZ_CHECK(SameDouble(again, value), "the plain text does not read back exactly",
+                          plain);
+    }
+
+    const std::string_view unit = korvan::design::FieldUnit(field);
+    for (int digits = 1; digits <= 17; ++digits) {
+        const std::string people = korvan::design::FormatValue(value, unit, digits);
+        KORVAN_FUZZ_CHECK(!people.empty(), "FormatValue printed nothing", plain);
+        if (digits == 17) {
+            double again = 0;
+            try {
+                again = korvan::design::ParseValue(people, field);
+            } catch (const DesignError&) {
+                KORVAN_FUZZ_CHECK(false, "the text for people was rejected", people);
+            }
+            KORVAN_FUZZ_CHECK(again == value, "17 digits for people do not read back exactly",
+                              people);
+        }
+    }
+    return 0;
+}
