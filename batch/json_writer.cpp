@@ -41,16 +41,39 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+namespace {
+
+// "key": "text"
+void AppendJsonMember(std::string& out, std::string_view key, std::string_view text) {
+    AppendJsonString(out, key);
+    out += ": ";
+    AppendJsonString(out, text);
+}
+
+}  // namespace
+
 void AppendJsonError(std::string& out, std::string_view error, std::string_view message) {
-    out += "{\"error\": ";
-    AppendJsonString(out, error);
-    out += ", \"message\": ";
-    AppendJsonString(out, message);
+    out += '{';
+    AppendJsonMember(out, "error", error);
+    out += ", ";
+    AppendJsonMember(out, "message", message);
     out += '}';
 }
 
-void AppendJsonReport(std::string& out, const TRectifierFigures& figures, char separator) {
-    out += "{\"lines\": [";
+void AppendJsonAnswerMembers(std::string& out, const ReportOutcome& outcome,
+                             char figure_separator) {
+    if (!outcome.figures) {
+        AppendJsonMember(out, "error", outcome.error);
+        out += ", ";
+        AppendJsonMember(out, "message", outcome.message);
+        if (outcome.rejected) {
+            out += ", ";
+            AppendJsonMember(out, "field", kInputKeys[static_cast<std::size_t>(*outcome.rejected)]);
+        }
+        return;
+    }
+    const TRectifierFigures& figures = *outcome.figures;
+    out += "\"lines\": [";
     AppendJsonString(out, kReportHeader);
     for (const TRectifierFigure& figure : figures) {
         out += ", ";
@@ -64,9 +87,15 @@ void AppendJsonReport(std::string& out, const TRectifierFigures& figures, char s
         out += '"';
         out += kQuantityKeys[i];
         out += "\": ";
-        AppendFigureNumber(out, figures[i], separator);
+        AppendFigureNumber(out, figures[i], figure_separator);
     }
-    out += "}}";
+    out += '}';
+}
+
+void AppendJsonAnswer(std::string& out, const ReportOutcome& outcome, char figure_separator) {
+    out += '{';
+    AppendJsonAnswerMembers(out, outcome, figure_separator);
+    out += '}';
 }
 
 }  // namespace korvan::batch

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "outcome.h"
 #include "rectifier.h"
 
 namespace korvan::batch {
@@ -15,9 +16,17 @@ void AppendJsonString(std::string& out, std::string_view text);
 // {"error": "<class or usage>", "message": "..."}, without a line end.
 void AppendJsonError(std::string& out, std::string_view error, std::string_view message);
 
-// {"lines": [nine report lines], "values": {"load_voltage": 2.385, ...}},
-// without a line end. The figures were printed with separator, which the
-// lines keep; the values are JSON numbers with the report's digits and ".".
-void AppendJsonReport(std::string& out, const TRectifierFigures& figures, char separator);
+// The members of the answer for one report, without the braces around them,
+// so that a front end can put members of its own before them:
+//   "lines": [nine report lines], "values": {"load_voltage": 2.385, ...}
+//   "error": "EZeroDivide", "message": "Floating point division by zero"
+//   "error": "EConvertError", "message": "'abc' is not ...", "field": "res"
+// "field" names the input whose text was rejected and comes only with that
+// error. The figures were printed with figure_separator, which the lines
+// keep; the values are JSON numbers with the report's digits and ".".
+void AppendJsonAnswerMembers(std::string& out, const ReportOutcome& outcome, char figure_separator);
+
+// The same members as one JSON object, without a line end.
+void AppendJsonAnswer(std::string& out, const ReportOutcome& outcome, char figure_separator);
 
 }  // namespace korvan::batch

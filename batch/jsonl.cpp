@@ -2,12 +2,10 @@
 
 #include <optional>
 
-#include "errors.h"
 #include "json_reader.h"
 #include "json_writer.h"
 #include "names.h"
-#include "numeric_text.h"
-#include "rectifier.h"
+#include "outcome.h"
 
 namespace korvan::batch {
 namespace {
@@ -17,10 +15,10 @@ void AppendUsageAnswer(std::string& out, std::string_view message) {
     out += '\n';
 }
 
-// An input member as a value: a string as a user's text, a number as JSON's.
-double InputValue(const JsonMember& member, char separator) {
-    const char member_separator = member.type == JsonMember::Type::kNumber ? '.' : separator;
-    return ParseInputValue(member.text, member_separator).ToDouble();
+// An input member as a text: a string as a user types it, read with the
+// separator in force, a number as JSON writes it, read with ".".
+InputText InputOf(const JsonMember& member, char separator) {
+    return {member.text, member.type == JsonMember::Type::kNumber ? '.' : separator};
 }
 
 }  // namespace
@@ -53,18 +51,10 @@ void AnswerJsonLine(std::string_view line, std::string& out, char separator) {
         AppendUsageAnswer(out, message);
         return;
     }
-    try {
-        // Read in the report's order, each rounded before the next is read.
-        TRectifierInputs inputs;
-        inputs.DiodeDrop = InputValue(drop, separator);
-        inputs.SecondaryVoltage = InputValue(volt, separator);
-        inputs.LoadResistance = InputValue(res, separator);
-        const TRectifierFigures figures =
-            FormRectifierFigures(*kind, ComputeRectifierResults(*kind, inputs), separator);
-        AppendJsonReport(out, figures, separator);
-    } catch (const Exception& error) {
-        AppendJsonError(out, error.ClassName(), error.Message());
-    }
+    const ReportOutcome outcome = ComputeReport(
+        *kind, {InputOf(drop, separator), InputOf(volt, separator), InputOf(res, separator)},
+        separator);
+    AppendJsonAnswer(out, outcome, separator);
     out += '\n';
 }
 

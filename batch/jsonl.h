@@ -5,6 +5,8 @@
 //           JSON numbers, read from their source text as written.
 // Answers:  {"lines": [...nine report lines...], "values": {"load_voltage": 4.77, ...}}
 //           {"error": "EZeroDivide", "message": "Floating point division by zero"}
+//           {"error": "EConvertError", "message": "'abc' is not a valid floating point
+//            value", "field": "res"} for a text that is no number, naming its member
 //           {"error": "usage", "message": "..."} for a line that is no request
 #pragma once
 

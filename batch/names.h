@@ -27,7 +27,7 @@ inline constexpr std::array<KindName, kRectifierKindCount> kKindNames = {{
 
 std::optional<TRectifierKind> KindFromName(std::string_view name);
 
-// JSON member and CSV column names of the figures, indexed by TRectifierQuantity.
+// The JSON member names of the figures, indexed by TRectifierQuantity.
 inline constexpr std::array<std::string_view, kRectifierQuantityCount> kQuantityKeys = {
     "load_voltage",     "load_current",          "load_power",    "ripple_factor",
     "pulsation_factor", "diode_reverse_voltage", "diode_current", "transformer_rating",

@@ -2,7 +2,7 @@
 
 usage: web_bench.py WEB_DIR [RUNS]
 
-- size: korvan.mjs, korvan.wasm and app.js after gzip -9 (budget 200 KB);
+- size: korvan.mjs, korvan.wasm, app.js and pages.mjs after gzip -9 (budget 200 KB);
 - interactive: from navigation start to the moment the module is ready and
   a press computes, over RUNS loads with the browser cache off (budget 1 s);
 - one report: a press of 计算 until the memo holds the report, averaged over
@@ -47,7 +47,7 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) == 3 else 10
 
     total = 0
-    for name in ("korvan.mjs", "korvan.wasm", "app.js"):
+    for name in ("korvan.mjs", "korvan.wasm", "app.js", "pages.mjs"):
         path = os.path.join(folder, name)
         size = gzip_size(path)
         total += size

@@ -1,5 +1,6 @@
 // Command-line parsing, help texts and the choice of mode.
 #include <string>
+#include <utility>
 
 #include "byte_streams.h"
 #include "commands.h"
@@ -12,72 +13,88 @@
 namespace korvan::rectcalc {
 namespace {
 
-constexpr std::string_view kReportUsage =
-    "usage: rectcalc [--decimal-separator C] KIND DROP VOLT RES\n"
-    "       rectcalc [--decimal-separator C] --jsonl\n"
-    "       rectcalc compare [--csv | --jsonl] [--decimal-separator C] DROP VOLT RES\n"
-    "       rectcalc sweep KIND --drop X --volt X --res X [--decimal-separator C]\n"
-    "       rectcalc --help | --version\n";
-
-constexpr std::string_view kCompareUsage =
-    "usage: rectcalc compare [--csv | --jsonl] [--decimal-separator C] DROP VOLT RES\n";
-
-constexpr std::string_view kSweepUsage =
-    "usage: rectcalc sweep KIND --drop X --volt X --res X [--decimal-separator C]\n"
-    "       where one X is a range FROM:TO:N or FROM:TO:N:log\n";
+// The synopsis of each mode, for the help texts.
+constexpr std::string_view kReportSynopsis =
+    "rectcalc [--csv | --json] [--decimal-separator C] KIND DROP VOLT RES\n";
+constexpr std::string_view kBatchSynopsis = "rectcalc [--decimal-separator C] --jsonl\n";
+constexpr std::string_view kCompareSynopsis =
+    "rectcalc compare [--csv | --jsonl] [--decimal-separator C] DROP VOLT RES\n";
+constexpr std::string_view kSweepSynopsis =
+    "rectcalc sweep [--csv | --jsonl] [--decimal-separator C] KIND\n"
+    "                      --drop X --volt X --res X\n";
+constexpr std::string_view kInfoSynopsis = "rectcalc --help | --version\n";
 
 constexpr std::string_view kMainHelp =
-    "usage: rectcalc [--decimal-separator C] KIND DROP VOLT RES\n"
-    "       rectcalc [--decimal-separator C] --jsonl\n"
-    "       rectcalc compare [--csv | --jsonl] [--decimal-separator C] DROP VOLT RES\n"
-    "       rectcalc sweep KIND --drop X --volt X --res X [--decimal-separator C]\n"
-    "       rectcalc --help | --version\n"
     "\n"
-    "Prints the nine-line rectifier report for a diode drop (V), a transformer\n"
-    "secondary voltage (V) and a load resistance (ohm), given as texts as a user\n"
-    "types them into the window.\n"
+    "Prints the nine-line rectifier report for a diode drop DROP (V), a\n"
+    "transformer secondary voltage VOLT (V, RMS) and a load resistance RES (ohm),\n"
+    "given as texts as a user types them into the window.\n"
     "KIND is one of: half-wave, full-wave, bridge, three-phase-half-wave,\n"
-    "three-phase-bridge. A text that begins with '-' is a value; '--' ends the options.\n"
+    "three-phase-bridge. VOLT is the voltage of the winding the circuit names:\n"
+    "the whole secondary for half-wave and bridge, half the centre-tapped\n"
+    "secondary (from one end to the tap) for full-wave, and the phase voltage\n"
+    "for three-phase-half-wave and three-phase-bridge.\n"
+    "A text that begins with '-' is a value; '--' ends the options.\n"
     "\n"
     "Subcommands (see 'rectcalc compare --help', 'rectcalc sweep --help'):\n"
     "  compare                  all five circuits side by side for the same inputs\n"
-    "  sweep                    one input over a range, as CSV\n"
+    "  sweep                    one input over a range, the other two kept\n"
     "  design                   a rectifier with a smoothing capacitor, solved exactly\n"
     "                           (see 'rectcalc design --help')\n"
     "\n"
     "Options:\n"
+    "  --csv                    the report as CSV: a header and one record\n"
+    "  --json                   the report as one JSON object, the batch answer\n"
     "  --jsonl                  batch mode: read JSON Lines from standard input,\n"
-    "                           {\"kind\": \"bridge\", \"drop\": 0.7, \"volt\": \"6\", \"res\": "
-    "8},\n"
-    "                           with drop, volt and res as strings or JSON numbers, and\n"
-    "                           write one answer per line: {\"lines\": [...], \"values\":\n"
-    "                           {\"load_voltage\": 4.77, ...}} or {\"error\": ..., \"message\": "
-    "...}\n"
+    "                           {\"kind\": \"bridge\", \"drop\": 0.7, \"volt\": \"6\", "
+    "\"res\": 8},\n"
+    "                           with drop, volt and res as strings or JSON numbers,\n"
+    "                           and write one answer per line\n"
     "  --decimal-separator C    the decimal separator for reading and printing: one\n"
-    "                           printable ASCII character other than a digit, '+', '-',\n"
-    "                           'E', 'e' and the space\n"
+    "                           printable ASCII character other than a digit, '+',\n"
+    "                           '-', 'E', 'e' and the space\n"
     "  -h, --help               show this text\n"
     "  --version                show the version\n"
     "\n"
-    "The report follows the locale's decimal separator, as the window does. The\n"
-    "machine formats (--jsonl, CSV, JSON) read '.' whatever the locale, unless\n"
-    "--decimal-separator is given, and always write numbers with '.'.\n"
+    "Machine formats, the same in every mode:\n"
+    "  CSV    RFC 4180, UTF-8, CRLF line ends: a header, then one record per\n"
+    "         report with the figures load_voltage_V, load_current_A,\n"
+    "         load_power_W, ripple_factor, pulsation_factor,\n"
+    "         diode_reverse_voltage_V, diode_current_A, transformer_rating_VA and\n"
+    "         error: empty, or the class and the message, a rejected text named\n"
+    "         as in \"EConvertError: RES: 'abc' is not a valid floating point\n"
+    "         value\", with the figures left empty. compare puts the column kind\n"
+    "         first, sweep the varied input (drop_V, volt_V or res_ohm).\n"
+    "  JSON   an answer is {\"lines\": [nine report lines], \"values\":\n"
+    "         {\"load_voltage\": 4.77, ...}} (the figures of the CSV columns,\n"
+    "         without units) or {\"error\": \"EZeroDivide\", \"message\": \"...\"}; for\n"
+    "         a text that is no number, {\"error\": \"EConvertError\", \"message\":\n"
+    "         \"...\", \"field\": \"res\"} names the input (drop, volt or res). A\n"
+    "         batch line that is no request gets {\"error\": \"usage\", ...}.\n"
+    "         compare --jsonl begins each answer with \"kind\", sweep --jsonl with\n"
+    "         the varied input as a number (\"res\": 1.25).\n"
+    "The machine formats read '.' whatever the locale, unless --decimal-separator\n"
+    "is given, and always write numbers with '.'. The report and compare's table\n"
+    "follow the locale's decimal separator, as the window does.\n"
     "\n"
-    "Exit status: 0 success, 1 calculation error (for compare and sweep: at least\n"
-    "one, shown in the output), 2 wrong usage.\n";
+    "Exit status: 0 success; 1 calculation error (for the report, its message\n"
+    "on standard error as 'rectcalc: RES: ...' or in the CSV or JSON output; for\n"
+    "compare and sweep, one or more circuits or points failed); 2 wrong usage.\n";
 
 constexpr std::string_view kCompareHelp =
-    "usage: rectcalc compare [--csv | --jsonl] [--decimal-separator C] DROP VOLT RES\n"
     "\n"
     "Computes all five circuits for the same diode drop, secondary voltage and load\n"
     "resistance and prints one column per circuit, one row per quantity with its\n"
     "unit. A circuit whose calculation fails shows its error class in its column\n"
-    "(and its message on standard error); the others still show.\n"
+    "(and its message on standard error); the others still show. Each circuit\n"
+    "reads VOLT as its own winding's voltage (see 'rectcalc --help').\n"
     "\n"
-    "  --csv                    CSV (RFC 4180, UTF-8) with a header row: quantity,\n"
-    "                           label, unit and one column per circuit; numbers use '.'\n"
-    "  --jsonl                  one JSON object with a member per circuit, each a\n"
-    "                           batch-mode answer\n"
+    "  --csv                    CSV: a header, then one record per circuit: kind,\n"
+    "                           the eight figures and error (see 'rectcalc --help')\n"
+    "  --jsonl                  JSON Lines: one answer per circuit, in the table's\n"
+    "                           order, {\"kind\": \"half-wave\", \"lines\": [...],\n"
+    "                           \"values\": {...}} or {\"kind\": ..., \"error\": ...,\n"
+    "                           \"message\": ...}\n"
     "  --decimal-separator C    as for rectcalc; the table follows the locale, CSV\n"
     "                           and JSON read '.' unless this is given\n"
     "\n"
@@ -85,13 +102,9 @@ constexpr std::string_view kCompareHelp =
     "usage.\n";
 
 constexpr std::string_view kSweepHelp =
-    "usage: rectcalc sweep KIND --drop X --volt X --res X [--decimal-separator C]\n"
     "\n"
-    "Varies one input over a range, keeps the other two, and writes CSV (RFC 4180,\n"
-    "UTF-8): a header, then one row per point with the varied input, every quantity\n"
-    "(load_voltage, load_current, load_power, ripple_factor, pulsation_factor,\n"
-    "diode_reverse_voltage, diode_current, transformer_rating) and an 'error' column,\n"
-    "which holds the error class and message of a failing point; the sweep goes on.\n"
+    "Varies one input over a range, keeps the other two, and writes one report\n"
+    "per point; a failing point gets its error and the sweep goes on.\n"
     "\n"
     "Each X is a text as for rectcalc, and exactly one of them is a range:\n"
     "  FROM:TO:N                N points from FROM to TO, evenly spaced\n"
@@ -99,11 +112,48 @@ constexpr std::string_view kSweepHelp =
     "N is a whole number from 1 to 1000000000. Each point is a decimal text of at\n"
     "most 15 significant digits computed from the decimal texts of FROM and TO\n"
     "(1:2:5 gives 1, 1.25, 1.5, 1.75, 2), read like a typed text and printed as is.\n"
+    "\n"
+    "  --csv                    CSV, the default: a header, then one record per\n"
+    "                           point: the varied input (drop_V, volt_V or\n"
+    "                           res_ohm), the eight figures and error (see\n"
+    "                           'rectcalc --help')\n"
+    "  --jsonl                  JSON Lines: one answer per point, the varied input\n"
+    "                           first as a number: {\"res\": 1.25, \"lines\": [...],\n"
+    "                           \"values\": {...}} or {\"res\": 0, \"error\": ...,\n"
+    "                           \"message\": ...}\n"
+    "  --decimal-separator C    as for rectcalc\n"
     "Texts are read with '.' unless --decimal-separator is given; numbers are\n"
     "written with '.'.\n"
     "\n"
     "Exit status: 0 when every point computed, 1 when one or more failed, 2 wrong\n"
     "usage.\n";
+
+std::string HelpText(Mode mode) {
+    constexpr std::string_view kFirst = "usage: ";
+    constexpr std::string_view kNext = "       ";
+    std::string text(kFirst);
+    switch (mode) {
+        case Mode::kCompare:
+            text += kCompareSynopsis;
+            text += kCompareHelp;
+            break;
+        case Mode::kSweep:
+            text += kSweepSynopsis;
+            text += kSweepHelp;
+            break;
+        case Mode::kReport:
+        case Mode::kBatch:
+            for (const std::string_view synopsis :
+                 {kReportSynopsis, kBatchSynopsis, kCompareSynopsis, kSweepSynopsis}) {
+                text += synopsis;
+                text += kNext;
+            }
+            text += kInfoSynopsis;
+            text += kMainHelp;
+            break;
+    }
+    return text;
+}
 
 bool IsSubcommand(std::string_view word, Mode& mode) {
     if (word == "compare") {
@@ -118,7 +168,7 @@ bool IsSubcommand(std::string_view word, Mode& mode) {
 }
 
 // Returns an exit code when the arguments end the program (help, version,
-// wrong usage), or -1 when options is ready to run.
+// wrong usage), or -1 when options is ready to be checked.
 int ParseArguments(int argc, const char* const* argv, Options& options) {
     bool options_ended = false;
     bool subcommand_seen = false;
@@ -142,6 +192,8 @@ int ParseArguments(int argc, const char* const* argv, Options& options) {
             options.version = true;
         } else if (arg == "--jsonl") {
             options.jsonl = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--csv") {
             options.csv = true;
         } else {
@@ -211,88 +263,133 @@ int ParseArguments(int argc, const char* const* argv, Options& options) {
     return -1;
 }
 
-// Options that the mode does not take, and the count of its positional words.
-int CheckModeArguments(const Options& options) {
+// " (kinds: half-wave, ..., three-phase-bridge)"
+std::string KindList() {
+    std::string list = " (kinds: ";
+    for (const batch::KindName& name : batch::kKindNames) {
+        if (&name != batch::kKindNames.data()) {
+            list += ", ";
+        }
+        list += name.name;
+    }
+    list += ')';
+    return list;
+}
+
+std::string ArgumentCount(std::size_t count) {
+    return count == 1 ? "1 argument" : std::to_string(count) + " arguments";
+}
+
+// The problem with the arguments of the chosen mode, or an empty text; settles
+// options.kind where the mode takes one.
+std::string ModeProblem(Options& options) {
     const bool sweep_inputs = options.drop || options.volt || options.res;
+    const std::vector<std::string_view>& words = options.positional;
     switch (options.mode) {
         case Mode::kReport:
-            if (options.csv || sweep_inputs) {
-                return UsageError(options.mode,
-                                  "--csv, --drop, --volt and --res belong to "
-                                  "subcommands");
+            if (sweep_inputs) {
+                return "--drop, --volt and --res belong to sweep; the report takes KIND DROP "
+                       "VOLT RES";
             }
-            if (options.positional.size() != 4) {
-                return UsageError(options.mode, "expected KIND DROP VOLT RES");
+            if (options.csv && options.json) {
+                return "choose one of --csv and --json";
             }
-            break;
+            if (words.empty()) {
+                return "missing KIND DROP VOLT RES";
+            }
+            options.kind = batch::KindFromName(words[0]);
+            if (!options.kind) {
+                return "unknown kind " + std::string(words[0]) + KindList();
+            }
+            if (words.size() != 4) {
+                return "expected KIND DROP VOLT RES, got " + ArgumentCount(words.size());
+            }
+            return "";
         case Mode::kBatch:
-            if (!options.positional.empty() || options.csv || sweep_inputs) {
-                return UsageError(options.mode, "--jsonl takes no other arguments");
+            if (options.csv || options.json) {
+                return "--jsonl answers in JSON Lines and takes neither --csv nor --json";
             }
-            break;
+            if (sweep_inputs || !words.empty()) {
+                return "--jsonl reads its requests from standard input and takes no other "
+                       "arguments (--json writes one report as JSON)";
+            }
+            return "";
         case Mode::kCompare:
             if (sweep_inputs) {
-                return UsageError(options.mode, "compare takes DROP VOLT RES as arguments");
+                return "compare takes DROP VOLT RES as arguments, not --drop, --volt or --res";
+            }
+            if (options.json) {
+                return "compare writes JSON Lines, one answer per circuit: use --jsonl";
             }
             if (options.csv && options.jsonl) {
-                return UsageError(options.mode, "choose one of --csv and --jsonl");
+                return "choose one of --csv and --jsonl";
             }
-            if (options.positional.size() != 3) {
-                return UsageError(options.mode, "expected DROP VOLT RES");
+            if (words.size() != 3) {
+                return "expected DROP VOLT RES, got " + ArgumentCount(words.size());
             }
-            break;
+            return "";
         case Mode::kSweep:
-            if (options.jsonl) {
-                return UsageError(options.mode, "sweep writes CSV only");
+            if (options.json) {
+                return "sweep writes JSON Lines, one answer per point: use --jsonl";
             }
-            if (options.positional.size() != 1) {
-                return UsageError(options.mode, "expected one KIND");
+            if (options.csv && options.jsonl) {
+                return "choose one of --csv and --jsonl";
+            }
+            if (words.size() == 4 && !sweep_inputs) {
+                return "sweep takes DROP VOLT RES as options: rectcalc sweep " +
+                       std::string(words[0]) + " --drop " + std::string(words[1]) + " --volt " +
+                       std::string(words[2]) + " --res " + std::string(words[3]);
+            }
+            if (words.size() > 1) {
+                return "sweep takes one KIND and the inputs as --drop X --volt X --res X, got " +
+                       ArgumentCount(words.size());
+            }
+            if (words.empty()) {
+                return "missing KIND" + KindList();
+            }
+            options.kind = batch::KindFromName(words[0]);
+            if (!options.kind) {
+                return "unknown kind " + std::string(words[0]) + KindList();
             }
             if (!options.drop || !options.volt || !options.res) {
-                return UsageError(options.mode, "--drop, --volt and --res are all needed");
+                std::string missing;
+                const std::pair<bool, std::string_view> inputs[] = {
+                    {options.drop.has_value(), "--drop"},
+                    {options.volt.has_value(), "--volt"},
+                    {options.res.has_value(), "--res"}};
+                for (const auto& [given, name] : inputs) {
+                    if (!given) {
+                        missing += missing.empty() ? "" : " and ";
+                        missing += name;
+                    }
+                }
+                return "sweep needs --drop, --volt and --res; missing " + missing;
             }
-            break;
+            return "";
     }
-    return -1;
+    return "";
 }
 
 // The separator when none is given: the locale's for texts meant for people,
 // "." for the machine formats.
 char DefaultSeparator(const Options& options) {
-    const bool for_people = options.mode == Mode::kReport ||
+    const bool for_people = (options.mode == Mode::kReport && !options.csv && !options.json) ||
                             (options.mode == Mode::kCompare && !options.csv && !options.jsonl);
     return for_people ? ReadLocaleDecimalSeparator() : '.';
 }
 
 }  // namespace
 
-std::string_view HelpText(Mode mode) {
-    switch (mode) {
-        case Mode::kCompare:
-            return kCompareHelp;
-        case Mode::kSweep:
-            return kSweepHelp;
-        default:
-            return kMainHelp;
-    }
-}
-
-std::string_view UsageLines(Mode mode) {
-    switch (mode) {
-        case Mode::kCompare:
-            return kCompareUsage;
-        case Mode::kSweep:
-            return kSweepUsage;
-        default:
-            return kReportUsage;
-    }
-}
-
 int UsageError(Mode mode, std::string_view problem) {
     std::string text = "rectcalc: ";
     text += problem;
-    text += '\n';
-    text += UsageLines(mode);
+    text += "\nTry 'rectcalc ";
+    if (mode == Mode::kCompare) {
+        text += "compare ";
+    } else if (mode == Mode::kSweep) {
+        text += "sweep ";
+    }
+    text += "--help' for more information.\n";
     WriteStderr(text);
     return 2;
 }
@@ -306,14 +403,13 @@ int Main(int argc, const char* const* argv) {
     if (const int code = ParseArguments(argc, argv, options); code >= 0) {
         return code;
     }
-    if (const int code = CheckModeArguments(options); code >= 0) {
-        return code;
+    if (const std::string problem = ModeProblem(options); !problem.empty()) {
+        return UsageError(options.mode, problem);
     }
-    const char separator = options.separator.value_or(DefaultSeparator(options));
-    options.separator = separator;
+    options.separator = options.separator.value_or(DefaultSeparator(options));
     switch (options.mode) {
         case Mode::kBatch:
-            return RunJsonLines(separator);
+            return RunJsonLines(*options.separator);
         case Mode::kCompare:
             return RunCompare(options);
         case Mode::kSweep:
@@ -321,12 +417,7 @@ int Main(int argc, const char* const* argv) {
         case Mode::kReport:
             break;
     }
-    const std::optional<TRectifierKind> kind = batch::KindFromName(options.positional[0]);
-    if (!kind) {
-        return UsageError(options.mode, "unknown kind " + std::string(options.positional[0]));
-    }
-    return RunReport(*kind, options.positional[1], options.positional[2], options.positional[3],
-                     separator);
+    return RunReport(options);
 }
 
 }  // namespace korvan::rectcalc

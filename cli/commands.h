@@ -1,5 +1,5 @@
-// The modes of rectcalc and what they share: the parsed command line, the
-// help texts and the usage error.
+// The modes of rectcalc and what they share: the parsed command line and the
+// usage error.
 #pragma once
 
 #include <functional>
@@ -18,27 +18,25 @@ struct Options {
     Mode mode = Mode::kReport;
     bool help = false;
     bool version = false;
+    bool csv = false;  // output formats as given; each mode takes some of them
+    bool json = false;
     bool jsonl = false;
-    bool csv = false;
     std::optional<char> separator;         // as given; Main settles it before a mode runs
     std::optional<std::string_view> drop;  // sweep inputs
     std::optional<std::string_view> volt;
     std::optional<std::string_view> res;
     std::vector<std::string_view> positional;  // without the subcommand word
+    std::optional<TRectifierKind> kind;        // settled from KIND before a mode runs
 };
 
 // The whole program: parses the arguments and runs one mode.
 int Main(int argc, const char* const* argv);
 
-// Full help on stdout, usage lines of a mode for its errors.
-std::string_view HelpText(Mode mode);
-std::string_view UsageLines(Mode mode);
-
-// Writes "rectcalc: PROBLEM" and the mode's usage lines to stderr; returns 2.
+// Writes "rectcalc: PROBLEM" and a line that points to the mode's help to
+// stderr; returns 2, the exit status of wrong usage.
 int UsageError(Mode mode, std::string_view problem);
 
-int RunReport(TRectifierKind kind, std::string_view drop, std::string_view volt,
-              std::string_view res, char separator);
+int RunReport(const Options& options);
 int RunJsonLines(char separator);
 int RunCompare(const Options& options);
 int RunSweep(const Options& options);

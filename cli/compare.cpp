@@ -1,40 +1,32 @@
 // rectcalc compare DROP VOLT RES: the five circuits side by side.
-#include <optional>
+#include <array>
 #include <string>
 
 #include "byte_streams.h"
 #include "commands.h"
-#include "csv_writer.h"
-#include "errors.h"
 #include "json_writer.h"
 #include "names.h"
+#include "outcome_formats.h"
 #include "table_writer.h"
 
 namespace korvan::rectcalc {
 namespace {
 
-struct Outcome {
-    std::optional<TRectifierFigures> figures;
-    std::string error_class;
-    std::string message;
-};
+using Outcomes = std::array<batch::ReportOutcome, kRectifierKindCount>;
 
-std::array<Outcome, kRectifierKindCount> ComputeAll(const Options& options) {
-    std::array<Outcome, kRectifierKindCount> outcomes;
+Outcomes ComputeAll(const Options& options) {
+    const char separator = *options.separator;
+    const std::vector<std::string_view>& words = options.positional;
+    Outcomes outcomes;
     for (std::size_t k = 0; k < batch::kKindNames.size(); ++k) {
-        try {
-            outcomes[k].figures = BuildRectifierFigures(
-                batch::kKindNames[k].kind, options.positional[0], options.positional[1],
-                options.positional[2], *options.separator);
-        } catch (const Exception& error) {
-            outcomes[k].error_class = error.ClassName();
-            outcomes[k].message = error.Message();
-        }
+        outcomes[k] = batch::ComputeReport(
+            batch::kKindNames[k].kind,
+            {{{words[0], separator}, {words[1], separator}, {words[2], separator}}}, separator);
     }
     return outcomes;
 }
 
-std::string Table(const std::array<Outcome, kRectifierKindCount>& outcomes) {
+std::string Table(const Outcomes& outcomes) {
     std::vector<TextTable::Align> align = {TextTable::Align::kLeft, TextTable::Align::kLeft};
     align.resize(2 + kRectifierKindCount, TextTable::Align::kRight);
     TextTable table(align);
@@ -47,75 +39,82 @@ std::string Table(const std::array<Outcome, kRectifierKindCount>& outcomes) {
         const auto quantity = static_cast<TRectifierQuantity>(q);
         std::vector<std::string> row = {std::string(batch::ShortLabel(quantity)),
                                         std::string(RectifierQuantityTable[q].Unit)};
-        for (const Outcome& outcome : outcomes) {
-            row.push_back(outcome.figures ? (*outcome.figures)[q].Text : outcome.error_class);
+        for (const batch::ReportOutcome& outcome : outcomes) {
+            row.push_back(outcome.figures ? (*outcome.figures)[q].Text
+                                          : std::string(outcome.error));
         }
         table.AddRow(row);
     }
     return table.Render();
 }
 
-std::string Csv(const std::array<Outcome, kRectifierKindCount>& outcomes, const Options& options) {
+// One record per circuit: its kind, then the report's columns.
+std::string Csv(const Outcomes& outcomes, char separator) {
     std::string out;
-    AppendCsvRecord(out, {"quantity", "label", "unit"});
-    out.resize(out.size() - 2);  // the circuits follow on the same record
-    for (const batch::KindName& name : batch::kKindNames) {
-        AppendCsvCell(out, name.name, false);
-    }
-    EndCsvRecord(out);
-    for (std::size_t q = 0; q < kRectifierQuantityCount; ++q) {
-        const auto quantity = static_cast<TRectifierQuantity>(q);
-        AppendCsvRecord(out, {batch::kQuantityKeys[q], batch::ShortLabel(quantity),
-                              RectifierQuantityTable[q].Unit});
-        out.resize(out.size() - 2);
-        for (const Outcome& outcome : outcomes) {
-            AppendCsvCell(out,
-                          outcome.figures
-                              ? batch::FigureNumber((*outcome.figures)[q], *options.separator)
-                              : outcome.error_class,
-                          false);
-        }
-        EndCsvRecord(out);
+    CsvRecord header(out);
+    header.Field("kind");
+    AppendCsvFigureHeader(header);
+    header.End();
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        CsvRecord record(out);
+        record.Field(batch::kKindNames[k].name);
+        AppendCsvOutcome(record, outcomes[k], separator, kArgumentNames);
+        record.End();
     }
     return out;
 }
 
-std::string Json(const std::array<Outcome, kRectifierKindCount>& outcomes, const Options& options) {
-    std::string out = "{";
-    for (std::size_t k = 0; k < batch::kKindNames.size(); ++k) {
-        if (k != 0) {
-            out += ", ";
-        }
+// One answer per circuit and line, its kind first.
+std::string JsonLines(const Outcomes& outcomes, char separator) {
+    std::string out;
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        out += "{\"kind\": ";
         batch::AppendJsonString(out, batch::kKindNames[k].name);
-        out += ": ";
-        if (outcomes[k].figures) {
-            batch::AppendJsonReport(out, *outcomes[k].figures, *options.separator);
-        } else {
-            batch::AppendJsonError(out, outcomes[k].error_class, outcomes[k].message);
+        out += ", ";
+        batch::AppendJsonAnswerMembers(out, outcomes[k], separator);
+        out += "}\n";
+    }
+    return out;
+}
+
+// The messages of the table's failed circuits, for standard error. A
+// rejected text fails every circuit alike, so it is told once.
+std::string Messages(const Outcomes& outcomes) {
+    if (outcomes[0].rejected) {
+        return "rectcalc: " + ErrorText(outcomes[0], kArgumentNames) + "\n";
+    }
+    std::string text;
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        if (!outcomes[k].figures) {
+            text += "rectcalc: ";
+            text += batch::kKindNames[k].name;
+            text += ": ";
+            text += ErrorText(outcomes[k], kArgumentNames);
+            text += '\n';
         }
     }
-    out += "}\n";
-    return out;
+    return text;
 }
 
 }  // namespace
 
 int RunCompare(const Options& options) {
-    const std::array<Outcome, kRectifierKindCount> outcomes = ComputeAll(options);
-    WriteStdout(options.csv     ? Csv(outcomes, options)
-                : options.jsonl ? Json(outcomes, options)
-                                : Table(outcomes));
-    int code = 0;
-    for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        if (!outcomes[k].figures) {
-            if (!options.csv && !options.jsonl) {
-                WriteStderr("rectcalc: " + std::string(batch::kKindNames[k].name) + ": " +
-                            outcomes[k].message + "\n");
-            }
-            code = 1;
+    const Outcomes outcomes = ComputeAll(options);
+    const char separator = *options.separator;
+    if (options.csv) {
+        WriteStdout(Csv(outcomes, separator));
+    } else if (options.jsonl) {
+        WriteStdout(JsonLines(outcomes, separator));
+    } else {
+        WriteStdout(Table(outcomes));
+        WriteStderr(Messages(outcomes));
+    }
+    for (const batch::ReportOutcome& outcome : outcomes) {
+        if (!outcome.figures) {
+            return 1;
         }
     }
-    return code;
+    return 0;
 }
 
 }  // namespace korvan::rectcalc

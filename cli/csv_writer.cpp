@@ -30,13 +30,4 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out += '"';
 }
 
-void AppendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) {
-    bool first = true;
-    for (const std::string_view field : fields) {
-        AppendCsvCell(out, field, first);
-        first = false;
-    }
-    EndCsvRecord(out);
-}
-
 }  // namespace korvan::rectcalc

@@ -6,7 +6,8 @@
 //   say "hi"     -> "say ""hi"""
 #pragma once
 
-#include <initializer_list>
+#include <cstddef>
+#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -14,18 +15,54 @@ namespace korvan::rectcalc {
 
 void AppendCsvField(std::string& out, std::string_view field);
 
-// Appends the field with a leading "," unless it is the first of its record.
-inline void AppendCsvCell(std::string& out, std::string_view field, bool first) {
-    if (!first) {
-        out += ',';
+// One record, built field by field at the end of a string:
+//   CsvRecord(out).Field("kind").Fields(columns).End();
+class CsvRecord {
+  public:
+    explicit CsvRecord(std::string& out) : out_(out) {}
+    CsvRecord(const CsvRecord&) = delete;
+    CsvRecord& operator=(const CsvRecord&) = delete;
+
+    CsvRecord& Field(std::string_view field) {
+        Separate();
+        AppendCsvField(out_, field);
+        return *this;
     }
-    AppendCsvField(out, field);
-}
 
-inline void EndCsvRecord(std::string& out) {
-    out += "\r\n";
-}
+    template <std::ranges::input_range Texts>
+    CsvRecord& Fields(const Texts& fields) {
+        for (const auto& field : fields) {
+            Field(field);
+        }
+        return *this;
+    }
 
-void AppendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields);
+    CsvRecord& EmptyFields(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Separate();
+        }
+        return *this;
+    }
+
+    // Starts a field that the caller appends to the returned string itself,
+    // for a text that never needs quotes, such as a number.
+    std::string& PlainField() {
+        Separate();
+        return out_;
+    }
+
+    void End() { out_ += "\r\n"; }
+
+  private:
+    void Separate() {
+        if (!first_) {
+            out_ += ',';
+        }
+        first_ = false;
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
 
 }  // namespace korvan::rectcalc

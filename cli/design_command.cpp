@@ -463,24 +463,27 @@ std::string WriteWaveform(const design::Inputs& inputs, std::size_t count, std::
         return "cannot write '" + path_text + "': " + std::strerror(errno);
     }
     const int windings = design::WindingCount(inputs.circuit);
-    std::string text = "time,load_voltage,diode_current,winding_current";
-    for (int w = 1; w <= windings; ++w) {
-        text += ",source_voltage_" + std::to_string(w);
+    std::string text;
+    {
+        CsvRecord header(text);
+        header.Field("time").Field("load_voltage").Field("diode_current").Field("winding_current");
+        for (int w = 1; w <= windings; ++w) {
+            header.Field("source_voltage_" + std::to_string(w));
+        }
+        header.End();
     }
-    EndCsvRecord(text);
     bool written = true;
     for (const design::WaveformPoint& point : points) {
-        batch::AppendJsonDouble(text, point.time);
+        CsvRecord row(text);
         for (const double value :
-             {point.load_voltage, point.diode_current, point.winding_current}) {
-            text += ',';
-            batch::AppendJsonDouble(text, value);
+             {point.time, point.load_voltage, point.diode_current, point.winding_current}) {
+            batch::AppendJsonDouble(row.PlainField(), value);
         }
         for (int w = 0; w < windings; ++w) {
-            text += ',';
-            batch::AppendJsonDouble(text, point.source_voltage[static_cast<std::size_t>(w)]);
+            batch::AppendJsonDouble(row.PlainField(),
+                                    point.source_voltage[static_cast<std::size_t>(w)]);
         }
-        EndCsvRecord(text);
+        row.End();
         if (text.size() >= OutputBuffer::kFlushSize) {
             written = written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
             text.clear();
@@ -532,25 +535,25 @@ int RunOne(const design::Request& request, const DesignOptions& options, char pe
 int RunRange(design::Request request, Field varied, const ValueRange& range) {
     OutputBuffer out;
     std::string& text = out.Text();
-    const auto key = design::FieldKey(varied);
-    AppendCsvField(text, ColumnName(key, design::FieldUnit(varied)));
     const bool volt_sized = request.target_voltage.has_value();
     const bool cap_sized = request.ripple.has_value();
-    std::size_t columns = design::kFigureCount;
-    if (volt_sized) {
-        text += ",volt_V";
-        ++columns;
+    std::size_t columns = design::kFigureCount;  // the columns between the input and the error
+    {
+        CsvRecord header(text);
+        header.Field(ColumnName(design::FieldKey(varied), design::FieldUnit(varied)));
+        if (volt_sized) {
+            header.Field("volt_V");
+            ++columns;
+        }
+        if (cap_sized) {
+            header.Field("cap_F").Field("e12_cap_F");
+            columns += 2;
+        }
+        for (const design::FigureInfo& info : design::kFigureTable) {
+            header.Field(ColumnName(info.key, info.unit));
+        }
+        header.Field("error").End();
     }
-    if (cap_sized) {
-        text += ",cap_F,e12_cap_F";
-        columns += 2;
-    }
-    for (const design::FigureInfo& info : design::kFigureTable) {
-        text += ',';
-        AppendCsvField(text, ColumnName(info.key, info.unit));
-    }
-    text += ",error";
-    EndCsvRecord(text);
 
     int code = 0;
     design::Answer answer;
@@ -558,29 +561,25 @@ int RunRange(design::Request request, Field varied, const ValueRange& range) {
     for (std::uint32_t i = 0; i < range.count; ++i) {
         const double value = RangePoint(range, i);
         SetField(request, varied, value);
-        batch::AppendJsonDouble(text, value);
+        CsvRecord row(text);
+        batch::AppendJsonDouble(row.PlainField(), value);
         if (batch::RunDesign(request, batch::DesignNaming::kJson, answer, problem)) {
             if (volt_sized) {
-                text += ',';
-                batch::AppendJsonDouble(text, answer.inputs.volt);
+                batch::AppendJsonDouble(row.PlainField(), answer.inputs.volt);
             }
             if (cap_sized) {
-                text += ',';
-                batch::AppendJsonDouble(text, answer.inputs.cap);
-                text += ',';
-                batch::AppendJsonDouble(text, answer.e12_cap);
+                batch::AppendJsonDouble(row.PlainField(), answer.inputs.cap);
+                batch::AppendJsonDouble(row.PlainField(), answer.e12_cap);
             }
             for (const design::FigureInfo& info : design::kFigureTable) {
-                text += ',';
-                batch::AppendJsonDouble(text, answer.solution.figures.*info.member);
+                batch::AppendJsonDouble(row.PlainField(), answer.solution.figures.*info.member);
             }
-            text += ',';
+            row.EmptyFields(1);
         } else {
-            text.append(columns, ',');
-            AppendCsvCell(text, std::string(problem.error) + ": " + problem.message, false);
+            row.EmptyFields(columns).Field(std::string(problem.error) + ": " + problem.message);
             code = 1;
         }
-        EndCsvRecord(text);
+        row.End();
         out.MaybeFlush();
     }
     out.Flush();

@@ -1,78 +1,80 @@
-// rectcalc sweep KIND --drop X --volt X --res X: one input over a range, as CSV.
+// rectcalc sweep KIND --drop X --volt X --res X: one input over a range, one
+// report per point, as CSV or JSON Lines.
 #include <array>
 #include <string>
 
 #include "byte_streams.h"
 #include "commands.h"
-#include "csv_writer.h"
-#include "errors.h"
-#include "names.h"
+#include "json_writer.h"
+#include "outcome_formats.h"
 #include "sweep_range.h"
 
 namespace korvan::rectcalc {
 
 int RunSweep(const Options& options) {
-    const std::optional<TRectifierKind> kind = batch::KindFromName(options.positional[0]);
-    if (!kind) {
-        return UsageError(options.mode, "unknown kind " + std::string(options.positional[0]));
-    }
     // The inputs in the calculation's order: drop, volt, res.
-    constexpr std::array<std::string_view, 3> kInputNames = {"drop", "volt", "res"};
-    const std::array<std::string_view, 3> inputs = {*options.drop, *options.volt, *options.res};
+    const std::array<std::string_view, batch::kInputCount> texts = {*options.drop, *options.volt,
+                                                                    *options.res};
     const char separator = *options.separator;
-    int varied = -1;
+    std::size_t varied = batch::kInputCount;
     SweepRange range;
-    for (int i = 0; i < 3; ++i) {
-        if (!IsRangeText(inputs[i])) {
+    for (std::size_t i = 0; i < batch::kInputCount; ++i) {
+        if (!IsRangeText(texts[i])) {
             continue;
         }
-        if (varied >= 0) {
+        if (varied != batch::kInputCount) {
             return UsageError(options.mode, "only one of --drop, --volt and --res may be a range");
         }
         std::string problem;
-        if (!ParseSweepRange(inputs[i], separator, range, problem)) {
-            return UsageError(options.mode, "--" + std::string(kInputNames[i]) + " " +
-                                                std::string(inputs[i]) + ": " + problem);
+        if (!ParseSweepRange(texts[i], separator, range, problem)) {
+            return UsageError(options.mode, std::string(kOptionNames[i]) + " " +
+                                                std::string(texts[i]) + ": " + problem);
         }
         varied = i;
     }
-    if (varied < 0) {
+    if (varied == batch::kInputCount) {
         return UsageError(options.mode,
                           "one of --drop, --volt and --res must be a range FROM:TO:N[:log]");
     }
 
     OutputBuffer out;
     std::string& text = out.Text();
-    AppendCsvField(text, kInputNames[varied]);
-    for (const std::string_view key : batch::kQuantityKeys) {
-        AppendCsvCell(text, key, false);
+    if (!options.jsonl) {
+        CsvRecord header(text);
+        header.Field(kCsvInputColumns[varied]);
+        AppendCsvFigureHeader(header);
+        header.End();
     }
-    AppendCsvCell(text, "error", false);
-    EndCsvRecord(text);
-
     int code = 0;
-    std::array<std::string_view, 3> texts = inputs;
+    std::array<batch::InputText, batch::kInputCount> inputs;
+    for (std::size_t i = 0; i < batch::kInputCount; ++i) {
+        inputs[i] = {texts[i], separator};
+    }
     for (std::uint32_t i = 0; i < range.count; ++i) {
-        // The point as a number for the CSV, and as a text in the separator
-        // the other inputs are read with.
+        // The point as a number for the output, and as a text in the
+        // separator the other inputs are read with.
         const std::string point = SweepPoint(range, i, '.');
         const std::string point_text = separator == '.' ? point : SweepPoint(range, i, separator);
-        texts[varied] = point_text;
-        AppendCsvField(text, point);
-        try {
-            const TRectifierFigures figures =
-                BuildRectifierFigures(*kind, texts[0], texts[1], texts[2], separator);
-            for (const TRectifierFigure& figure : figures) {
-                text += ',';  // numbers never need quotes
-                batch::AppendFigureNumber(text, figure, separator);
-            }
-            text += ',';
-        } catch (const Exception& error) {
-            text.append(kRectifierQuantityCount, ',');
-            AppendCsvCell(text, std::string(error.ClassName()) + ": " + error.Message(), false);
+        inputs[varied].text = point_text;
+        const batch::ReportOutcome outcome = batch::ComputeReport(*options.kind, inputs, separator);
+        if (options.jsonl) {
+            // {"res": 1.25, ...}: the point is a JSON number as it stands.
+            text += "{\"";
+            text += batch::kInputKeys[varied];
+            text += "\": ";
+            text += point;
+            text += ", ";
+            batch::AppendJsonAnswerMembers(text, outcome, separator);
+            text += "}\n";
+        } else {
+            CsvRecord record(text);
+            record.PlainField() += point;
+            AppendCsvOutcome(record, outcome, separator, kOptionNames);
+            record.End();
+        }
+        if (!outcome.figures) {
             code = 1;
         }
-        EndCsvRecord(text);
         out.MaybeFlush();
     }
     out.Flush();

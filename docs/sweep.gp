@@ -1,5 +1,6 @@
 # Plots a rectcalc sweep over the load resistance, given as the datablock
-# $sweep (CSV: res, load_voltage, load_current, ..., transformer_rating, error).
+# $sweep (CSV: res_ohm, load_voltage_V, load_current_A, ..., transformer_rating_VA,
+# error).
 set terminal pngcairo size 900,560 font "DejaVu Sans,11"
 set output "docs/sweep-load-resistance.png"
 set datafile separator comma

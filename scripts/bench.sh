@@ -28,3 +28,8 @@ python3 bench/rectcalc_throughput.py build-software/bin/rectcalc 100000
 # rectcalc sweep: a million rows, streamed (target: 300,000 rows/s or more).
 echo "== rectcalc sweep, native"
 python3 bench/rectcalc_sweep_throughput.py build/bin/rectcalc
+
+# rectcalc design ranges: a million points each, streamed (goals: 50,000
+# points/s and 64 MiB of peak memory).
+echo "== rectcalc design ranges, native"
+python3 bench/design_sweep_throughput.py build/bin/rectcalc

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The calculator as a static web page: installs what is missing, builds the
-# calculation as WebAssembly (emscripten), exports the diagrams as SVG and
-# puts the page together in build/web/. Then serves that folder on
-# http://127.0.0.1:8080/ (loopback only) until stopped.
+# calculation as WebAssembly (emscripten), writes the page's markup, control
+# positions and page table from the page description (pages/), exports the
+# diagrams as SVG and puts the page together in build/web/. Then serves that
+# folder on http://127.0.0.1:8080/ (loopback only) until stopped.
 #   scripts/web.sh            build and serve
 #   scripts/web.sh --build    build only
 # KORVAN_NATIVE_BUILD (default: build) is the native build folder whose
-# diagram exporter writes the SVG files.
+# programs write the page from its description and the SVG files.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -24,9 +25,9 @@ esac
 korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_WEB_PACKAGES[@]}"
 
 native=${KORVAN_NATIVE_BUILD:-build}
-echo "== Diagram exporter (native build in $native)"
+echo "== Page writer and diagram exporter (native build in $native)"
 cmake -S . -B "$native" -DKORVAN_BUILD_UI=ON >/dev/null
-cmake --build "$native" --parallel "$(nproc)" --target export_diagrams
+cmake --build "$native" --parallel "$(nproc)" --target generate_web_page export_diagrams
 
 echo "== WebAssembly module"
 # Debian's emscripten finds its JavaScript tools (acorn) in Debian's Node.js
@@ -46,7 +47,8 @@ echo "== Page in build/web"
 out=build/web
 rm -rf "$out"
 mkdir -p "$out/diagrams"
-cp web/index.html web/korvan.css web/app.js "$wasm/korvan.mjs" "$wasm/korvan.wasm" "$out/"
+cp web/korvan.css web/app.js "$wasm/korvan.mjs" "$wasm/korvan.wasm" "$out/"
+"$native/bin/generate_web_page" web/index.html.in "$out" >/dev/null
 "$native/bin/export_diagrams" --svg "$out/diagrams" >/dev/null
 
 if [ "$serve" -eq 1 ]; then

@@ -89,7 +89,7 @@ class LongLine(unittest.TestCase):
         with open(self.output, "rb") as answer:
             text = answer.read()
         expected_start = b"{\"error\": \"EConvertError\", \"message\": \"'"
-        expected_end = b"' is not a valid floating point value\"}\n"
+        expected_end = b"' is not a valid floating point value\", \"field\": \"res\"}\n"
         self.assertTrue(text.startswith(expected_start), text[:80])
         self.assertTrue(text.endswith(expected_end), text[-80:])
         quoted = text[len(expected_start):-len(expected_end)]
@@ -119,7 +119,8 @@ class ManyLines(unittest.TestCase):
         (b'{"kind": "bridge", "drop": "0.7", "volt": "6", "res": "0"}',
          {"error": "EZeroDivide", "message": "Floating point division by zero"}),
         (b'{"kind": "three-phase-bridge", "drop": "0.7", "volt": "220", "res": "abc"}',
-         {"error": "EConvertError", "message": "'abc' is not a valid floating point value"}),
+         {"error": "EConvertError", "message": "'abc' is not a valid floating point value",
+          "field": "res"}),
         (b"not json", {"error": "usage", "message": "not a valid JSON text"}),
     ]
 

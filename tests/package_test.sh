@@ -139,10 +139,12 @@ for page in "${pages[@]}"; do
   fi
   grep -q '^NAME' "$scratch/page" || fail "$(basename "$page") has no NAME section"
 done
-if [ -e "$tree/share/man/man1/korvan-rectifier.1" ] || [ -e "$tree/share/man/man1/korvan-rectifier.1.gz" ]; then
-  LC_ALL=C.UTF-8 man -l "$tree"/share/man/man1/korvan-rectifier.1* 2>/dev/null | grep -q "$version" ||
-    fail "korvan-rectifier(1) does not state version $version"
-fi
+for name in korvan-rectifier rectcalc; do
+  if [ -e "$tree/share/man/man1/$name.1" ] || [ -e "$tree/share/man/man1/$name.1.gz" ]; then
+    LC_ALL=C.UTF-8 man -l "$tree"/share/man/man1/$name.1* 2>/dev/null | grep -q "$version" ||
+      fail "$name(1) does not state version $version"
+  fi
+done
 
 echo "== installed programs"
 report=$("$tree/bin/rectcalc" half-wave 0.7 6 8 2>&1)

@@ -31,6 +31,12 @@ KEYS = ["load_voltage", "load_current", "load_power", "ripple_factor", "pulsatio
 LABELS = ["负载电压:", "负载电流:", "负载功率:", "波纹系数:", "脉动系数:",
           "二极管承受最大反向电压Vdr:", "二极管平均电流:", "整流变压器平均计算容量Pt:"]
 UNITS = ["V", "A", "W", "", "", "V", "A", "VA"]
+# The CSV columns of the figures and of the inputs, each with its unit.
+CSV_FIGURES = ["load_voltage_V", "load_current_A", "load_power_W", "ripple_factor",
+               "pulsation_factor", "diode_reverse_voltage_V", "diode_current_A",
+               "transformer_rating_VA"]
+CSV_INPUTS = {"drop": "drop_V", "volt": "volt_V", "res": "res_ohm"}
+KIND_LIST = "(kinds: half-wave, full-wave, bridge, three-phase-half-wave, three-phase-bridge)"
 
 
 def run(args, stdin=b"", env=None):
@@ -65,11 +71,42 @@ def assert_values_match_lines(test, answer, sep=".", context=None):
     test.assertEqual(list(answer["values"].values()), expected, context)
 
 
+def rejected_input(drop, volt, res, sep="."):
+    """The first input whose text the model's parser rejects, by its member name."""
+    for key, text in zip(("drop", "volt", "res"), (drop, volt, res)):
+        try:
+            reference_model.parse(text, sep)
+        except reference_model.Rejected:
+            return key
+    return None
+
+
 def expected_answer(kind, drop, volt, res, sep="."):
     expected = reference_model.report(kind, drop, volt, res, sep)
     if isinstance(expected, list):
         return {"lines": expected}
-    return {"error": expected[0], "message": expected[1]}
+    answer = {"error": expected[0], "message": expected[1]}
+    if expected[0] == "EConvertError":
+        # Only a rejected text names its input; it comes before any fault.
+        answer["field"] = rejected_input(drop, volt, res, sep)
+    return answer
+
+
+def csv_rows(data):
+    text = data.decode()
+    assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""), text[-80:]
+    return list(csv.reader(io.StringIO(text, newline="")))
+
+
+def json_lines(data):
+    return [json.loads(line, parse_float=str, parse_int=str)
+            for line in data.decode().splitlines()]
+
+
+def usage_error(problem, subcommand=""):
+    """rectcalc's standard error for wrong usage: the problem and where help is."""
+    return ("rectcalc: %s\nTry 'rectcalc %s--help' for more information.\n"
+            % (problem, subcommand + " " if subcommand else ""))
 
 
 class CommandLine(unittest.TestCase):
@@ -80,15 +117,21 @@ class CommandLine(unittest.TestCase):
                          reference_model.report("half-wave", "0.7", "6", "8") + [""])
 
     def test_calculation_error_goes_to_stderr_with_exit_1(self):
+        # A rejected text is named by its argument; the inputs are read in
+        # order, so an overflowing VOLT is met before a rejected RES.
         for args, message in [
             (["bridge", "0.7", "6", "0"], "Floating point division by zero"),
             (["bridge", "6", "6", "0"], "Invalid floating point operation"),
             (["bridge", "0.7", "1E400", "x"], "Floating point overflow"),
-            (["bridge", "", "abc", "1"], "'' is not a valid floating point value"),
+            (["bridge", "", "abc", "1"], "DROP: '' is not a valid floating point value"),
+            (["bridge", "0.7", "abc", "x"], "VOLT: 'abc' is not a valid floating point value"),
+            (["bridge", "0.7", "6", "abc"], "RES: 'abc' is not a valid floating point value"),
+            (["three-phase-bridge", "1e4933", "6", "8"],
+             "DROP: '1e4933' is not a valid floating point value"),
         ]:
             result = run(args)
             self.assertEqual((result.returncode, result.stdout), (1, b""), args)
-            self.assertEqual(result.stderr.decode(), message + "\n")
+            self.assertEqual(result.stderr.decode(), "rectcalc: " + message + "\n", args)
 
     def test_negative_values_are_texts_and_double_dash_ends_options(self):
         expected = reference_model.report("half-wave", "0.7", "6", "-8")
@@ -99,24 +142,61 @@ class CommandLine(unittest.TestCase):
         result = run(["--", "half-wave", "0.7", "--jsonl", "8"])
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(),
-                         "'--jsonl' is not a valid floating point value\n")
+                         "rectcalc: VOLT: '--jsonl' is not a valid floating point value\n")
 
-    def test_usage_errors_exit_2(self):
-        for args in (["half-wave", "1", "2"], ["quarter-wave", "1", "2", "3"], ["--bogus"],
-                     ["--decimal-separator"], ["--decimal-separator", "ab", "bridge", "1", "2",
-                                               "3"], ["--jsonl", "bridge"], [],
-                     ["--csv", "bridge", "1", "2", "3"], ["--res", "1", "bridge", "1", "2", "3"],
-                     ["compare", "1", "2"], ["compare", "--csv", "--jsonl", "1", "2", "3"],
-                     ["compare", "--drop", "1", "1", "2", "3"],
-                     ["sweep", "bridge", "--drop", "1", "--volt", "2"],
-                     ["sweep", "bridge", "--drop", "1", "--volt", "2", "--res", "3"],
-                     ["sweep", "quarter-wave", "--drop", "1", "--volt", "2", "--res", "1:2:3"],
-                     ["sweep", "--jsonl", "bridge", "--drop", "1", "--volt", "2", "--res",
-                      "1:2:3"]):
+    def test_usage_errors_say_what_is_wrong_in_one_line_and_exit_2(self):
+        sweep_inputs = ["--drop", "1", "--volt", "2", "--res", "1:2:3"]
+        for args, problem in [
+            ([], "missing KIND DROP VOLT RES"),
+            (["half-wave", "1", "2"], "expected KIND DROP VOLT RES, got 3 arguments"),
+            (["half-wave", "1", "2", "3", "4"], "expected KIND DROP VOLT RES, got 5 arguments"),
+            (["quarter-wave", "1", "2", "3"], "unknown kind quarter-wave " + KIND_LIST),
+            (["Bridge", "0.7", "6", "8"], "unknown kind Bridge " + KIND_LIST),
+            (["--bogus"], "unknown option --bogus"),
+            (["--decimal-separator"], "--decimal-separator needs a value"),
+            (["--decimal-separator", "ab", "bridge", "1", "2", "3"],
+             "the decimal separator must be exactly one character"),
+            (["--csv", "--json", "bridge", "1", "2", "3"], "choose one of --csv and --json"),
+            (["--res", "1", "bridge", "1", "2", "3"],
+             "--drop, --volt and --res belong to sweep; the report takes KIND DROP VOLT RES"),
+            (["--jsonl", "bridge"], "--jsonl reads its requests from standard input and takes "
+             "no other arguments (--json writes one report as JSON)"),
+            (["--jsonl", "--csv"], "--jsonl answers in JSON Lines and takes neither --csv nor "
+             "--json"),
+        ]:
             result = run(args)
-            self.assertEqual(result.returncode, 2, args)
-            self.assertIn(b"usage:", result.stderr)
-            self.assertEqual(result.stdout, b"")
+            self.assertEqual((result.returncode, result.stdout), (2, b""), args)
+            self.assertEqual(result.stderr.decode(), usage_error(problem), args)
+        for subcommand, args, problem in [
+            ("compare", ["1", "2"], "expected DROP VOLT RES, got 2 arguments"),
+            ("compare", ["--csv", "--jsonl", "1", "2", "3"], "choose one of --csv and --jsonl"),
+            ("compare", ["--json", "1", "2", "3"],
+             "compare writes JSON Lines, one answer per circuit: use --jsonl"),
+            ("compare", ["--drop", "1", "1", "2", "3"],
+             "compare takes DROP VOLT RES as arguments, not --drop, --volt or --res"),
+            ("compare", ["--bogus", "1", "2", "3"], "unknown option --bogus"),
+            ("sweep", ["bridge", "--drop", "1", "--volt", "2"],
+             "sweep needs --drop, --volt and --res; missing --res"),
+            ("sweep", ["bridge", "--volt", "1:2:2"],
+             "sweep needs --drop, --volt and --res; missing --drop and --res"),
+            ("sweep", ["bridge", "0.7", "12", "1:2:2"], "sweep takes DROP VOLT RES as options: "
+             "rectcalc sweep bridge --drop 0.7 --volt 12 --res 1:2:2"),
+            ("sweep", ["bridge", "12", *sweep_inputs], "sweep takes one KIND and the inputs "
+             "as --drop X --volt X --res X, got 2 arguments"),
+            ("sweep", ["bridge", "--drop", "1", "--volt", "2", "--res", "3"],
+             "one of --drop, --volt and --res must be a range FROM:TO:N[:log]"),
+            ("sweep", ["quarter-wave", *sweep_inputs], "unknown kind quarter-wave " + KIND_LIST),
+            ("sweep", sweep_inputs, "missing KIND " + KIND_LIST),
+            ("sweep", ["--json", "bridge", *sweep_inputs],
+             "sweep writes JSON Lines, one answer per point: use --jsonl"),
+            ("sweep", ["--csv", "--jsonl", "bridge", *sweep_inputs],
+             "choose one of --csv and --jsonl"),
+            ("sweep", ["bridge", "--drop", "1:2:2", "--volt", "2", "--res", "1:2:3"],
+             "only one of --drop, --volt and --res may be a range"),
+        ]:
+            result = run([subcommand, *args])
+            self.assertEqual((result.returncode, result.stdout), (2, b""), args)
+            self.assertEqual(result.stderr.decode(), usage_error(problem, subcommand), args)
 
     def test_help_and_version(self):
         for args, expected in [(["--help"], b"rectcalc compare"), (["-h"], b"rectcalc compare"),
@@ -164,20 +244,34 @@ class CommandLine(unittest.TestCase):
         result = run(["bridge", text, "6", "8"])
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.decode(),
-                         "'%s' is not a valid floating point value\n" % text)
+                         "rectcalc: DROP: '%s' is not a valid floating point value\n" % text)
 
 
 class ManPageAndCompletion(unittest.TestCase):
-    """The installed man page and completion keep in step with --help."""
-    FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli")
+    """The installed man page, the completion and the README keep in step
+    with --help."""
+    SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
-    def read(self, name):
-        with open(os.path.join(self.FOLDER, name), encoding="utf-8") as file:
+    def read(self, *path):
+        with open(os.path.join(*path), encoding="utf-8") as file:
             return file.read()
 
+    def manual(self):
+        # The page as configured with the version, in the build tree beside
+        # the program (BUILD/bin/rectcalc, BUILD/cli/rectcalc.1).
+        program = os.path.abspath(RECTCALC[-1])
+        path = os.path.join(os.path.dirname(os.path.dirname(program)), "cli", "rectcalc.1")
+        self.assertTrue(os.path.exists(path), "no configured man page at " + path)
+        return self.read(path).replace("\\-", "-").replace("\\(aq", "'")
+
+    def readme_section(self):
+        readme = self.read(self.SOURCE, "README.md")
+        start = readme.index("## Command-line companion")
+        return readme[start:readme.index("\n## ", readme.index("## Scripting"))]
+
     def test_every_option_and_kind_is_documented_and_completed(self):
-        manual = self.read("rectcalc.1").replace("\\-", "-")
-        completion = self.read("rectcalc.bash-completion")
+        manual = self.manual()
+        completion = self.read(self.SOURCE, "cli", "rectcalc.bash-completion")
         for mode in ([], ["compare"], ["sweep"]):
             help_text = run(mode + ["--help"]).stdout.decode()
             for option in set(re.findall(r"--[a-z-]+", help_text)):
@@ -188,6 +282,23 @@ class ManPageAndCompletion(unittest.TestCase):
             self.assertIn(word, completion)
         version = run(["--version"]).stdout.decode().split()[1]
         self.assertIn('"Korvan %s"' % version, manual)
+        self.assertNotIn("@", manual)
+
+    def test_help_man_page_and_readme_agree_on_the_machine_formats(self):
+        help_text = run(["--help"]).stdout.decode()
+        manual = self.manual()
+        readme = self.readme_section()
+        names = CSV_FIGURES + list(CSV_INPUTS.values()) + KEYS + ['"field"', "--csv", "--json",
+                                                                   "--jsonl"]
+        for name in names:
+            for text, where in [(help_text, "--help"), (manual, "man page"), (readme, "README")]:
+                self.assertIn(name, text.replace("\n", " "), (name, where))
+        # What VOLT is, on each kind.
+        for text in (help_text, manual):
+            flat = " ".join(text.split())
+            for phrase in ["the whole secondary for half-wave and bridge",
+                           "half the centre-tapped secondary", "the phase voltage for"]:
+                self.assertIn(phrase, flat)
 
 
 class JsonLines(unittest.TestCase):
@@ -220,8 +331,11 @@ class JsonLines(unittest.TestCase):
         self.assertEqual(answers[13], {"error": "EZeroDivide",
                                        "message": "Floating point division by zero"})
         self.assertEqual(answers[14], {"error": "EConvertError",
-                                       "message": "'0\u00007' is not a valid floating point value"})
-        self.assertEqual(answers[15]["message"], "'６' is not a valid floating point value")
+                                       "message": "'0\u00007' is not a valid floating point value",
+                                       "field": "drop"})
+        self.assertEqual(answers[15], {"error": "EConvertError",
+                                       "message": "'６' is not a valid floating point value",
+                                       "field": "volt"})
         self.assertEqual(answers[16], answers[0])
 
     def test_megabyte_text_in_a_line(self):
@@ -388,37 +502,46 @@ class Compare(unittest.TestCase):
         for kind in KINDS[:4]:
             self.assertIn("lines", expected_answer(kind, *self.FAILING))
 
+    def test_a_rejected_text_is_told_once(self):
+        result = run(["compare", "0.7", "6", "x"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "rectcalc: RES: 'x' is not a valid floating point value\n")
+        for row in result.stdout.decode().splitlines()[1:]:
+            self.assertEqual(row.split()[-5:], ["EConvertError"] * 5, row)
+
     def test_csv(self):
         result = run(["compare", "--csv", *self.FAILING])
-        self.assertEqual(result.returncode, 1)
-        text = result.stdout.decode()
-        self.assertTrue(text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""))
-        rows = list(csv.reader(io.StringIO(text, newline="")))
-        self.assertEqual(rows[0], ["quantity", "label", "unit"] + KINDS)
-        self.assertEqual([row[0] for row in rows[1:]], KEYS)
-        self.assertEqual([row[1] for row in rows[1:]], [label[:-1] for label in LABELS])
-        self.assertEqual([row[2] for row in rows[1:]], UNITS)
-        for index, kind in enumerate(KINDS[:4]):
+        self.assertEqual((result.returncode, result.stderr), (1, b""))
+        rows = csv_rows(result.stdout)
+        self.assertEqual(rows[0], ["kind"] + CSV_FIGURES + ["error"])
+        self.assertEqual([row[0] for row in rows[1:]], KINDS)
+        for row, kind in zip(rows[1:5], KINDS):
             expected = line_numbers(reference_model.report(kind, *self.FAILING))
-            self.assertEqual([row[3 + index] for row in rows[1:]], expected, kind)
-        self.assertEqual({row[7] for row in rows[1:]}, {"EOverflow"})
+            self.assertEqual(row[1:], expected + [""], kind)
+        self.assertEqual(rows[5][1:], [""] * 8 + ["EOverflow: Floating point overflow"])
         # Numbers use "." even with another separator for the inputs.
         comma = run(["compare", "--csv", "--decimal-separator", ",", "0,7", "6", "8"])
-        rows = list(csv.reader(io.StringIO(comma.stdout.decode(), newline="")))
-        self.assertEqual(rows[1][3], "2.385")
+        self.assertEqual(csv_rows(comma.stdout)[1][1], "2.385")
+        # A rejected text is named as on the command line.
+        rows = csv_rows(run(["compare", "--csv", "0.7", "x,y", "8"]).stdout)
+        self.assertEqual({row[9] for row in rows[1:]},
+                         {"EConvertError: VOLT: 'x,y' is not a valid floating point value"})
 
     def test_jsonl(self):
         result = run(["compare", "--jsonl", *self.FAILING])
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout.count(b"\n"), 1)
-        answer = json.loads(result.stdout, parse_float=str, parse_int=str)
-        self.assertEqual(list(answer), KINDS)
-        for kind in KINDS[:4]:
-            self.assertEqual(answer[kind]["lines"],
-                             reference_model.report(kind, *self.FAILING))
-            assert_values_match_lines(self, answer[kind])
-        self.assertEqual(answer["three-phase-bridge"],
-                         {"error": "EOverflow", "message": "Floating point overflow"})
+        self.assertEqual((result.returncode, result.stderr), (1, b""))
+        answers = json_lines(result.stdout)
+        self.assertEqual([list(answer)[0] for answer in answers], ["kind"] * 5)
+        self.assertEqual([answer.pop("kind") for answer in answers], KINDS)
+        for kind, answer in zip(KINDS[:4], answers):
+            self.assertEqual(answer["lines"], reference_model.report(kind, *self.FAILING))
+            assert_values_match_lines(self, answer)
+        self.assertEqual(answers[4], {"error": "EOverflow", "message": "Floating point overflow"})
+        answers = json_lines(run(["compare", "--jsonl", "abc", "6", "8"]).stdout)
+        self.assertEqual(answers[2], {"kind": "bridge", "error": "EConvertError",
+                                      "message": "'abc' is not a valid floating point value",
+                                      "field": "drop"})
 
 
 def sweep(kind, drop, volt, res, *extra):
@@ -474,7 +597,7 @@ def expected_points(first, last, count, logarithmic=False):
 
 
 class Sweep(unittest.TestCase):
-    HEADER_TAIL = KEYS + ["error"]
+    HEADER_TAIL = CSV_FIGURES + ["error"]
 
     def test_exact_point_texts(self):
         for range_text, points in [
@@ -491,7 +614,7 @@ class Sweep(unittest.TestCase):
             ("0.123456789012345678:0.2:2", ["0.123456789012346", "0.2"]),
         ]:
             result, rows = sweep("bridge", "0.7", range_text, "8")
-            self.assertEqual(rows[0], ["volt"] + self.HEADER_TAIL, range_text)
+            self.assertEqual(rows[0], ["volt_V"] + self.HEADER_TAIL, range_text)
             self.assertEqual([row[0] for row in rows[1:]], points, range_text)
 
     def test_points_against_exact_arithmetic(self):
@@ -514,7 +637,7 @@ class Sweep(unittest.TestCase):
             ("full-wave", "0.7", "-10:10:9", "8", 0),
         ]:
             result, rows = sweep(kind, drop, volt, res)
-            self.assertEqual(rows[0][0], ["drop", "volt", "res"][[":" in t for t in (
+            self.assertEqual(rows[0][0], ["drop_V", "volt_V", "res_ohm"][[":" in t for t in (
                 drop, volt, res)].index(True)])
             for row in rows[1:]:
                 texts = [row[0] if ":" in t else t for t in (drop, volt, res)]
@@ -539,10 +662,11 @@ class Sweep(unittest.TestCase):
     def test_csv_quoting(self):
         result, rows = sweep("bridge", 'a,"b', "6", "1:2:2")
         self.assertEqual(result.returncode, 1)
-        message = "EConvertError: 'a,\"b' is not a valid floating point value"
+        message = "EConvertError: --drop: 'a,\"b' is not a valid floating point value"
         self.assertEqual([row[9] for row in rows[1:]], [message, message])
         raw = result.stdout.decode()
-        self.assertIn('"EConvertError: \'a,""b\' is not a valid floating point value"\r\n', raw)
+        self.assertIn('"EConvertError: --drop: \'a,""b\' is not a valid floating point value"\r\n',
+                      raw)
         self.assertTrue(raw.endswith("\r\n"))
         # A separator of "," makes the inputs contain commas; the CSV numbers keep ".".
         result, rows = sweep("bridge", "0,7", "6", "1,5:2:2", "--decimal-separator", ",")
@@ -563,9 +687,136 @@ class Sweep(unittest.TestCase):
             result, _ = sweep("bridge", "0.7", "6", range_text)
             self.assertEqual((result.returncode, result.stdout), (2, b""), range_text)
             self.assertIn(why, result.stderr.decode(), range_text)
+            problem, hint, end = result.stderr.decode().split("\n")
+            self.assertTrue(problem.startswith("rectcalc: --res %s: " % range_text), range_text)
+            self.assertEqual((hint, end), ("Try 'rectcalc sweep --help' for more information.",
+                                           ""))
         result, _ = sweep("bridge", "0:1:2", "6", "1:2:3")
         self.assertEqual(result.returncode, 2)
         self.assertIn("only one", result.stderr.decode())
+
+    def test_jsonl_writes_one_answer_per_point_the_point_first(self):
+        for args, key, code in [
+            (["bridge", "--drop", "0.7", "--volt", "6", "--res", "-1:1:5"], "res", 1),
+            (["half-wave", "--drop", "0.7", "--volt", "1e300:1e310:3", "--res", "1e300"], "volt",
+             1),
+            (["full-wave", "--drop", "0:1.4:8", "--volt", "220", "--res", "100"], "drop", 0),
+            (["bridge", "--drop", "x", "--volt", "6", "--res", "1:2:2"], "res", 1),
+            (["bridge", "--drop", "0,7", "--volt", "6", "--res", "1,5:2:2",
+              "--decimal-separator", ","], "res", 0),
+        ]:
+            result = run(["sweep", "--jsonl", *args])
+            self.assertEqual((result.returncode, result.stderr), (code, b""), args)
+            answers = json_lines(result.stdout)
+            rows = csv_rows(run(["sweep", *args]).stdout)
+            self.assertEqual(len(answers), len(rows) - 1, args)
+            separator = args[-1] if "--decimal-separator" in args else "."
+            for answer, row in zip(answers, rows[1:]):
+                self.assertEqual(list(answer)[0], key, args)
+                # The point as the CSV writes it, a JSON number.
+                self.assertEqual(answer.pop(key), row[0], args)
+                texts = {name: args[args.index("--" + name) + 1] for name in ("drop", "volt",
+                                                                              "res")}
+                texts[key] = row[0].replace(".", separator)
+                expected = expected_answer(args[0], texts["drop"], texts["volt"], texts["res"],
+                                           separator)
+                if "lines" in expected:
+                    self.assertEqual(answer["lines"], expected["lines"], args)
+                    assert_values_match_lines(self, answer, separator, args)
+                    self.assertEqual(row[1:], list(answer["values"].values()) + [""], args)
+                else:
+                    self.assertEqual(answer, expected, args)
+
+
+class FormatsAgree(unittest.TestCase):
+    """The report, compare, sweep and batch mode write the same answer and the
+    same CSV record for the same inputs."""
+    CASES = [("0.7", "6", "8"), ("0", "1e154", "2"), ("0.7", "6", "0"), ("6", "6", "0"),
+             ("0.7", "abc", "8"), ("1e400", "6", "8"), ("x", "1e400", "8"), ("-0", "0", "1E-400")]
+    NAMES = {"drop": ("DROP", "--drop"), "volt": ("VOLT", "--volt"), "res": ("RES", "--res")}
+
+    def expected_record(self, answer, name_index):
+        if "lines" in answer:
+            return line_numbers(answer["lines"]) + [""]
+        text = answer["message"]
+        if "field" in answer:
+            text = self.NAMES[answer["field"]][name_index] + ": " + text
+        return [""] * 8 + [answer["error"] + ": " + text]
+
+    def test_every_mode_answers_alike(self):
+        # Batch mode, checked against the model, is the reference; each case
+        # runs compare on every circuit and the other modes on one of them.
+        batch = jsonl([{"kind": kind, "drop": drop, "volt": volt, "res": res}
+                       for drop, volt, res in self.CASES for kind in KINDS], raw_numbers=True)
+        for case, texts in enumerate(self.CASES):
+            answers = batch[case * len(KINDS):(case + 1) * len(KINDS)]
+            failed = ["error" in answer for answer in answers]
+            for kind, answer in zip(KINDS, answers):
+                expected = expected_answer(kind, *texts)
+                if "lines" in expected:
+                    self.assertEqual(answer["lines"], expected["lines"], (kind, texts))
+                    assert_values_match_lines(self, answer, context=(kind, texts))
+                else:
+                    self.assertEqual(answer, expected, (kind, texts))
+
+            result = run(["compare", "--jsonl", *texts])
+            self.assertEqual((result.returncode, result.stderr), (int(any(failed)), b""), texts)
+            self.assertEqual(json_lines(result.stdout),
+                             [dict(kind=kind, **answer) for kind, answer in zip(KINDS, answers)],
+                             texts)
+            result = run(["compare", "--csv", *texts])
+            self.assertEqual((result.returncode, result.stderr), (int(any(failed)), b""), texts)
+            self.assertEqual(csv_rows(result.stdout),
+                             [["kind"] + CSV_FIGURES + ["error"]] +
+                             [[kind] + self.expected_record(answer, 0)
+                              for kind, answer in zip(KINDS, answers)], texts)
+
+            index = case % len(KINDS)
+            kind, answer, code = KINDS[index], answers[index], int(failed[index])
+            context = (kind, texts)
+            result = run(["--json", kind, *texts])
+            self.assertEqual((result.returncode, result.stderr), (code, b""), context)
+            self.assertEqual(json_lines(result.stdout), [answer], context)
+            result = run(["--csv", kind, *texts])
+            self.assertEqual((result.returncode, result.stderr), (code, b""), context)
+            self.assertEqual(csv_rows(result.stdout),
+                             [CSV_FIGURES + ["error"], self.expected_record(answer, 0)], context)
+            # A sweep of one point over the load resistance.
+            one_point = ["sweep", kind, "--drop", texts[0], "--volt", texts[1],
+                         "--res", "%s:%s:1" % (texts[2], texts[2])]
+            result = run(one_point + ["--jsonl"])
+            self.assertEqual((result.returncode, result.stderr), (code, b""), context)
+            [point_answer] = json_lines(result.stdout)
+            self.assertEqual(list(point_answer)[0], "res", context)
+            self.assertEqual(Fraction(point_answer.pop("res")), Fraction(texts[2]), context)
+            self.assertEqual(point_answer, answer, context)
+            result = run(one_point)
+            self.assertEqual((result.returncode, result.stderr), (code, b""), context)
+            header, row = csv_rows(result.stdout)
+            self.assertEqual(header, ["res_ohm"] + CSV_FIGURES + ["error"], context)
+            self.assertEqual(Fraction(row[0]), Fraction(texts[2]), context)
+            self.assertEqual(row[1:], self.expected_record(answer, 1), context)
+
+    def test_machine_formats_read_and_write_dots_whatever_the_locale(self):
+        env = german_locale()
+        for args in (["--json", "half-wave", "0.7", "6", "8"],
+                     ["--csv", "half-wave", "0.7", "6", "8"],
+                     ["compare", "--jsonl", "0.7", "6", "8"],
+                     ["sweep", "--jsonl", "bridge", "--drop", "0.7", "--volt", "6", "--res",
+                      "1:2:3"]):
+            german, plain = run(args, env=env), run(args)
+            self.assertEqual((german.returncode, german.stdout), (0, plain.stdout), args)
+            self.assertNotIn(b"2,385", german.stdout, args)
+        answer = json.loads(run(["--json", "half-wave", "0.7", "6", "8"], env=env).stdout)
+        self.assertEqual(answer["lines"][1], "负载电压:2.385V")
+        # With a separator given, the lines follow it and the numbers keep ".".
+        comma = run(["--json", "--decimal-separator", ",", "half-wave", "0,7", "6", "8"])
+        answer = json.loads(comma.stdout, parse_float=str)
+        self.assertEqual(answer["lines"][1], "负载电压:2,385V")
+        self.assertEqual(answer["values"]["load_voltage"], "2.385")
+        rows = csv_rows(run(["--csv", "--decimal-separator", ",", "half-wave", "0,7", "6",
+                             "8"]).stdout)
+        self.assertEqual(rows[1][0], "2.385")
 
 
 def random_text(rng):

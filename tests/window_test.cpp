@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Umain.h"
 #include "application.h"
@@ -52,9 +55,10 @@ class BoxWatcher {
     QTimer timer_;
 };
 
-QString Report(const char* drop, const char* volt, const char* res, korvan::TRectifierKind kind) {
+QString Report(const char* drop, const char* volt, const char* res, korvan::TRectifierKind kind,
+               char separator = '.') {
     QString text;
-    for (const std::string& line : korvan::BuildRectifierReport(kind, drop, volt, res, '.')) {
+    for (const std::string& line : korvan::BuildRectifierReport(kind, drop, volt, res, separator)) {
         text += QString::fromStdString(line) + "\n";
     }
     return text;
@@ -71,6 +75,59 @@ class WindowTest : public QObject {
     QList<QPlainTextEdit*> Memos() const {
         return {window->Memo, window->Memo1, window->Memo3, window->Memo2, window->Memo4};
     }
+
+    QList<QPushButton*> Buttons() const {
+        return {window->BitBtnCalc, window->BitBtnCalc1, window->BitBtnCalc3, window->BitBtnCalc2,
+                window->BitBtnCalc4};
+    }
+
+    // A page's edits in reading order: diode drop, secondary voltage, load resistance.
+    QList<QLineEdit*> Edits(int page) const {
+        const QList<QLineEdit*> edits[] = {{window->EditVd, window->EditV2, window->EditR},
+                                           {window->EditVd1, window->EditV22, window->EditRL},
+                                           {window->EditVd2, window->EditV32, window->EditRL3},
+                                           {window->EditVd4, window->EditV42, window->EditRL4},
+                                           {window->EditVd5, window->EditV52, window->EditRL5}};
+        return edits[page];
+    }
+
+    // Puts de_DE.UTF-8, whose decimal symbol is ",", into the environment
+    // that the window reads its separator from (LC_ALL), made once with
+    // localedef into a temporary folder where the system lacks it; cleanup()
+    // puts the environment back. False where the locale cannot be had.
+    bool UseCommaLocale() {
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        if (korvan::ReadLocaleDecimalSeparator() == ',') {
+            return true;
+        }
+        if (!locale_folder.isValid()) {
+            return false;
+        }
+        const QString made = locale_folder.filePath("de_DE.UTF-8");
+        if (!QFileInfo::exists(made)) {
+            QProcess localedef;
+            localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", made});
+            localedef.waitForFinished(120000);
+        }
+        qputenv("LOCPATH", QFile::encodeName(locale_folder.path()));
+        return korvan::ReadLocaleDecimalSeparator() == ',';
+    }
+
+    static void RestoreVariable(const char* name, const std::optional<QByteArray>& value) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+
+    static std::optional<QByteArray> SavedVariable(const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+
+    QTemporaryDir locale_folder;
+    std::optional<QByteArray> saved_lc_all;
+    std::optional<QByteArray> saved_locpath;
 
     QString FocusName() const {
         QWidget* focus = QApplication::focusWidget();
@@ -94,6 +151,8 @@ class WindowTest : public QObject {
 
   private slots:
     void initTestCase() {
+        saved_lc_all = SavedVariable("LC_ALL");
+        saved_locpath = SavedVariable("LOCPATH");
         // The offscreen platform warns about a window-manager feature it lacks.
         static QtMessageHandler previous = nullptr;
         previous = qInstallMessageHandler(
@@ -112,6 +171,8 @@ class WindowTest : public QObject {
 
     void cleanup() {
         window.reset();
+        RestoreVariable("LC_ALL", saved_lc_all);
+        RestoreVariable("LOCPATH", saved_locpath);
         QCOMPARE(QApplication::topLevelWidgets().size() > 0 &&
                      QApplication::activeModalWidget() != nullptr,
                  false);
@@ -317,8 +378,7 @@ class WindowTest : public QObject {
         QFETCH(QString, drop);
         QFETCH(QString, volt);
         QFETCH(QString, res);
-        QPushButton* buttons[] = {window->BitBtnCalc, window->BitBtnCalc1, window->BitBtnCalc3,
-                                  window->BitBtnCalc2, window->BitBtnCalc4};
+        const QList<QPushButton*> buttons = Buttons();
         window->PageControl1->setCurrentIndex(page);
         QTest::mouseClick(buttons[page], Qt::LeftButton);
         QTest::mouseClick(buttons[page], Qt::LeftButton);  // a second press replaces the first
@@ -578,6 +638,84 @@ class WindowTest : public QObject {
         QEvent change(QEvent::LocaleChange);
         QApplication::sendEvent(window.get(), &change);
         QCOMPARE(window->DecimalSeparator(), korvan::ReadLocaleDecimalSeparator());
+    }
+
+    // The window made where the decimal symbol is ",": the default texts are
+    // shown with it, and the first press on them gives the report.
+    void commaLocaleDefaultsGiveTheReport_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("defaults");
+        QTest::addColumn<QString>("voltage_line");
+        QTest::newRow("half-wave")
+            << 0 << 0 << QStringList{"0,7", "6", "8"} << QString::fromUtf8("负载电压:2,385V");
+        QTest::newRow("full-wave")
+            << 1 << 1 << QStringList{"0,7", "6", "8"} << QString::fromUtf8("负载电压:4,77V");
+        QTest::newRow("bridge") << 2 << 2 << QStringList{"0,7", "6", "8"}
+                                << QString::fromUtf8("负载电压:4,77V");
+        QTest::newRow("three-phase half-wave")
+            << 3 << 3 << QStringList{"0,7", "220", "100"} << QString::fromUtf8("负载电压:256,581V");
+        QTest::newRow("three-phase bridge")
+            << 4 << 4 << QStringList{"0,7", "220", "100"} << QString::fromUtf8("负载电压:513,162V");
+    }
+
+    void commaLocaleDefaultsGiveTheReport() {
+        QFETCH(int, page);
+        QFETCH(int, kind);
+        QFETCH(QStringList, defaults);
+        QFETCH(QString, voltage_line);
+        if (!UseCommaLocale()) {
+            QSKIP("the de_DE.UTF-8 locale cannot be made here");
+        }
+        window = std::make_unique<TFrmMain>();
+        ShowAndActivate();
+        QCOMPARE(window->DecimalSeparator(), ',');
+        QStringList shown;
+        for (QLineEdit* edit : Edits(page)) {
+            shown << edit->text();
+        }
+        QCOMPARE(shown, defaults);
+        window->PageControl1->setCurrentIndex(page);
+        BoxWatcher watcher;
+        QTest::mouseClick(Buttons()[page], Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), size_t{0});
+        const QString report = Memos()[page]->toPlainText();
+        QCOMPARE(report,
+                 Report(defaults[0].toLatin1(), defaults[1].toLatin1(), defaults[2].toLatin1(),
+                        static_cast<korvan::TRectifierKind>(kind), ','));
+        QCOMPARE(report.split('\n').value(1), voltage_line);
+    }
+
+    // A change of the decimal symbol rewrites the defaults still shown; a
+    // typed text stays as typed and is read by the new rule.
+    void localeChangeRewritesOnlyTheDefaults() {
+        if (!UseCommaLocale()) {
+            QSKIP("the de_DE.UTF-8 locale cannot be made here");
+        }
+        window->PageControl1->setCurrentIndex(1);
+        window->EditV22->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(window->EditV22, "7.5");
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(window.get(), &change);
+        QCOMPARE(window->DecimalSeparator(), ',');
+        QCOMPARE(window->EditVd1->text(), QString("0,7"));
+        QCOMPARE(window->EditV22->text(), QString("7.5"));
+        QCOMPARE(window->EditRL->text(), QString("8"));
+        QCOMPARE(window->EditVd5->text(), QString("0,7"));
+        BoxWatcher watcher;
+        QTest::mouseClick(window->BitBtnCalc1, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), size_t{1});
+        QCOMPARE(watcher.seen.front().text, QString("'7.5' is not a valid floating point value."));
+        window->PageControl1->setCurrentIndex(0);
+        QTest::mouseClick(window->BitBtnCalc, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), size_t{1});
+        QCOMPARE(window->Memo->toPlainText(),
+                 Report("0,7", "6", "8", korvan::TRectifierKind::rkSinglePhaseHalfWave, ','));
+
+        window->SetDecimalSeparator('.');
+        QCOMPARE(window->EditVd->text(), QString("0.7"));
+        QCOMPARE(window->EditVd1->text(), QString("0.7"));
+        QCOMPARE(window->EditV22->text(), QString("7.5"));
     }
 
     void fullStopRule_data() {

@@ -7,13 +7,16 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <algorithm>
 #include <limits>
+#include <string_view>
 #include <variant>
 
 #include "application.h"
 #include "images/application_icon.h"
 #include "images/circuit_diagrams.h"
 #include "numeric_text.h"
+#include "page_description.h"
 
 namespace korvan {
 
@@ -99,7 +102,7 @@ class DiagramPicture final : public QObject {
 
 }  // namespace
 
-// ---- Layout tables ---------------------------------------------------------
+// ---- The window's members for the page description --------------------------
 
 namespace {
 
@@ -109,123 +112,144 @@ using LabelMember = QLabel* TFrmMain::*;
 using EditMember = TEdit* TFrmMain::*;
 using ButtonMember = TBitBtn* TFrmMain::*;
 using MemoMember = TMemo* TFrmMain::*;
+using Member =
+    std::variant<SheetMember, GroupMember, LabelMember, EditMember, ButtonMember, MemoMember>;
 
-struct PageRow {
-    SheetMember sheet;
-    const char* name;
-    const char* caption;
+// The member that holds the sheet or control of that name; the member's type
+// is the Qt class the window makes for it.
+struct MemberRow {
+    Member member;
+    std::string_view name;
 };
 
-constexpr PageRow kPages[] = {
-    {&TFrmMain::TabSheet1, "TabSheet1", "单相半波整流电路"},
-    {&TFrmMain::TabSheet2, "TabSheet2", "单相全波整流"},
-    {&TFrmMain::TabSheet3, "TabSheet3", "单相桥式整流"},
-    {&TFrmMain::TabSheet4, "TabSheet4", "三相半波整流"},
-    {&TFrmMain::TabSheet5, "TabSheet5", "3相桥式整流"},
-};
-
-struct Geometry {
-    int left, top, width, height;
-};
-
-// One control: its member, object name, parent (a page or a group box),
-// geometry within the parent and caption or default text. Pictures have no
-// text. Parents come before their children.
-struct ControlRow {
-    std::variant<GroupMember, LabelMember, EditMember, ButtonMember, MemoMember> member;
-    const char* name;
-    std::variant<SheetMember, GroupMember> parent;
-    Geometry geometry;
-    const char* text;
-};
-
-#define KORVAN_CONTROL(member, parent, left, top, width, height, text)                  \
-    ControlRow {                                                                        \
-        &TFrmMain::member, #member, &TFrmMain::parent, {left, top, width, height}, text \
+#define KORVAN_MEMBER(member)      \
+    MemberRow {                    \
+        &TFrmMain::member, #member \
     }
 
-const ControlRow kControls[] = {
-    // Page 1: single-phase half-wave.
-    KORVAN_CONTROL(Image1, TabSheet1, 0, 8, 239, 84, nullptr),
-    KORVAN_CONTROL(GroupBox1, TabSheet1, 0, 96, 313, 441, "单相半波整流"),
-    KORVAN_CONTROL(Label1, GroupBox1, 8, 32, 108, 12, "二极管正向压降(V):"),
-    KORVAN_CONTROL(Label2, GroupBox1, 8, 64, 114, 12, "变压器次边电压(V)："),
-    KORVAN_CONTROL(Label3, GroupBox1, 8, 96, 102, 12, "负载电阻值(omu)："),
-    KORVAN_CONTROL(EditVd, GroupBox1, 120, 24, 177, 20, "0.7"),
-    KORVAN_CONTROL(EditV2, GroupBox1, 128, 56, 121, 20, "6"),
-    KORVAN_CONTROL(EditR, GroupBox1, 120, 88, 121, 20, "8"),
-    KORVAN_CONTROL(BitBtnCalc, GroupBox1, 224, 128, 75, 25, "计算"),
-    KORVAN_CONTROL(GroupBox2, TabSheet1, 320, 8, 529, 529, "计算结果区"),
-    KORVAN_CONTROL(Memo, GroupBox2, 8, 24, 505, 489, ""),
-    // Page 2: single-phase full-wave, centre-tapped.
-    KORVAN_CONTROL(Image2, TabSheet2, 0, 16, 239, 100, nullptr),
-    KORVAN_CONTROL(GroupBox3, TabSheet2, 0, 128, 305, 409, "单相全波整流电路"),
-    KORVAN_CONTROL(Label4, GroupBox3, 8, 32, 96, 12, "二极管压降(Vd)："),
-    KORVAN_CONTROL(Label5, GroupBox3, 8, 64, 150, 12, "变压器次边对抽头电压(V)："),
-    KORVAN_CONTROL(Label6, GroupBox3, 8, 96, 102, 12, "负载电阻值(Omu)："),
-    KORVAN_CONTROL(EditVd1, GroupBox3, 104, 24, 121, 20, "0.7"),
-    KORVAN_CONTROL(EditV22, GroupBox3, 160, 56, 121, 20, "6"),
-    KORVAN_CONTROL(EditRL, GroupBox3, 112, 88, 121, 20, "8"),
-    KORVAN_CONTROL(BitBtnCalc1, GroupBox3, 216, 112, 75, 25, "计算"),
-    KORVAN_CONTROL(Memo1, TabSheet2, 312, 16, 537, 521, ""),
-    // Page 3: single-phase bridge.
-    KORVAN_CONTROL(Image3, TabSheet3, 0, 16, 287, 102, nullptr),
-    KORVAN_CONTROL(GroupBox4, TabSheet3, 0, 128, 289, 409, "单相桥式整流"),
-    KORVAN_CONTROL(Label7, GroupBox4, 8, 32, 114, 12, "二极管正向压降(V)："),
-    KORVAN_CONTROL(Label8, GroupBox4, 8, 64, 114, 12, "变压器次边电压(V)："),
-    KORVAN_CONTROL(Label9, GroupBox4, 8, 96, 102, 12, "负载电阻值(Omu)："),
-    KORVAN_CONTROL(EditVd2, GroupBox4, 128, 24, 121, 20, "0.7"),
-    KORVAN_CONTROL(EditV32, GroupBox4, 120, 56, 121, 20, "6"),
-    KORVAN_CONTROL(EditRL3, GroupBox4, 112, 88, 121, 20, "8"),
-    KORVAN_CONTROL(BitBtnCalc3, GroupBox4, 200, 112, 75, 25, "计算"),
-    KORVAN_CONTROL(Memo3, TabSheet3, 296, 8, 553, 529, ""),
-    // Page 4: three-phase half-wave.
-    KORVAN_CONTROL(Image5, TabSheet4, 8, 16, 209, 229, nullptr),
-    KORVAN_CONTROL(GroupBox5, TabSheet4, 8, 248, 305, 289, "3相半波整流参数"),
-    KORVAN_CONTROL(Label10, GroupBox5, 8, 32, 114, 12, "二极管正向压降(V)："),
-    KORVAN_CONTROL(Label11, GroupBox5, 8, 64, 114, 12, "变压器次边电压(V)："),
-    KORVAN_CONTROL(Label12, GroupBox5, 8, 96, 102, 12, "负载电阻值(Omu)："),
-    KORVAN_CONTROL(EditVd4, GroupBox5, 120, 24, 121, 20, "0.7"),
-    KORVAN_CONTROL(EditV42, GroupBox5, 120, 56, 121, 20, "220"),
-    KORVAN_CONTROL(EditRL4, GroupBox5, 112, 88, 121, 20, "100"),
-    KORVAN_CONTROL(BitBtnCalc2, GroupBox5, 216, 128, 75, 25, "计算"),
-    KORVAN_CONTROL(Memo2, TabSheet4, 328, 8, 521, 529, ""),
-    // Page 5: three-phase bridge.
-    KORVAN_CONTROL(Image4, TabSheet5, 0, 8, 444, 290, nullptr),
-    KORVAN_CONTROL(GroupBox6, TabSheet5, 0, 304, 441, 241, "3相桥式整流参数"),
-    KORVAN_CONTROL(Label13, GroupBox6, 8, 32, 114, 12, "二极管正向压降(V)："),
-    KORVAN_CONTROL(Label14, GroupBox6, 8, 64, 114, 12, "变压器次边电压(V)："),
-    KORVAN_CONTROL(Label15, GroupBox6, 8, 96, 102, 12, "负载电阻值(Omu)："),
-    KORVAN_CONTROL(EditVd5, GroupBox6, 120, 24, 121, 20, "0.7"),
-    KORVAN_CONTROL(EditV52, GroupBox6, 120, 56, 121, 20, "220"),
-    KORVAN_CONTROL(EditRL5, GroupBox6, 112, 88, 121, 20, "100"),
-    KORVAN_CONTROL(BitBtnCalc4, GroupBox6, 216, 128, 75, 25, "计算"),
-    KORVAN_CONTROL(Memo4, TabSheet5, 456, 8, 393, 537, ""),
+constexpr MemberRow kMembers[] = {
+    KORVAN_MEMBER(TabSheet1),   KORVAN_MEMBER(Image1),    KORVAN_MEMBER(GroupBox1),
+    KORVAN_MEMBER(Label1),      KORVAN_MEMBER(Label2),    KORVAN_MEMBER(Label3),
+    KORVAN_MEMBER(EditVd),      KORVAN_MEMBER(EditV2),    KORVAN_MEMBER(EditR),
+    KORVAN_MEMBER(BitBtnCalc),  KORVAN_MEMBER(GroupBox2), KORVAN_MEMBER(Memo),
+
+    KORVAN_MEMBER(TabSheet2),   KORVAN_MEMBER(Image2),    KORVAN_MEMBER(GroupBox3),
+    KORVAN_MEMBER(Label4),      KORVAN_MEMBER(Label5),    KORVAN_MEMBER(Label6),
+    KORVAN_MEMBER(EditVd1),     KORVAN_MEMBER(EditV22),   KORVAN_MEMBER(EditRL),
+    KORVAN_MEMBER(BitBtnCalc1), KORVAN_MEMBER(Memo1),
+
+    KORVAN_MEMBER(TabSheet3),   KORVAN_MEMBER(Image3),    KORVAN_MEMBER(GroupBox4),
+    KORVAN_MEMBER(Label7),      KORVAN_MEMBER(Label8),    KORVAN_MEMBER(Label9),
+    KORVAN_MEMBER(EditVd2),     KORVAN_MEMBER(EditV32),   KORVAN_MEMBER(EditRL3),
+    KORVAN_MEMBER(BitBtnCalc3), KORVAN_MEMBER(Memo3),
+
+    KORVAN_MEMBER(TabSheet4),   KORVAN_MEMBER(Image5),    KORVAN_MEMBER(GroupBox5),
+    KORVAN_MEMBER(Label10),     KORVAN_MEMBER(Label11),   KORVAN_MEMBER(Label12),
+    KORVAN_MEMBER(EditVd4),     KORVAN_MEMBER(EditV42),   KORVAN_MEMBER(EditRL4),
+    KORVAN_MEMBER(BitBtnCalc2), KORVAN_MEMBER(Memo2),
+
+    KORVAN_MEMBER(TabSheet5),   KORVAN_MEMBER(Image4),    KORVAN_MEMBER(GroupBox6),
+    KORVAN_MEMBER(Label13),     KORVAN_MEMBER(Label14),   KORVAN_MEMBER(Label15),
+    KORVAN_MEMBER(EditVd5),     KORVAN_MEMBER(EditV52),   KORVAN_MEMBER(EditRL5),
+    KORVAN_MEMBER(BitBtnCalc4), KORVAN_MEMBER(Memo4),
 };
 
-#undef KORVAN_CONTROL
+#undef KORVAN_MEMBER
 
-// Keyboard order within each page; page 5 runs its edits bottom-up.
-const std::vector<const char*> kTabOrder[] = {
-    {"EditVd", "EditV2", "EditR", "BitBtnCalc", "Memo"},
-    {"EditVd1", "EditV22", "EditRL", "BitBtnCalc1", "Memo1"},
-    {"EditVd2", "EditV32", "EditRL3", "BitBtnCalc3", "Memo3"},
-    {"EditVd4", "EditV42", "EditRL4", "BitBtnCalc2", "Memo2"},
-    {"EditRL5", "EditV52", "EditVd5", "BitBtnCalc4", "Memo4"},
+struct HandlerRow {
+    void (TFrmMain::*handler)(QObject*);
+    std::string_view name;
 };
 
-// Each edit's accessible name is the caption of the label beside it.
-struct EditLabel {
-    const char* edit;
-    const char* label;
+#define KORVAN_HANDLER(handler)      \
+    HandlerRow {                     \
+        &TFrmMain::handler, #handler \
+    }
+
+constexpr HandlerRow kHandlers[] = {
+    KORVAN_HANDLER(BitBtnCalcClick),  KORVAN_HANDLER(BitBtnCalc1Click),
+    KORVAN_HANDLER(BitBtnCalc3Click), KORVAN_HANDLER(BitBtnCalc2Click),
+    KORVAN_HANDLER(BitBtnCalc4Click),
 };
 
-constexpr EditLabel kEditLabels[] = {
-    {"EditVd", "Label1"},   {"EditV2", "Label2"},   {"EditR", "Label3"},    {"EditVd1", "Label4"},
-    {"EditV22", "Label5"},  {"EditRL", "Label6"},   {"EditVd2", "Label7"},  {"EditV32", "Label8"},
-    {"EditRL3", "Label9"},  {"EditVd4", "Label10"}, {"EditV42", "Label11"}, {"EditRL4", "Label12"},
-    {"EditVd5", "Label13"}, {"EditV52", "Label14"}, {"EditRL5", "Label15"},
-};
+#undef KORVAN_HANDLER
+
+constexpr const Member* FindMember(std::string_view name) {
+    for (const MemberRow& row : kMembers) {
+        if (row.name == name) {
+            return &row.member;
+        }
+    }
+    return nullptr;
+}
+
+constexpr bool Fits(const Member* member, pages::ControlKind kind) {
+    if (member == nullptr) {
+        return false;
+    }
+    switch (kind) {
+        case pages::ControlKind::kPicture:
+        case pages::ControlKind::kLabel:
+            return std::holds_alternative<LabelMember>(*member);
+        case pages::ControlKind::kGroupBox:
+            return std::holds_alternative<GroupMember>(*member);
+        case pages::ControlKind::kEdit:
+            return std::holds_alternative<EditMember>(*member);
+        case pages::ControlKind::kButton:
+            return std::holds_alternative<ButtonMember>(*member);
+        case pages::ControlKind::kMemo:
+            return std::holds_alternative<MemoMember>(*member);
+    }
+    return false;
+}
+
+// Every sheet and control of the description has its member, of a type that
+// fits, and every member stands for one of them.
+constexpr bool MembersMatchTheDescription() {
+    bool match = true;
+    std::size_t described = 0;
+    for (const pages::Page& page : pages::kPages) {
+        const Member* sheet = FindMember(page.sheet);
+        match = match && sheet != nullptr && std::holds_alternative<SheetMember>(*sheet);
+        ++described;
+        pages::ForEachControl(
+            page, [&](pages::ControlKind kind, const pages::Control& control, std::string_view) {
+                match = match && Fits(FindMember(control.name), kind);
+                ++described;
+            });
+    }
+    return match && described == std::size(kMembers);
+}
+static_assert(MembersMatchTheDescription(), "one window member per described control");
+
+constexpr void (TFrmMain::*FindHandler(std::string_view name))(QObject*) {
+    for (const HandlerRow& row : kHandlers) {
+        if (row.name == name) {
+            return row.handler;
+        }
+    }
+    return nullptr;
+}
+
+constexpr bool HandlersMatchTheDescription() {
+    for (const pages::Page& page : pages::kPages) {
+        if (FindHandler(page.handler) == nullptr) {
+            return false;
+        }
+    }
+    return std::size(kHandlers) == pages::kPages.size();
+}
+static_assert(HandlersMatchTheDescription(), "one compute handler per page, as described");
+
+// The window's member that holds the sheet or control of that name.
+template <class Pointer>
+Pointer& MemberNamed(TFrmMain* window, std::string_view name) {
+    return window->*std::get<Pointer TFrmMain::*>(*FindMember(name));
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 constexpr int kClientWidth = 876;
 constexpr int kClientHeight = 641;
@@ -245,17 +269,6 @@ QFont WindowFont() {
 }
 
 }  // namespace
-
-struct TFrmMain::PageWiring {
-    TRectifierKind kind;
-    EditMember drop;
-    EditMember volt;
-    EditMember res;
-    ButtonMember button;
-    MemoMember memo;
-    LabelMember image;
-    void (TFrmMain::*handler)(QObject*);
-};
 
 // ---- The window ------------------------------------------------------------
 
@@ -283,11 +296,12 @@ void TFrmMain::CreateControls() {
     PageControl1 = new QTabWidget(client);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setGeometry(8, 8, 865, 577);
-    for (const PageRow& page : kPages) {
-        QWidget* sheet = new QWidget;
-        sheet->setObjectName(page.name);
-        PageControl1->addTab(sheet, QString::fromUtf8(page.caption));
-        this->*page.sheet = sheet;
+    for (std::size_t i = 0; i < pages::kPages.size(); ++i) {
+        const pages::Page& page = pages::kPages[i];
+        auto* sheet = new QWidget;
+        sheet->setObjectName(Utf8(page.sheet));
+        PageControl1->addTab(sheet, Utf8(page.caption));
+        MemberNamed<QWidget*>(this, page.sheet) = sheet;
     }
 
     BitBtnClose = new TBitBtn(client);
@@ -297,64 +311,20 @@ void TFrmMain::CreateControls() {
     BitBtnClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(BitBtnClose, &QPushButton::clicked, this, [this] { GuardEvent([this] { close(); }); });
 
-    for (const ControlRow& row : kControls) {
-        QWidget* parent_widget =
-            std::visit([this](auto member) -> QWidget* { return this->*member; }, row.parent);
-        QWidget* control = std::visit(
-            [&](auto member) -> QWidget* {
-                using Control =
-                    std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
-                auto* created = new Control(parent_widget);
-                this->*member = created;
-                return created;
-            },
-            row.member);
-        control->setObjectName(row.name);
-        control->setGeometry(row.geometry.left, row.geometry.top, row.geometry.width,
-                             row.geometry.height);
-        const QString text = QString::fromUtf8(row.text ? row.text : "");
-        if (auto* group = qobject_cast<QGroupBox*>(control)) {
-            group->setTitle(text);
-        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            edit->setText(text);
-        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-            button->setText(text);
-        } else if (auto* label = qobject_cast<QLabel*>(control)) {
-            label->setText(text);
-            label->setTextFormat(Qt::PlainText);
-        }
-    }
-    for (const EditLabel& pair : kEditLabels) {
-        auto* edit = findChild<TEdit*>(pair.edit);
-        auto* label = findChild<QLabel*>(pair.label);
-        label->setBuddy(edit);
-        edit->setAccessibleName(label->text());
+    for (std::size_t i = 0; i < pages::kPages.size(); ++i) {
+        CreatePageControls(pages::kPages[i], pages_[i]);
     }
 
     // Focus order: the page tabs, each page's controls, then the close button.
     QWidget* previous = PageControl1;
-    for (const std::vector<const char*>& page : kTabOrder) {
-        for (const char* name : page) {
-            QWidget* next = findChild<QWidget*>(name);
+    for (const pages::Page& page : pages::kPages) {
+        for (std::string_view name : page.tab_order) {
+            QWidget* next = findChild<QWidget*>(Utf8(name));
             setTabOrder(previous, next);
             previous = next;
         }
     }
     setTabOrder(previous, BitBtnClose);
-
-    for (int i = 0; i < static_cast<int>(std::size(kPages)); ++i) {
-        const PageWiring& page = Wiring(i);
-        // The circuit diagram; its background stays transparent on the page.
-        QLabel* picture = this->*page.image;
-        new DiagramPicture(picture, page.kind);
-        picture->setAccessibleName(PageControl1->tabText(i));
-        picture->setAccessibleDescription(QString::fromUtf8("电路图"));
-
-        TBitBtn* button = this->*page.button;
-        connect(button, &QPushButton::clicked, this, [this, button, handler = page.handler] {
-            GuardEvent([this, button, handler] { (this->*handler)(button); });
-        });
-    }
 
     // The close accelerator alone closes where no text is typed (buttons, tabs);
     // edits and memos take the letter as text first.
@@ -384,62 +354,131 @@ void TFrmMain::CreateControls() {
     PageControl1->setFocus(Qt::OtherFocusReason);
 }
 
-void TFrmMain::ComputeReport(const PageWiring& page) {
-    const std::string drop = (this->*page.drop)->text().toStdString();
-    const std::string volt = (this->*page.volt)->text().toStdString();
-    const std::string res = (this->*page.res)->text().toStdString();
+void TFrmMain::CreatePageControls(const pages::Page& page, PageControls& controls) {
+    QHash<QString, QWidget*> parents = {
+        {Utf8(page.sheet), MemberNamed<QWidget*>(this, page.sheet)}};
+    pages::ForEachControl(page, [&](pages::ControlKind kind, const pages::Control& row,
+                                    std::string_view parent_name) {
+        QWidget* parent = parents.value(Utf8(parent_name));
+        QWidget* control = std::visit(
+            [&](auto member) -> QWidget* {
+                using Control =
+                    std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
+                auto* created = new Control(parent);
+                this->*member = created;
+                return created;
+            },
+            *FindMember(row.name));
+        control->setObjectName(Utf8(row.name));
+        control->setGeometry(row.geometry.left, row.geometry.top, row.geometry.width,
+                             row.geometry.height);
+        switch (kind) {
+            case pages::ControlKind::kPicture: {
+                // The circuit diagram; its background stays transparent on the page.
+                auto* picture = static_cast<QLabel*>(control);
+                new DiagramPicture(picture, page.kind);
+                picture->setAccessibleName(Utf8(page.caption));
+                picture->setAccessibleDescription(Utf8(pages::kPictureDescription));
+                break;
+            }
+            case pages::ControlKind::kGroupBox:
+                static_cast<QGroupBox*>(control)->setTitle(Utf8(row.text));
+                parents.insert(Utf8(row.name), control);
+                break;
+            case pages::ControlKind::kLabel: {
+                auto* label = static_cast<QLabel*>(control);
+                label->setText(Utf8(row.text));
+                label->setTextFormat(Qt::PlainText);
+                break;
+            }
+            case pages::ControlKind::kEdit:
+                static_cast<TEdit*>(control)->setText(
+                    Utf8(pages::DefaultText(row.text, decimal_separator_)));
+                break;
+            case pages::ControlKind::kButton:
+                static_cast<TBitBtn*>(control)->setText(Utf8(row.text));
+                break;
+            case pages::ControlKind::kMemo:
+                break;
+        }
+    });
+
+    controls.description = &page;
+    controls.handler = FindHandler(page.handler);
+    for (std::size_t i = 0; i < page.fields.size(); ++i) {
+        // Each edit's accessible name is the caption of the label beside it.
+        const pages::Field& field = page.fields[i];
+        TEdit* edit = MemberNamed<TEdit*>(this, field.edit.name);
+        QLabel* label = MemberNamed<QLabel*>(this, field.label.name);
+        label->setBuddy(edit);
+        edit->setAccessibleName(label->text());
+        controls.edits[i] = edit;
+    }
+    controls.memo = MemberNamed<TMemo*>(this, page.memo.name);
+
+    TBitBtn* button = MemberNamed<TBitBtn*>(this, page.button.name);
+    connect(button, &QPushButton::clicked, this, [this, button, handler = controls.handler] {
+        GuardEvent([this, button, handler] { (this->*handler)(button); });
+    });
+}
+
+// A compute handler reports on the page that the description gives it to.
+void TFrmMain::ComputeReport(Handler handler) {
+    const auto page = std::find_if(pages_.begin(), pages_.end(), [handler](const PageControls& p) {
+        return p.handler == handler;
+    });
+    const std::string drop = page->edits[0]->text().toStdString();
+    const std::string volt = page->edits[1]->text().toStdString();
+    const std::string res = page->edits[2]->text().toStdString();
     const TRectifierReport report =
-        BuildRectifierReport(page.kind, drop, volt, res, decimal_separator_);
+        BuildRectifierReport(page->description->kind, drop, volt, res, decimal_separator_);
     QString text;
     for (const std::string& line : report) {
         text += QString::fromStdString(line);
         text += QLatin1Char('\n');
     }
-    (this->*page.memo)->setPlainText(text);
+    page->memo->setPlainText(text);
 }
 
 void TFrmMain::BitBtnCalcClick(QObject*) {
-    ComputeReport(Wiring(0));
+    ComputeReport(&TFrmMain::BitBtnCalcClick);
 }
 void TFrmMain::BitBtnCalc1Click(QObject*) {
-    ComputeReport(Wiring(1));
+    ComputeReport(&TFrmMain::BitBtnCalc1Click);
 }
 void TFrmMain::BitBtnCalc3Click(QObject*) {
-    ComputeReport(Wiring(2));
+    ComputeReport(&TFrmMain::BitBtnCalc3Click);
 }
 void TFrmMain::BitBtnCalc2Click(QObject*) {
-    ComputeReport(Wiring(3));
+    ComputeReport(&TFrmMain::BitBtnCalc2Click);
 }
 void TFrmMain::BitBtnCalc4Click(QObject*) {
-    ComputeReport(Wiring(4));
+    ComputeReport(&TFrmMain::BitBtnCalc4Click);
+}
+
+void TFrmMain::SetDecimalSeparator(char separator) {
+    if (separator == decimal_separator_) {
+        return;
+    }
+    for (const PageControls& page : pages_) {
+        if (page.description == nullptr) {
+            continue;  // not made yet
+        }
+        for (std::size_t i = 0; i < page.edits.size(); ++i) {
+            const std::string_view text = page.description->fields[i].edit.text;
+            if (page.edits[i]->text() == Utf8(pages::DefaultText(text, decimal_separator_))) {
+                page.edits[i]->setText(Utf8(pages::DefaultText(text, separator)));
+            }
+        }
+    }
+    decimal_separator_ = separator;
 }
 
 void TFrmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
-        decimal_separator_ = ReadLocaleDecimalSeparator();
+        SetDecimalSeparator(ReadLocaleDecimalSeparator());
     }
     QMainWindow::changeEvent(event);
-}
-
-const TFrmMain::PageWiring& TFrmMain::Wiring(int page) {
-    static const PageWiring wirings[] = {
-        {TRectifierKind::rkSinglePhaseHalfWave, &TFrmMain::EditVd, &TFrmMain::EditV2,
-         &TFrmMain::EditR, &TFrmMain::BitBtnCalc, &TFrmMain::Memo, &TFrmMain::Image1,
-         &TFrmMain::BitBtnCalcClick},
-        {TRectifierKind::rkSinglePhaseFullWave, &TFrmMain::EditVd1, &TFrmMain::EditV22,
-         &TFrmMain::EditRL, &TFrmMain::BitBtnCalc1, &TFrmMain::Memo1, &TFrmMain::Image2,
-         &TFrmMain::BitBtnCalc1Click},
-        {TRectifierKind::rkSinglePhaseBridge, &TFrmMain::EditVd2, &TFrmMain::EditV32,
-         &TFrmMain::EditRL3, &TFrmMain::BitBtnCalc3, &TFrmMain::Memo3, &TFrmMain::Image3,
-         &TFrmMain::BitBtnCalc3Click},
-        {TRectifierKind::rkThreePhaseHalfWave, &TFrmMain::EditVd4, &TFrmMain::EditV42,
-         &TFrmMain::EditRL4, &TFrmMain::BitBtnCalc2, &TFrmMain::Memo2, &TFrmMain::Image5,
-         &TFrmMain::BitBtnCalc2Click},
-        {TRectifierKind::rkThreePhaseBridge, &TFrmMain::EditVd5, &TFrmMain::EditV52,
-         &TFrmMain::EditRL5, &TFrmMain::BitBtnCalc4, &TFrmMain::Memo4, &TFrmMain::Image4,
-         &TFrmMain::BitBtnCalc4Click},
-    };
-    return wirings[page];
 }
 
 }  // namespace korvan

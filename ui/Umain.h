@@ -9,10 +9,15 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <array>
 
 #include "rectifier.h"
 
 namespace korvan {
+
+namespace pages {
+struct Page;
+}
 
 // A single-line input: no length limit, and its whole text selected whenever
 // it gets the focus other than by a mouse click.
@@ -48,8 +53,10 @@ class TFrmMain : public QMainWindow {
   public:
     explicit TFrmMain(QWidget* parent = nullptr);
 
-    // The controls, owned by the window through Qt's parent chain. Pages 3 to
-    // 5 carry crossed names (BitBtnCalc3 on page 3, Image5 on page 4, ...).
+    // The controls, owned by the window through Qt's parent chain; the page
+    // description (pages/) says where each page's controls stand and what
+    // they show. Pages 3 to 5 carry crossed names (BitBtnCalc3 on page 3,
+    // Image5 on page 4, ...).
     QTabWidget* PageControl1;
     TBitBtn* BitBtnClose;
     QWidget* TabSheet1;
@@ -110,29 +117,42 @@ class TFrmMain : public QMainWindow {
     TEdit* EditVd5;
     TBitBtn* BitBtnCalc4;
 
-    // Compute handlers, one per page; Sender is the pressed button.
+    // Compute handlers, one per page, named by the page description; Sender
+    // is the pressed button.
     void BitBtnCalcClick(QObject* Sender);
     void BitBtnCalc1Click(QObject* Sender);
     void BitBtnCalc3Click(QObject* Sender);
     void BitBtnCalc2Click(QObject* Sender);
     void BitBtnCalc4Click(QObject* Sender);
 
-    // The decimal separator the compute buttons read and print with: the
-    // user's regional settings', read when the window is made and again when
-    // they change.
+    // The decimal separator the compute buttons read and print with, and the
+    // default texts are shown with: the user's regional settings', read when
+    // the window is made and again when they change. Setting another one
+    // rewrites each edit that still shows its default text with the new
+    // separator ("0.7" becomes "0,7"); any other text stays as it is.
     char DecimalSeparator() const { return decimal_separator_; }
-    void SetDecimalSeparator(char separator) { decimal_separator_ = separator; }
+    void SetDecimalSeparator(char separator);
 
   protected:
     void changeEvent(QEvent* event) override;
 
   private:
-    struct PageWiring;
-    static const PageWiring& Wiring(int page);
+    using Handler = void (TFrmMain::*)(QObject*);
+
+    // What a press reads and writes on one page.
+    struct PageControls {
+        const pages::Page* description = nullptr;
+        Handler handler = nullptr;
+        std::array<TEdit*, 3> edits{};  // in reading order
+        TMemo* memo = nullptr;
+    };
+
     void CreateControls();
-    void ComputeReport(const PageWiring& page);
+    void CreatePageControls(const pages::Page& page, PageControls& controls);
+    void ComputeReport(Handler handler);
 
     char decimal_separator_;
+    std::array<PageControls, kRectifierKindCount> pages_{};
 };
 
 }  // namespace korvan

@@ -17,20 +17,18 @@
 #include <cstring>
 
 #include "images/circuit_diagrams.h"
+#include "names.h"
 
 namespace {
 
-constexpr const char* kNames[] = {"half-wave", "full-wave", "bridge", "three-phase-half-wave",
-                                  "three-phase-bridge"};
-
-bool WriteSvg(const korvan::CircuitDiagram& diagram, const char* name, const QString& file) {
+bool WriteSvg(const korvan::CircuitDiagram& diagram, const QString& name, const QString& file) {
     QBuffer buffer;
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(diagram.size);
     generator.setViewBox(QRect(QPoint(0, 0), diagram.size));
     generator.setResolution(96);
-    generator.setTitle(QString::fromLatin1(name));
+    generator.setTitle(name);
     QPainter painter;
     if (!painter.begin(&generator)) {
         return false;
@@ -51,10 +49,10 @@ bool WriteSvg(const korvan::CircuitDiagram& diagram, const char* name, const QSt
 }
 
 int ExportSvg(const QDir& output) {
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        const auto kind = static_cast<korvan::TRectifierKind>(i);
-        const QString file = output.filePath(QString("%1.svg").arg(kNames[i]));
-        if (!WriteSvg(korvan::DiagramFor(kind), kNames[i], file)) {
+    for (const korvan::batch::KindName& kind : korvan::batch::kKindNames) {
+        const QString name = QString::fromLatin1(kind.name.data(), kind.name.size());
+        const QString file = output.filePath(QString("%1.svg").arg(name));
+        if (!WriteSvg(korvan::DiagramFor(kind.kind), name, file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;
         }
@@ -80,17 +78,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        const auto kind = static_cast<korvan::TRectifierKind>(i);
-        const QString file = output.filePath(QString("%1.png").arg(kNames[i]));
-        const QImage picture = korvan::RenderDiagram(korvan::DiagramFor(kind));
+    for (const korvan::batch::KindName& kind : korvan::batch::kKindNames) {
+        const QString name = QString::fromLatin1(kind.name.data(), kind.name.size());
+        const QString file = output.filePath(QString("%1.png").arg(name));
+        const QImage picture = korvan::RenderDiagram(korvan::DiagramFor(kind.kind));
         if (argc == 3) {
             const int scale = std::atoi(argv[2]);
             QImage review(picture.size(), QImage::Format_RGB32);
             review.fill(QColor(0xD4, 0xD0, 0xC8));
             QPainter(&review).drawImage(0, 0, picture);
             review.scaled(picture.size() * scale)
-                .save(output.filePath(QString("review-%1.png").arg(kNames[i])));
+                .save(output.filePath(QString("review-%1.png").arg(name)));
         }
         if (!picture.save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));

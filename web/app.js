@@ -2,16 +2,9 @@
 // Every figure comes from the calculation module (korvan.mjs); this file
 // only moves texts between the controls and that module.
 import createKorvan from './korvan.mjs';
-
-// The five pages in order: the kind's rectcalc name, the three edits in the
-// order they are read (whatever the tab order), the button and the memo.
-const kPages = [
-  { kind: 'half-wave', edits: ['EditVd', 'EditV2', 'EditR'], button: 'BitBtnCalc', memo: 'Memo' },
-  { kind: 'full-wave', edits: ['EditVd1', 'EditV22', 'EditRL'], button: 'BitBtnCalc1', memo: 'Memo1' },
-  { kind: 'bridge', edits: ['EditVd2', 'EditV32', 'EditRL3'], button: 'BitBtnCalc3', memo: 'Memo3' },
-  { kind: 'three-phase-half-wave', edits: ['EditVd4', 'EditV42', 'EditRL4'], button: 'BitBtnCalc2', memo: 'Memo2' },
-  { kind: 'three-phase-bridge', edits: ['EditVd5', 'EditV52', 'EditRL5'], button: 'BitBtnCalc4', memo: 'Memo4' },
-];
+// The five pages, written from the page description: each page's circuit,
+// its edits in reading order with their default texts, button and memo.
+import { kPages } from './pages.mjs';
 
 const korvan = createKorvan();
 
@@ -28,6 +21,36 @@ function decimalSeparator() {
     return '.';
   }
 }
+
+// A default text as shown where the decimal separator is `separator`: the
+// description writes it with "." for the separator ("0.7" -> "0,7").
+function defaultText(text, separator) {
+  return text.replaceAll('.', separator);
+}
+
+// The default texts with the separator in force: written as the page opens
+// (the markup has them with "."), and again when the browser's language
+// changes. An edit that no longer shows its default keeps its text.
+let defaultsSeparator = '.';
+
+function writeDefaultTexts() {
+  const separator = decimalSeparator();
+  if (separator === defaultsSeparator) {
+    return;
+  }
+  for (const page of kPages) {
+    page.edits.forEach((id, i) => {
+      const edit = document.getElementById(id);
+      if (edit.value === defaultText(page.defaults[i], defaultsSeparator)) {
+        edit.value = defaultText(page.defaults[i], separator);
+      }
+    });
+  }
+  defaultsSeparator = separator;
+}
+
+writeDefaultTexts();
+window.addEventListener('languagechange', writeDefaultTexts);
 
 // One full stop after a message whose last character comes after "." in
 // code order; an empty message, or one ending in "." or below, stays as it is.

@@ -2,7 +2,8 @@
 //
 //   buildReport(kind, drop, volt, res, separator)
 //     -> {lines: [nine strings], values: {load_voltage: 2.385, ...}}
-//        or {error: "<class>", message: "<text>"}
+//        or {error: "<class>", message: "<text>"}, with field: "drop", "volt"
+//        or "res" added when the error is a text that is no number
 //
 // The answer of rectcalc --jsonl --decimal-separator <separator> to the
 // request {"kind": kind, "drop": drop, "volt": volt, "res": res}, made by the

@@ -8,7 +8,8 @@
 //   - exactly one answer is appended, ending in the only line feed it holds;
 //   - the answer is valid JSON (UTF-8 included): an object with either
 //     "lines", an array of nine strings, and "values", an object of numbers,
-//     or "error" and "message", both strings, and nothing else.
+//     or "error" and "message", both strings, and nothing else but, for an
+//     EConvertError, "field", the input whose text was rejected.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -53,8 +54,16 @@ bool IsReport(const nlohmann::json& answer) {
 }
 
 bool IsError(const nlohmann::json& answer) {
-    return answer.size() == 2 && answer.contains("error") && answer["error"].is_string() &&
-           answer.contains("message") && answer["message"].is_string();
+    if (!answer.contains("error") || !answer["error"].is_string() || !answer.contains("message") ||
+        !answer["message"].is_string()) {
+        return false;
+    }
+    if (answer["error"] != "EConvertError") {
+        return answer.size() == 2;
+    }
+    const auto field = answer.find("field");
+    return answer.size() == 3 && field != answer.end() &&
+           (*field == "drop" || *field == "volt" || *field == "res");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 usage: browser_test.py WEB_DIR [--screenshot PNG]
 
-On every page: the default report, a zero load resistance (the error box,
-the report kept, the focus back on the button), a rejected text quoted in
-the box, and a report under a locale whose decimal separator is ",". Then
-keyboard-only use of one page, and no console errors anywhere. With
---screenshot, page 1 after a press of 计算 is saved as a PNG picture.
+Every control where the window has it, with the window's texts. On every
+page: the default report, a zero load resistance (the error box, the report
+kept, the focus back on the button), a rejected text quoted in the box, and
+under a locale whose decimal separator is "," the default texts written with
+it and a report. Then keyboard-only use of one page, and no console errors
+anywhere. With --screenshot, page 1 after a press of 计算 is saved as a PNG
+picture.
 """
 import os
 import sys
@@ -47,6 +49,64 @@ EditV22 EditRL Memo1 BitBtnCalc1 TabSheet3 Image3 GroupBox4 Label7 EditVd2 Label
 EditRL3 BitBtnCalc3 Memo3 TabSheet4 TabSheet5 Image4 Image5 GroupBox5 Memo2 Label10 Label11 Label12
 EditVd4 EditV42 EditRL4 BitBtnCalc2 GroupBox6 Memo4 Label13 Label14 Label15 EditRL5 EditV52 EditVd5
 BitBtnCalc4""".split()
+
+
+# Every control of the pages: its parent, its place in CSS pixels within the
+# parent (left, top, width, height), as the window has it, and its text (a
+# caption, or an edit's default text).
+CONTROLS = [
+    ("Image1", "TabSheet1", (0, 8, 239, 84), None),
+    ("GroupBox1", "TabSheet1", (0, 96, 313, 441), "单相半波整流"),
+    ("Label1", "GroupBox1", (8, 32, 108, 12), "二极管正向压降(V):"),
+    ("Label2", "GroupBox1", (8, 64, 114, 12), "变压器次边电压(V)："),
+    ("Label3", "GroupBox1", (8, 96, 102, 12), "负载电阻值(omu)："),
+    ("EditVd", "GroupBox1", (120, 24, 177, 20), "0.7"),
+    ("EditV2", "GroupBox1", (128, 56, 121, 20), "6"),
+    ("EditR", "GroupBox1", (120, 88, 121, 20), "8"),
+    ("BitBtnCalc", "GroupBox1", (224, 128, 75, 25), "计算"),
+    ("GroupBox2", "TabSheet1", (320, 8, 529, 529), "计算结果区"),
+    ("Memo", "GroupBox2", (8, 24, 505, 489), ""),
+    ("Image2", "TabSheet2", (0, 16, 239, 100), None),
+    ("GroupBox3", "TabSheet2", (0, 128, 305, 409), "单相全波整流电路"),
+    ("Label4", "GroupBox3", (8, 32, 96, 12), "二极管压降(Vd)："),
+    ("Label5", "GroupBox3", (8, 64, 150, 12), "变压器次边对抽头电压(V)："),
+    ("Label6", "GroupBox3", (8, 96, 102, 12), "负载电阻值(Omu)："),
+    ("EditVd1", "GroupBox3", (104, 24, 121, 20), "0.7"),
+    ("EditV22", "GroupBox3", (160, 56, 121, 20), "6"),
+    ("EditRL", "GroupBox3", (112, 88, 121, 20), "8"),
+    ("BitBtnCalc1", "GroupBox3", (216, 112, 75, 25), "计算"),
+    ("Memo1", "TabSheet2", (312, 16, 537, 521), ""),
+    ("Image3", "TabSheet3", (0, 16, 287, 102), None),
+    ("GroupBox4", "TabSheet3", (0, 128, 289, 409), "单相桥式整流"),
+    ("Label7", "GroupBox4", (8, 32, 114, 12), "二极管正向压降(V)："),
+    ("Label8", "GroupBox4", (8, 64, 114, 12), "变压器次边电压(V)："),
+    ("Label9", "GroupBox4", (8, 96, 102, 12), "负载电阻值(Omu)："),
+    ("EditVd2", "GroupBox4", (128, 24, 121, 20), "0.7"),
+    ("EditV32", "GroupBox4", (120, 56, 121, 20), "6"),
+    ("EditRL3", "GroupBox4", (112, 88, 121, 20), "8"),
+    ("BitBtnCalc3", "GroupBox4", (200, 112, 75, 25), "计算"),
+    ("Memo3", "TabSheet3", (296, 8, 553, 529), ""),
+    ("Image5", "TabSheet4", (8, 16, 209, 229), None),
+    ("GroupBox5", "TabSheet4", (8, 248, 305, 289), "3相半波整流参数"),
+    ("Label10", "GroupBox5", (8, 32, 114, 12), "二极管正向压降(V)："),
+    ("Label11", "GroupBox5", (8, 64, 114, 12), "变压器次边电压(V)："),
+    ("Label12", "GroupBox5", (8, 96, 102, 12), "负载电阻值(Omu)："),
+    ("EditVd4", "GroupBox5", (120, 24, 121, 20), "0.7"),
+    ("EditV42", "GroupBox5", (120, 56, 121, 20), "220"),
+    ("EditRL4", "GroupBox5", (112, 88, 121, 20), "100"),
+    ("BitBtnCalc2", "GroupBox5", (216, 128, 75, 25), "计算"),
+    ("Memo2", "TabSheet4", (328, 8, 521, 529), ""),
+    ("Image4", "TabSheet5", (0, 8, 444, 290), None),
+    ("GroupBox6", "TabSheet5", (0, 304, 441, 241), "3相桥式整流参数"),
+    ("Label13", "GroupBox6", (8, 32, 114, 12), "二极管正向压降(V)："),
+    ("Label14", "GroupBox6", (8, 64, 114, 12), "变压器次边电压(V)："),
+    ("Label15", "GroupBox6", (8, 96, 102, 12), "负载电阻值(Omu)："),
+    ("EditVd5", "GroupBox6", (120, 24, 121, 20), "0.7"),
+    ("EditV52", "GroupBox6", (120, 56, 121, 20), "220"),
+    ("EditRL5", "GroupBox6", (112, 88, 121, 20), "100"),
+    ("BitBtnCalc4", "GroupBox6", (216, 128, 75, 25), "计算"),
+    ("Memo4", "TabSheet5", (456, 8, 393, 537), ""),
+]
 
 
 def memo_text(kind, texts, sep="."):
@@ -141,6 +201,28 @@ class Pages(PageSession):
                     "return [arguments[0].complete, arguments[0].naturalWidth,"
                     " arguments[0].naturalHeight]", picture), [True, *size], image)
 
+    def test_controls_stand_where_the_window_has_them(self):
+        # Text: a group box's caption, or what the control shows.
+        placed = self.driver.execute_script("""
+            return arguments[0].map((id) => {
+              const e = document.getElementById(id);
+              const style = getComputedStyle(e);
+              const caption = e.querySelector(':scope > .caption');
+              return [e.parentElement.id,
+                      [style.left, style.top, style.width, style.height].map(parseFloat),
+                      e.tagName === 'IMG' ? null
+                          : caption ? caption.textContent
+                          : 'value' in e && e.tagName !== 'BUTTON' ? e.value : e.textContent];
+            });""", [c[0] for c in CONTROLS])
+        for (control, parent, geometry, text), (shown_parent, shown_geometry, shown_text) in zip(
+                CONTROLS, placed):
+            with self.subTest(control=control):
+                self.assertEqual((shown_parent, tuple(shown_geometry), shown_text),
+                                 (parent, geometry, text))
+        # Positions come from the style sheets, none from the elements themselves.
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('[style]').length"), 0)
+
     def test_every_page_computes_its_defaults_and_keeps_its_report_on_errors(self):
         for caption, kind, edits, button, memo, _, _, defaults in PAGES:
             with self.subTest(page=caption):
@@ -186,6 +268,22 @@ class Pages(PageSession):
         self.set_text("EditV2", "1E400")
         self.press("BitBtnCalc")
         self.expect_error_box("Floating point overflow.", "BitBtnCalc")
+
+    def test_a_language_change_rewrites_only_the_default_texts(self):
+        self.show_page("单相全波整流")
+        self.set_text("EditV22", "7.5")
+        self.driver.execute_script("""
+            Object.defineProperty(Navigator.prototype, 'language',
+                                  {get: () => 'de-DE', configurable: true});
+            window.dispatchEvent(new Event('languagechange'));""")
+        self.assertEqual([self.value(e) for e in PAGES[1][2]], ["0,7", "7.5", "8"])
+        self.assertEqual([self.value(e) for e in PAGES[4][2]], ["0,7", "220", "100"])
+        # A typed text is read by the language's rule.
+        self.press("BitBtnCalc1")
+        self.expect_error_box("'7.5' is not a valid floating point value.", "BitBtnCalc1")
+        self.show_page("单相半波整流电路")
+        self.press("BitBtnCalc")
+        self.wait_for_memo("Memo", memo_text("half-wave", ("0,7", "6", "8"), sep=","))
 
     def test_keyboard_only(self):
         actions = self.driver.switch_to.active_element
@@ -257,6 +355,18 @@ class Pages(PageSession):
 
 class CommaLocale(PageSession):
     locale = "de-DE"
+
+    def test_defaults_are_written_with_a_comma_and_give_the_report(self):
+        for caption, kind, edits, button, memo, _, _, defaults in PAGES:
+            with self.subTest(page=caption):
+                self.show_page(caption)
+                shown = tuple(self.value(e) for e in edits)
+                self.assertEqual(shown, ("0,7",) + defaults[1:])
+                self.press(button)
+                report = memo_text(kind, shown, sep=",")
+                self.assertIn(",", report.split("\n")[1])
+                self.wait_for_memo(memo, report)
+                self.assertFalse(self.dialog_open())
 
     def test_every_page_reads_and_prints_with_a_comma(self):
         for caption, kind, edits, button, memo, _, _, defaults in PAGES:

@@ -1,0 +1,26 @@
+# korvan_release_date(VAR): sets VAR to the date of data/changelog's first
+# entry as YYYY-MM-DD, for the man pages and the AppStream release. That entry
+# must name the project's version.
+function(korvan_release_date var)
+  set(changelog ${PROJECT_SOURCE_DIR}/data/changelog)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+  file(STRINGS ${changelog} changelog_heads REGEX "^korvan-rectifier \\(")
+  file(STRINGS ${changelog} changelog_trailers REGEX "^ -- ")
+  list(GET changelog_heads 0 head)
+  list(GET changelog_trailers 0 trailer)
+  string(REGEX MATCH "\\(([^)]+)\\)" _ "${head}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "data/changelog begins with version ${CMAKE_MATCH_1}, "
+                        "but the project is version ${PROJECT_VERSION}: add an entry for it")
+  endif()
+  if(NOT trailer MATCHES ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "data/changelog: no date in '${trailer}'")
+  endif()
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months ${CMAKE_MATCH_2} month)
+  math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+  if(month LESS 10)
+    set(month 0${month})
+  endif()
+  set(${var} ${CMAKE_MATCH_3}-${month}-${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
