@@ -16,10 +16,11 @@ KORVAN_RUN_PACKAGES=(
 
 # What the tests and benchmarks add (scripts/test.sh): their libraries, the
 # X server, window manager and input tool of the window tests, a second CJK
-# face, the locales, and Qt SVG for the diagram exporter of the web page.
+# face, the locales, Qt SVG for the diagram exporter of the web page, and
+# ngspice, the simulator that rectcalc design is compared with.
 KORVAN_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
-  python3
+  python3 ngspice
   locales
   xvfb xauth xdotool
   openbox
