@@ -272,14 +272,14 @@ constexpr bool GroupBoxesHoldTheirControls() {
     for (const Page& page : kPages) {
         bool inside = true;
         ForEachControl(page, [&](ControlKind, const Control& control, std::string_view parent) {
-            const Control* box = parent == page.inputs.name    ? &page.inputs
-                                 : parent == page.results.name ? &page.results
-                                                               : nullptr;
-            if (box != nullptr) {
+            // Chosen by name, not by pointer: a sanitizer build cannot
+            // compare a pointer with null in a constant expression.
+            const bool in_inputs = parent == page.inputs.name;
+            if (in_inputs || parent == page.results.name) {
+                const Geometry& box = in_inputs ? page.inputs.geometry : page.results.geometry;
                 const Geometry& g = control.geometry;
-                inside = inside && g.left >= 0 && g.top >= 0 &&
-                         g.left + g.width <= box->geometry.width &&
-                         g.top + g.height <= box->geometry.height;
+                inside = inside && g.left >= 0 && g.top >= 0 && g.left + g.width <= box.width &&
+                         g.top + g.height <= box.height;
             }
         });
         if (!inside) {
