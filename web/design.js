@@ -140,6 +140,7 @@ function showChoices() {
 // ---- Showing an answer --------------------------------------------------------
 
 let shown = null; // {request, answer, csv}: the design on the page
+let worked = ''; // the last request worked out, as JSON, answered or not
 
 function markField(key, message) {
   for (const field of kFields) {
@@ -352,6 +353,7 @@ const kPlotPoints = 1000;
 export function recalculate() {
   if (!korvan) return;
   const request = currentRequest();
+  worked = JSON.stringify(request);
   const answer = korvan.designAnswer(request);
   if (answer.error) {
     if (answer.field && kFieldByKey[answer.field] && answer.field in request) {
@@ -428,7 +430,13 @@ $('DesignDownload').addEventListener('click', () => {
 });
 
 // For tests and measurements: the functions behind the buttons.
-window.korvanDesign = { tableText, currentRequest, recalculate, csv: () => shown && shown.csv };
+// settled(): the fields' design has been worked out and shown.
+window.korvanDesign = {
+  tableText,
+  currentRequest,
+  recalculate,
+  settled: () => frame === 0 && korvan !== null && worked === JSON.stringify(currentRequest()),
+};
 
 if (!restore(location.hash)) {
   history.replaceState(null, '', fragmentOf(currentRequest()));
