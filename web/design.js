@@ -139,7 +139,7 @@ function showChoices() {
 
 // ---- Showing an answer --------------------------------------------------------
 
-let shown = null; // {request, answer, csv}: the design on the page
+let shown = null; // {request, answer}: the design on the page
 let worked = ''; // the last request worked out, as JSON, answered or not
 
 function markField(key, message) {
@@ -241,26 +241,14 @@ function ticks(low, high) {
   return values;
 }
 
-// The waveform CSV's columns as numbers.
-function columns(csv) {
-  const rows = csv.trim().split('\r\n');
-  const names = rows[0].split(',');
-  const data = names.map(() => new Float64Array(rows.length - 1));
-  for (let r = 1; r < rows.length; ++r) {
-    const fields = rows[r].split(',');
-    for (let c = 0; c < names.length; ++c) data[c][r - 1] = Number(fields[c]);
-  }
-  return Object.fromEntries(names.map((name, c) => [name, data[c]]));
-}
-
 // One period: load voltage and source voltage on the left axis (V), the
 // current of diode 1 on the right (A), time in ms; dashed lines at the
 // load voltage's maximum and minimum figures.
-function drawPlot(csv, answer) {
-  const wave = columns(csv);
+function drawPlot(wave, answer) {
   const time = wave.time;
   const period = time[time.length - 1];
-  const voltages = [...wave.load_voltage, ...wave.source_voltage_1];
+  const source = wave.source_voltage[0];
+  const voltages = [...wave.load_voltage, ...source];
   const vTicks = ticks(Math.min(0, ...voltages), Math.max(...voltages));
   const currents = wave.diode_current;
   const iTicks = ticks(0, Math.max(...currents, 1e-12));
@@ -311,7 +299,7 @@ function drawPlot(csv, answer) {
     for (let k = 0; k < time.length; ++k) points += `${x(time[k]).toFixed(2)},${y(values[k]).toFixed(2)} `;
     svg('polyline', { points, class: 'trace ' + name, 'data-trace': name }, root);
   };
-  line(wave.source_voltage_1, yv, 'source');
+  line(source, yv, 'source');
   line(currents, yi, 'diode');
   line(wave.load_voltage, yv, 'load');
   for (const key of ['load_voltage_max', 'load_voltage_min']) {
@@ -336,7 +324,7 @@ function drawPlot(csv, answer) {
 
   // The same numbers in words.
   const range = (values) => [Math.min(...values), Math.max(...values)];
-  const [sLow, sHigh] = range(wave.source_voltage_1);
+  const [sLow, sHigh] = range(source);
   const [iLow, iHigh] = range(currents);
   $('DesignPlotCaption').textContent =
     `一个周期（${formatValue(period, 's')}）的稳态波形：负载电压 ${formatValue(answer.figures.load_voltage_min, 'V')}` +
@@ -346,7 +334,8 @@ function drawPlot(csv, answer) {
 
 // ---- Recalculation ----------------------------------------------------------------
 
-const kPlotPoints = 1000;
+// Enough for a smooth trace at any width the plot is drawn at.
+const kPlotPoints = 600;
 
 // Works out the design of the fields. A rejected input is marked at its
 // field and the figures shown stay as they were.
@@ -367,10 +356,9 @@ export function recalculate() {
   }
   markField(null);
   $('DesignStatus').textContent = '';
-  const csv = korvan.designWaveform(request, kPlotPoints);
-  shown = { request, answer, csv };
+  shown = { request, answer };
   showFigures(answer);
-  drawPlot(csv, answer);
+  drawPlot(korvan.designSamples(request, kPlotPoints), answer);
   document.documentElement.dataset.designed = String(Number(document.documentElement.dataset.designed ?? 0) + 1);
 }
 
@@ -419,7 +407,9 @@ $('DesignCopy').addEventListener('click', async () => {
 
 $('DesignDownload').addEventListener('click', () => {
   if (!shown) return;
-  const url = URL.createObjectURL(new Blob([shown.csv], { type: 'text/csv' }));
+  // The file of `rectcalc design --waveform`, at its default 1000 points.
+  const csv = korvan.designWaveform(shown.request, 1000);
+  const url = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
   const link = document.createElement('a');
   link.href = url;
   link.download = `waveform-${shown.request.kind}.csv`;

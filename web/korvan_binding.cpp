@@ -26,6 +26,7 @@
 namespace {
 
 std::string answer;
+std::vector<double> samples;
 
 }  // namespace
 
@@ -103,6 +104,38 @@ const char* korvan_design_waveform(const char* request, std::size_t request_size
     korvan::batch::AppendDesignProblem(answer, problem);
     answer += '\n';
     return answer.data();
+}
+
+// The same period as numbers, for drawing: `points` rows of time,
+// load_voltage, diode_current, winding_current and three source voltages
+// (the unused ones 0), valid until the next call. A request that fails gives
+// nullptr, and its answer line as korvan_design_answer gives it.
+const double* korvan_design_samples(const char* request, std::size_t request_size,
+                                    std::size_t points) {
+    answer.clear();
+    korvan::design::Answer design_answer;
+    korvan::batch::DesignProblem problem;
+    if (points < 2 || points > 1000000) {
+        problem = {"usage", "", "points must be a whole number from 2 to 1000000"};
+    } else if (korvan::batch::SolveDesignJsonLine(std::string_view(request, request_size), '\0',
+                                                  design_answer, problem)) {
+        try {
+            std::vector<korvan::design::WaveformPoint> wave(points);
+            korvan::design::SampleWaveform(design_answer.inputs, wave);
+            samples.clear();
+            for (const korvan::design::WaveformPoint& point : wave) {
+                samples.insert(samples.end(), {point.time, point.load_voltage, point.diode_current,
+                                               point.winding_current, point.source_voltage[0],
+                                               point.source_voltage[1], point.source_voltage[2]});
+            }
+            return samples.data();
+        } catch (const korvan::design::DesignError& error) {
+            problem = korvan::batch::DesignErrorProblem(error, korvan::batch::DesignNaming::kJson);
+        }
+    }
+    korvan::batch::AppendDesignProblem(answer, problem);
+    answer += '\n';
+    return nullptr;
 }
 
 std::size_t korvan_answer_size() {

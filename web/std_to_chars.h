@@ -21,14 +21,25 @@ namespace korvan_web_charconv {
 // The shortest decimal digits that read back to value (> 0 or zero), as
 // "d.ddde[+-]xx" with the fewest digits; the nearest such text at that
 // length, as the round-trip conversion gives it.
+// A precision that reads back keeps reading back with more digits (the
+// nearest text with more digits is nearer still), so the fewest digits are
+// found by bisection: 4 or 5 conversions in place of up to 17.
 inline int ShortestScientific(double value, char* text, int size) {
-    for (int precision = 0; precision < 17; ++precision) {
-        const int length = std::snprintf(text, static_cast<std::size_t>(size), "%.*e", precision, value);
-        if (std::strtod(text, nullptr) == value) {
-            return length;
+    const auto reads_back = [&](int precision) {
+        std::snprintf(text, static_cast<std::size_t>(size), "%.*e", precision, value);
+        return std::strtod(text, nullptr) == value;
+    };
+    int low = 0;    // the smallest precision that may read back
+    int high = 16;  // one that does: 17 significant digits always do
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (reads_back(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
         }
     }
-    return std::snprintf(text, static_cast<std::size_t>(size), "%.16e", value);
+    return std::snprintf(text, static_cast<std::size_t>(size), "%.*e", high, value);
 }
 
 // Splits "[-]d.ddde[+-]xx" into its digits and decimal exponent.

@@ -217,6 +217,25 @@ try {
       ++failures;
     }
   }
+  // The numbers the page draws are the CSV's, double for double.
+  for (const [request, points] of waveforms) {
+    const rows = module.designWaveform(request, points).trim().split('\r\n').slice(1);
+    const samples = module.designSamples(request, points);
+    const same = rows.length === points && rows.every((row, i) => {
+      const values = row.split(',').map(Number);
+      const drawn = [samples.time[i], samples.load_voltage[i], samples.diode_current[i],
+        samples.winding_current[i], ...samples.source_voltage.map((column) => column[i])];
+      return values.every((value, c) => Object.is(value, drawn[c]));
+    });
+    if (!same) {
+      console.error(`designSamples differs from designWaveform for ${JSON.stringify(request)}`);
+      ++failures;
+    }
+  }
+  if (module.designSamples({ kind: 'bridge', volt: 12, cap: '2200u', res: 0 }).field !== 'res') {
+    console.error("a failing design's samples are not its answer");
+    ++failures;
+  }
   const failed = module.designWaveform({ kind: 'bridge', volt: 12, cap: '22x', res: 47 });
   if (failed.error !== 'input' || failed.field !== 'cap') {
     console.error(`a failing design's waveform: ${JSON.stringify(failed)}`);
