@@ -325,7 +325,9 @@ function drawPlot(wave, answer) {
   // The same numbers in words.
   const range = (values) => [Math.min(...values), Math.max(...values)];
   const [sLow, sHigh] = range(source);
-  const [iLow, iHigh] = range(currents);
+  // The peak current is the figure: the samples may fall either side of it.
+  const [iLow] = range(currents);
+  const iHigh = answer.figures.diode_current_peak;
   $('DesignPlotCaption').textContent =
     `一个周期（${formatValue(period, 's')}）的稳态波形：负载电压 ${formatValue(answer.figures.load_voltage_min, 'V')}` +
     ` 至 ${formatValue(answer.figures.load_voltage_max, 'V')}；二极管电流 ${formatValue(iLow, 'A')}` +
