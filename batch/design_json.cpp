@@ -107,38 +107,7 @@ bool ReadDesignRequest(std::span<const JsonMember> members, char extra_separator
         if (!ReadMemberValue(member, field, extra_separator, value, problem)) {
             return false;
         }
-        switch (field) {
-            case Field::volt:
-                request.volt = value;
-                break;
-            case Field::line_volt:
-                request.line_volt = value;
-                break;
-            case Field::target_voltage:
-                request.target_voltage = value;
-                break;
-            case Field::freq:
-                request.freq = value;
-                break;
-            case Field::drop:
-                request.drop = value;
-                break;
-            case Field::diode_resistance:
-                request.diode_resistance = value;
-                break;
-            case Field::winding_resistance:
-                request.winding_resistance = value;
-                break;
-            case Field::cap:
-                request.cap = value;
-                break;
-            case Field::ripple:
-                request.ripple = value;
-                break;
-            case Field::res:
-                request.res = value;
-                break;
-        }
+        SetDesignField(request, field, value);
     }
     if (members[1 + static_cast<std::size_t>(Field::res)].type == JsonMember::Type::kAbsent) {
         problem = InputProblem(Field::res, "res: missing");
@@ -148,6 +117,41 @@ bool ReadDesignRequest(std::span<const JsonMember> members, char extra_separator
 }
 
 }  // namespace
+
+void SetDesignField(design::Request& request, design::Field field, double value) {
+    switch (field) {
+        case Field::volt:
+            request.volt = value;
+            break;
+        case Field::line_volt:
+            request.line_volt = value;
+            break;
+        case Field::target_voltage:
+            request.target_voltage = value;
+            break;
+        case Field::freq:
+            request.freq = value;
+            break;
+        case Field::drop:
+            request.drop = value;
+            break;
+        case Field::diode_resistance:
+            request.diode_resistance = value;
+            break;
+        case Field::winding_resistance:
+            request.winding_resistance = value;
+            break;
+        case Field::cap:
+            request.cap = value;
+            break;
+        case Field::ripple:
+            request.ripple = value;
+            break;
+        case Field::res:
+            request.res = value;
+            break;
+    }
+}
 
 std::string DesignInputName(Field field, DesignNaming naming) {
     std::string name(design::FieldKey(field));

@@ -47,6 +47,9 @@ inline constexpr std::array<std::string_view, 1 + design::kFieldCount> kDesignMe
     "ripple",
     "res"};
 
+// Sets the request's member for one field.
+void SetDesignField(design::Request& request, design::Field field, double value);
+
 // What is wrong with a design request.
 struct DesignProblem {
     std::string_view error;  // "usage", "input" or "design"

@@ -48,44 +48,21 @@ class Extended {
     constexpr Extended() = default;
     // A double widens without any change.
     constexpr Extended(double value)  // NOLINT: implicit widening is exact
-#if defined(KORVAN_EXTENDED_SOFTWARE)
-        : value_(soft::FromDouble(value).value){}
-#else
-        : value_(value) {
-    }
-#endif
+        : value_(Widen(value)) {}
 
-          // The exact encoding: sign in bit 15 and biased exponent in bits 0-14 of
-          // the first word, the significand with its explicit integer bit (bit 63).
-          static Extended FromEncoding(std::uint16_t sign_and_exponent, std::uint64_t significand);
+    // The exact encoding: sign in bit 15 and biased exponent in bits 0-14 of
+    // the first word, the significand with its explicit integer bit (bit 63).
+    static Extended FromEncoding(std::uint16_t sign_and_exponent, std::uint64_t significand);
     std::uint16_t SignAndExponent() const;
     std::uint64_t Significand() const;
 
-#if !defined(KORVAN_EXTENDED_SOFTWARE)
-    // The native value, for tests and benchmarks of the native backend.
-    static constexpr Extended FromNative(long double value) {
-        Extended result;
-        result.value_ = value;
-        return result;
-    }
-    constexpr long double Native() const {
-        return value_;
-    }
-#endif
-
     bool IsZero() const;
-    bool IsNegative() const {
-        return (SignAndExponent() & soft::kSignBit) != 0;
-    }
+    bool IsNegative() const { return (SignAndExponent() & soft::kSignBit) != 0; }
     bool IsFinite() const;
     bool IsNaN() const;
-    bool IsInfinite() const {
-        return !IsFinite() && !IsNaN();
-    }
+    bool IsInfinite() const { return !IsFinite() && !IsNaN(); }
     // Zero or a subnormal: below the smallest normal magnitude.
-    bool IsBelowNormalRange() const {
-        return (SignAndExponent() & soft::kExponentMask) == 0;
-    }
+    bool IsBelowNormalRange() const { return (SignAndExponent() & soft::kExponentMask) == 0; }
     Extended Negated() const;
     Extended Abs() const;
 
@@ -132,12 +109,8 @@ class Extended {
     friend bool operator==(Extended a, Extended b);
     friend bool operator<(Extended a, Extended b);
     friend bool operator<=(Extended a, Extended b);
-    friend bool operator>(Extended a, Extended b) {
-        return b < a;
-    }
-    friend bool operator>=(Extended a, Extended b) {
-        return b <= a;
-    }
+    friend bool operator>(Extended a, Extended b) { return b < a; }
+    friend bool operator>=(Extended a, Extended b) { return b <= a; }
 
   private:
     static Extended Checked(Extended a, Extended b, Extended result) {
@@ -151,6 +124,9 @@ class Extended {
     }
 
 #if defined(KORVAN_EXTENDED_SOFTWARE)
+    static constexpr soft::Value Widen(double value) {
+        return soft::FromDouble(value).value;
+    }
     static constexpr Extended Wrap(soft::Value value) {
         Extended result;
         result.value_ = value;
@@ -158,6 +134,14 @@ class Extended {
     }
     soft::Value value_;
 #else
+    static constexpr long double Widen(double value) {
+        return value;
+    }
+    static constexpr Extended FromNative(long double value) {
+        Extended result;
+        result.value_ = value;
+        return result;
+    }
     long double value_ = 0.0L;
 #endif
 };

@@ -219,6 +219,7 @@ std::string FormatResultValue(Extended value, char separator) {
     // Decimal exponent estimate from the binary one, capped at the exact
     // decimal exponent D (10^(D-1) <= |v| < 10^D). The estimate never falls
     // below D - 1, and it can only exceed D for binary exponents below zero.
+    // 19728 is floor(log10(2) * 2^16), so the shift is floor(e * log10(2)) to within one.
     const Extended::Parts parts = value.NormalParts();
     const int binary_exponent = parts.binary_exponent;
     int decimal_exponent = ((binary_exponent * 19728) >> 16) + 1;

@@ -314,41 +314,6 @@ double RangePoint(const ValueRange& range, std::uint32_t i) {
 
 // ---- Output -------------------------------------------------------------
 
-void SetField(design::Request& request, Field field, double value) {
-    switch (field) {
-        case Field::volt:
-            request.volt = value;
-            break;
-        case Field::line_volt:
-            request.line_volt = value;
-            break;
-        case Field::target_voltage:
-            request.target_voltage = value;
-            break;
-        case Field::freq:
-            request.freq = value;
-            break;
-        case Field::drop:
-            request.drop = value;
-            break;
-        case Field::diode_resistance:
-            request.diode_resistance = value;
-            break;
-        case Field::winding_resistance:
-            request.winding_resistance = value;
-            break;
-        case Field::cap:
-            request.cap = value;
-            break;
-        case Field::ripple:
-            request.ripple = value;
-            break;
-        case Field::res:
-            request.res = value;
-            break;
-    }
-}
-
 // A CSV column name: the key and the unit in ASCII ("load_voltage_average_V",
 // "res_ohm", "diode_conduction_angle_deg"); a ratio's key alone.
 std::string ColumnName(std::string_view key, std::string_view unit) {
@@ -560,7 +525,7 @@ int RunRange(design::Request request, Field varied, const ValueRange& range) {
     batch::DesignProblem problem;
     for (std::uint32_t i = 0; i < range.count; ++i) {
         const double value = RangePoint(range, i);
-        SetField(request, varied, value);
+        batch::SetDesignField(request, varied, value);
         CsvRecord row(text);
         batch::AppendJsonDouble(row.PlainField(), value);
         if (batch::RunDesign(request, batch::DesignNaming::kJson, answer, problem)) {
@@ -684,7 +649,7 @@ int RunDesign(int argc, const char* const* argv) {
                     batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine).message);
             }
         }
-        SetField(request, field, value);
+        batch::SetDesignField(request, field, value);
     }
     if (std::optional<batch::DesignProblem> choice =
             batch::CheckDesignChoices(request, batch::DesignNaming::kCommandLine)) {

@@ -135,7 +135,7 @@ Model MakeModel(const Inputs& in) {
     // Resistances far below the load's change no figure beyond round-off,
     // and would only make the margins of conducting diodes vanish in it.
     m.clamp = m.r <= 1e-12 * in.res;
-    // Likewise a capacitor whose time constant is a negligible part of a radian.
+    // Likewise a capacitor whose time constant is a negligible fraction of a radian.
     m.wc = m.omega * in.cap * in.res < 1e-15 ? 0.0 : m.omega * in.cap;
     m.tol = 1e-13 * m.scale;
     m.tol_join = 1e-11 * m.scale;

@@ -101,6 +101,12 @@
 // leakage); it is then at most the largest value it has while the other
 // diodes conduct, which is the figure.
 //
+// Supported ranges, where the tests show the bounds are never reached and the
+// figures balance: volt 0.5 V to 10 kV, freq 1 Hz to 100 kHz, res 1 mohm to
+// 10 Mohm, res x cap x freq from 1e-12 to 1e6, resistances 0 to 1 kohm, drops
+// from 0 to within 0.1 % of the peak that drives a path. Outside them the
+// solver still checks its bounds and throws rather than loop.
+//
 // WORKED EXAMPLE
 //
 // bridge, volt 12 V, freq 50 Hz, drop 0.7 V, diode_resistance 0.02 ohm,
@@ -120,8 +126,8 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -198,7 +204,8 @@ struct Figures {
     double diode_reverse_voltage_peak = 0;  // V, one diode
     double winding_current_rms = 0;         // A, one winding, half-winding or phase
     double winding_current_peak = 0;        // A, one winding, largest magnitude
-    double transformer_rating = 0;          // VA, sum over windings of volt x RMS current
+    double transformer_rating = 0;          // VA, sum over windings of volt (the EMF's RMS,
+                                            // not the terminal's) x RMS current
     double source_power = 0;                // W, average power the windings' EMFs deliver
     double power_factor = 0;                // source_power / transformer_rating
     double efficiency = 0;                  // load_power / source_power
@@ -238,9 +245,10 @@ void Validate(const Inputs& inputs);
 // Validates, then solves the periodic steady state.
 Solution Solve(const Inputs& inputs);
 
-// One period of the steady state at points.size() (>= 2) instants
-// t_i = i T / (points.size() - 1), T = 1 / freq: the first and the last are the
-// period's start and end. Writes only into `points`.
+// One period of the steady state at count (>= 2) instants
+// t_i = i T / (count - 1), T = 1 / freq: the first and the last are the
+// period's start and end. Writes only into points[0 .. count - 1]. The
+// template takes any contiguous container (std::vector, std::array, span).
 inline constexpr std::size_t kMaxWindings = 3;
 struct WaveformPoint {
     double time = 0;             // s from the period's start (winding 1's zero crossing, rising)
@@ -249,7 +257,11 @@ struct WaveformPoint {
     double winding_current = 0;  // A, winding 1, positive out of the terminal its EMF drives
     std::array<double, kMaxWindings> source_voltage{};  // V, EMF of each winding, WindingCount used
 };
-void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points);
+void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count);
+template <class Points>
+void SampleWaveform(const Inputs& inputs, Points& points) {
+    SampleWaveform(inputs, std::data(points), std::size(points));
+}
 
 // SIZING
 

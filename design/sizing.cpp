@@ -181,7 +181,8 @@ Answer Design(const Request& request) {
     {
         Inputs probe = in;
         if (request.target_voltage) {
-            probe.volt = 1e6;
+            // Any secondary that conducts: the one found is well above the drops.
+            probe.volt = std::isfinite(in.drop) ? 10 * (*request.target_voltage + 2 * in.drop) : 1;
         }
         Validate(probe);
     }

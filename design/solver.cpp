@@ -165,7 +165,7 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
     }
     Margins(m, piece, margins);
     bool probed = false;
-    Point later;
+    Point later{};
     for (int i = 0; i < margins.count; ++i) {
         const double value = Value(margins.wave[i], p);
         const double tol = m.tol * margins.gain[i];
@@ -215,19 +215,25 @@ unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece
     return best;
 }
 
+// For each piece of a march, the margin that ended it: searched first in the
+// next march from a nearby state, so that the piece's end is known early and
+// the other margins are cleared over a short span.
+using EndingMargins = std::array<signed char, 16>;
+
 struct MarchResult {
     double v_end = 0;
     double decay = 0;      // sum of mu h over the pieces with a capacitor
     bool clamped = false;  // some piece tied the capacitor to the source
     int events = 0;
     unsigned first_mask = 0;
+    EndingMargins ending{};
 };
 
 // Marches from theta0 to theta1 starting with the load voltage v0 (ignored
 // without a capacitor), calling visit(piece, start, end) for each piece.
 template <class Visit>
 MarchResult March(const Model& m, double theta0, double theta1, double v0, unsigned hint,
-                  int max_events, Visit&& visit) {
+                  const EndingMargins& ending, int max_events, Visit&& visit) {
     MarchResult out;
     double v = v0;
     if (m.wc > 0 && m.clamp) {
@@ -249,7 +255,10 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         const Point start = At(piece.base, theta);
         Point end = At(piece.base, theta1);
         int hit = -1;
-        for (int i = 0; i < margins.count; ++i) {
+        const std::size_t piece_index = static_cast<std::size_t>(out.events);
+        const int first = piece_index < ending.size() ? ending[piece_index] : 0;
+        for (int n = 0; n < margins.count; ++n) {
+            const int i = (n + first) % margins.count;
             Wave& f = margins.wave[i];
             {
                 // A margin that starts below zero by no more than the
@@ -264,7 +273,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             // The tolerance: the state's, or the round-off of the margin's terms.
             const double tol = std::max(
                 m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + std::fabs(f.x)));
-            Point at;
+            Point at{};
             if (FirstDrop(f, piece.base, start, end, tol, min_width, at)) {
                 end = at;
                 hit = i;
@@ -275,6 +284,9 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             out.clamped = true;
         } else if (m.wc > 0) {
             out.decay += piece.base.mu * (end.theta - theta);
+        }
+        if (piece_index < out.ending.size()) {
+            out.ending[piece_index] = static_cast<signed char>(hit < 0 ? 0 : hit);
         }
         if (hit < 0) {
             out.v_end = Value(piece.v, end);
@@ -295,6 +307,7 @@ struct Steady {
     Model model;
     double v0 = 0;
     unsigned mask0 = 0;
+    EndingMargins ending{};
     int iterations = 0;
 };
 
@@ -305,7 +318,7 @@ Steady FindSteadyState(const Inputs& in) {
     const double pulse = 2 * kPi / m.pulses;
     auto none = [](const Piece&, const Point&, const Point&) {};
     if (m.wc == 0) {
-        st.mask0 = March(m, 0, pulse, 0, 0, kMaxEventsPerPulse, none).first_mask;
+        st.mask0 = March(m, 0, pulse, 0, 0, EndingMargins{}, kMaxEventsPerPulse, none).first_mask;
         return st;
     }
     double lo = 0;
@@ -321,6 +334,7 @@ Steady FindSteadyState(const Inputs& in) {
     double v = hi - std::min(0.5 * hi, kDecayed[static_cast<std::size_t>(m.circuit)] * ripple);
     v = std::max(v, lo);
     unsigned hint = 0;
+    EndingMargins ending{};
     double last_step = 0;
     for (int step = 1;; ++step) {
         if (step > kMaxNewtonSteps) {
@@ -328,8 +342,9 @@ Steady FindSteadyState(const Inputs& in) {
                 "the solver did not settle: the periodic state was not found within its step "
                 "bound (please report these inputs)");
         }
-        const MarchResult r = March(m, 0, pulse, v, hint, kMaxEventsPerPulse, none);
+        const MarchResult r = March(m, 0, pulse, v, hint, ending, kMaxEventsPerPulse, none);
         hint = r.first_mask;
+        ending = r.ending;
         const double f = r.v_end - v;  // P(v) - v, decreasing in v
         st.iterations = step;
         if (f > 0) {
@@ -345,6 +360,7 @@ Steady FindSteadyState(const Inputs& in) {
         if (std::fabs(f) <= 0.25 * tiny * gain) {
             st.v0 = v;
             st.mask0 = hint;
+            st.ending = ending;
             return st;
         }
         double next = gain > 0 ? v + f / gain : (lo + hi) / 2;
@@ -361,6 +377,7 @@ Steady FindSteadyState(const Inputs& in) {
         if (this_step <= tiny || hi - lo <= tiny || quadratic) {
             st.v0 = next;
             st.mask0 = hint;
+            st.ending = ending;
             return st;
         }
         last_step = this_step;
@@ -434,7 +451,7 @@ Solution Solve(const Inputs& inputs) {
     const double pulse = 2 * kPi / m.pulses;
     Sums s;
     const double ref = st.v0;
-    const MarchResult r = March(m, 0, pulse, st.v0, st.mask0, kMaxEventsPerPulse,
+    const MarchResult r = March(m, 0, pulse, st.v0, st.mask0, st.ending, kMaxEventsPerPulse,
                                 [&](const Piece& piece, const Point& a, const Point& b) {
                                     Accumulate(m, piece, a, b, ref, s);
                                 });
@@ -475,15 +492,15 @@ Solution Solve(const Inputs& inputs) {
     return sol;
 }
 
-void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points) {
+void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count) {
     using namespace detail;
-    if (points.size() < 2) {
+    if (count < 2) {
         throw DesignError("waveform: at least 2 points are needed");
     }
     Validate(inputs);
     const Steady st = FindSteadyState(inputs);
     const Model& m = st.model;
-    const std::size_t n = points.size();
+    const std::size_t n = count;
     const double step = 2 * kPi / static_cast<double>(n - 1);
     std::size_t next = 0;
     auto sample = [&](const Piece& piece, const Point&, const Point& b) {
@@ -510,7 +527,7 @@ void SampleWaveform(const Inputs& inputs, std::span<WaveformPoint> points) {
             ++next;
         }
     };
-    March(m, 0, 2 * kPi, st.v0, st.mask0, kMaxEventsPerPulse * m.pulses, sample);
+    March(m, 0, 2 * kPi, st.v0, st.mask0, st.ending, kMaxEventsPerPulse * m.pulses, sample);
 }
 
 }  // namespace korvan::design

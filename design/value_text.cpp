@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -140,7 +141,8 @@ double DecimalToDouble(bool negative, std::string_view digits, long long exponen
     text += 'e';
     text += std::to_string(exponent);
     double value = 0;
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && \
+    !defined(KORVAN_DESIGN_PRINTF_DIGITS)
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
         return std::numeric_limits<double>::quiet_NaN();
@@ -153,6 +155,10 @@ double DecimalToDouble(bool negative, std::string_view digits, long long exponen
         return std::numeric_limits<double>::quiet_NaN();
     }
 #endif
+    // Below the smallest subnormal counts as out of range, in both ways.
+    if (value == 0 && digits.find_first_not_of('0') != std::string_view::npos) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     return value;
 }
 
@@ -266,10 +272,111 @@ double ParseValue(std::string_view text, Field field, char extra_separator) {
     return value;
 }
 
-std::string FormatPlain(double value) {
+namespace {
+
+// A finite non-zero magnitude as decimal digits d1 d2 ... dk and the exponent
+// of d1: value = d1.d2...dk x 10^exponent.
+struct Decimal {
+    std::string digits;
+    int exponent = 0;
+};
+
+// Reads "d.ddde+xx" (any one character as the point, as the C library may
+// print the locale's) into a Decimal.
+Decimal FromScientific(std::string_view text) {
+    Decimal d;
+    const std::size_t e_at = text.find_first_of("eE");
+    for (char c : text.substr(0, e_at)) {
+        if (IsDigit(c)) {
+            d.digits += c;
+        }
+    }
+    int exponent = 0;
+    bool negative = false;
+    for (char c : text.substr(e_at + 1)) {
+        if (c == '-') {
+            negative = true;
+        } else if (IsDigit(c)) {
+            exponent = exponent * 10 + (c - '0');
+        }
+    }
+    d.exponent = negative ? -exponent : exponent;
+    return d;
+}
+
+// KORVAN_DESIGN_PRINTF_DIGITS forces the printf path (to test it natively).
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && \
+    !defined(KORVAN_DESIGN_PRINTF_DIGITS)
+#define KORVAN_DESIGN_CHARCONV_DIGITS 1
+#endif
+
+// |value| rounded to `digits` significant digits (digits = 0: the fewest that
+// read back to the same double), correctly rounded in both ways: by the C++
+// library's conversions, or where they are missing (the WebAssembly build's
+// library) by the C library's exact printf.
+Decimal Digits(double magnitude, int digits) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+#ifdef KORVAN_DESIGN_CHARCONV_DIGITS
+    const auto result = digits == 0 ? std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                                    std::chars_format::scientific)
+                                    : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                                    std::chars_format::scientific, digits - 1);
+    return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+#else
+    if (digits > 0) {
+        const int n = std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, magnitude);
+        return FromScientific(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    Decimal d;
+    for (int p = 1; p <= 17; ++p) {
+        d = Digits(magnitude, p);
+        const long long scale = d.exponent - static_cast<long long>(d.digits.size()) + 1;
+        if (detail::DecimalToDouble(false, d.digits, scale) == magnitude) {
+            break;
+        }
+    }
+    while (d.digits.size() > 1 && d.digits.back() == '0') {
+        d.digits.pop_back();
+    }
+    return d;
+#endif
+}
+
+}  // namespace
+
+std::string FormatPlain(double value) {
+    if (!std::isfinite(value)) {
+        return std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan")
+                                 : (value < 0 ? "-inf" : "inf");
+    }
+    std::string out = std::signbit(value) ? "-" : "";
+    if (value == 0) {
+        return out + "0";
+    }
+    const Decimal d = Digits(std::fabs(value), 0);
+    const int k = static_cast<int>(d.digits.size());
+    const int n = d.exponent + 1;  // digits before the point
+    if (n >= k && n <= 21) {
+        out += d.digits;
+        out.append(static_cast<std::size_t>(n - k), '0');
+    } else if (n > 0 && n <= 21) {
+        out += d.digits.substr(0, static_cast<std::size_t>(n));
+        out += '.';
+        out += d.digits.substr(static_cast<std::size_t>(n));
+    } else if (n > -6 && n <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-n), '0');
+        out += d.digits;
+    } else {
+        out += d.digits[0];
+        if (k > 1) {
+            out += '.';
+            out += d.digits.substr(1);
+        }
+        out += d.exponent < 0 ? "e-" : "e+";
+        out += std::to_string(d.exponent < 0 ? -d.exponent : d.exponent);
+    }
+    return out;
 }
 
 std::string FormatValue(double value, std::string_view unit, int significant_digits) {
@@ -284,18 +391,9 @@ std::string FormatValue(double value, std::string_view unit, int significant_dig
         return out;
     }
     // value rounded to `digits` significant digits: d.ddd e E
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                      std::chars_format::scientific, digits - 1);
-    const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const std::size_t e_at = sci.find('e');
-    std::string mantissa;
-    for (char c : sci.substr(0, e_at)) {
-        if (c != '.') {
-            mantissa += c;
-        }
-    }
-    int exponent = std::stoi(std::string(sci.substr(e_at + 1)));
+    const Decimal rounded = Digits(std::fabs(value), digits);
+    std::string mantissa = rounded.digits;
+    int exponent = rounded.exponent;
     int shift = exponent;  // decimal exponent of the first digit
     std::string_view prefix;
     if (prefixed && exponent >= -12 && exponent < 12) {

@@ -32,7 +32,10 @@
 // "4.7 kΩ", "0 V". The prefix of micro is "µ" (U+00B5). Decimal point ".".
 //
 // FormatPlain(value) is the shortest decimal text that reads back to the same
-// double ("0.1", "2.2e-06", "-0"), and ParseValue reads it back exactly.
+// double, laid out as JavaScript prints numbers: plain digits from 1e-6 up to
+// below 1e21, else d.ddde+x ("0.1", "0.0000022", "2.2e-7", "1e+21", "-0";
+// non-finite values give "inf", "-inf", "nan"). ParseValue reads it back
+// exactly.
 #pragma once
 
 #include <optional>

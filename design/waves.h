@@ -48,16 +48,17 @@ struct Base {
     double mu = 0;  // 0: no exponential in this piece
 };
 
-// The basis functions at one angle.
+// The basis functions at one angle. Trivial, so that the search stacks below
+// cost nothing to set up.
 struct Point {
-    double theta = 0;
-    double sn = 0;
-    double cs = 1;
-    double xm = 0;  // expm1(-mu (theta - theta0))
+    double theta;
+    double sn;
+    double cs;
+    double xm;  // expm1(-mu (theta - theta0))
 };
 
 inline Point At(const Base& base, double theta) {
-    Point p;
+    Point p{};
     p.theta = theta;
     p.sn = std::sin(theta);
     p.cs = std::cos(theta);
@@ -181,6 +182,28 @@ inline Point Root(const Wave& f, const Base& base, Point a, double fa, Point b, 
     return fa <= -fb ? a : b;
 }
 
+// Whether f stays at or above -tol over [a, b] by its bounds: first the
+// sinusoid's range from the ends when it has no minimum inside, the cheap
+// and common case, then the full Bounds.
+inline bool Clears(const Wave& w, double mu, const Point& a, const Point& b, double fa, double fb,
+                   double tol) {
+    if (std::min(fa, fb) < -tol) {
+        return false;
+    }
+    if (b.theta - a.theta < 3.0) {
+        const double da = w.s * a.cs - w.c * a.sn;
+        const double db = w.s * b.cs - w.c * b.sn;
+        if (!(da < 0 && db > 0)) {
+            const double ea = w.x * a.xm, eb = w.x * b.xm;
+            const double sa = fa - w.k - ea, sb = fb - w.k - eb;
+            if (std::min(sa, sb) + w.k + std::min(ea, eb) >= -tol) {
+                return true;
+            }
+        }
+    }
+    return Bounds(w, mu, a, b).lo >= -tol;
+}
+
 // The first angle in [a, b] at which f, not below -tol at a, falls below -tol:
 // the root of f = 0 just before it (or a itself when f(a) <= 0). Sub-intervals
 // are cleared by their lower bound; a dip narrower than min_width that the
@@ -215,7 +238,8 @@ inline bool FirstDrop(const Wave& f, const Base& base, const Point& a, const Poi
                 return true;
             }
         } else {
-            if (!(width > min_width) || Bounds(f, base.mu, s.l, s.r).lo >= -tol || top >= 62) {
+            if (!(width > min_width) || Clears(f, base.mu, s.l, s.r, s.fl, s.fr, tol) ||
+                top >= 62) {
                 continue;
             }
         }

@@ -1,22 +1,35 @@
-# Shared by run.sh and test.sh: installs missing Debian packages and builds.
+# Shared by the scripts of this folder and docs/draw_sweep.sh: installs
+# missing Debian packages, builds, and times the stages of a long run.
 # Sourced, not run.
 
 KORVAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Everything the build, the program and the tests need, from Debian 12.
-KORVAN_PACKAGES=(
+# What building and running the window needs (scripts/run.sh): the compiler
+# and CMake, Qt's widgets with the X11 and Wayland platform plugins, the icon
+# renderer, and the faces the window and its diagrams ask for.
+KORVAN_RUN_PACKAGES=(
   g++ make cmake
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-wayland
+  librsvg2-bin
+  fonts-arphic-uming fonts-liberation2 fonts-dejavu-core
+)
+
+# What the tests and benchmarks add (scripts/test.sh): their libraries, the
+# X server, window manager and input tool of the window tests, a second CJK
+# face, the locales, Qt SVG for the diagram exporter of the web page, and
+# ngspice, the simulator that rectcalc design is compared with.
+KORVAN_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
-  python3
+  python3 ngspice
   locales
   xvfb xauth xdotool
   openbox
-  fonts-arphic-uming fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core
-  librsvg2-bin qt6-wayland
-  # SVG export of the diagrams for the web page
+  fonts-wqy-zenhei
   qt6-svg-dev
 )
+
+# Everything the build, the program and the tests need, from Debian 12.
+KORVAN_PACKAGES=("${KORVAN_RUN_PACKAGES[@]}" "${KORVAN_TEST_PACKAGES[@]}")
 
 # The Debian package and its checks (scripts/package.sh, scripts/test.sh):
 # CPack's DEB tools, the validators, man, and a headless Wayland compositor.
@@ -67,10 +80,62 @@ korvan_install_missing() {
       apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# korvan_build BUILD_DIR [cmake options...]
-korvan_build() {
+# korvan_configure BUILD_DIR [cmake options...]
+korvan_configure() {
   local dir=$1
   shift
-  cmake -S "$KORVAN_ROOT" -B "$dir" "$@" >/dev/null &&
-    cmake --build "$dir" --parallel "$(nproc)"
+  cmake -S "$KORVAN_ROOT" -B "$dir" "$@" >/dev/null
+}
+
+# korvan_build BUILD_DIR [cmake options...]: configures, then builds everything.
+korvan_build() {
+  korvan_configure "$@" &&
+    cmake --build "$1" --parallel "$(nproc)"
+}
+
+# korvan_stage TITLE: ends the stage before, printing how long it took, and
+# begins the next one. The last stage ends when the script exits, failed or
+# not, and the time of the whole script follows.
+KORVAN_STAGE=
+KORVAN_STAGE_START=0
+korvan_stage() {
+  korvan_stage_end 0
+  KORVAN_STAGE=$1
+  KORVAN_STAGE_START=$SECONDS
+  echo "== $KORVAN_STAGE"
+  trap 'korvan_exit $?' EXIT
+}
+
+korvan_duration() {
+  printf '%d min %02d s' $(($1 / 60)) $(($1 % 60))
+}
+
+# korvan_stage_end STATUS
+korvan_stage_end() {
+  [ -n "$KORVAN_STAGE" ] || return 0
+  local outcome=done
+  [ "$1" -eq 0 ] || outcome=FAILED
+  echo "== $outcome after $(korvan_duration $((SECONDS - KORVAN_STAGE_START))): $KORVAN_STAGE"
+  KORVAN_STAGE=
+}
+
+# korvan_at_exit COMMAND: runs COMMAND when the script exits, before the
+# last stage's time is printed.
+KORVAN_AT_EXIT=()
+korvan_at_exit() {
+  KORVAN_AT_EXIT+=("$1")
+  trap 'korvan_exit $?' EXIT
+}
+
+korvan_exit() {
+  local status=$1 command
+  for command in "${KORVAN_AT_EXIT[@]}"; do
+    eval "$command" || true
+  done
+  korvan_stage_end "$status"
+  if [ "$status" -eq 0 ]; then
+    echo "== $(basename "$0") passed in $(korvan_duration "$SECONDS")"
+  else
+    echo "== $(basename "$0") FAILED after $(korvan_duration "$SECONDS")"
+  fi
 }

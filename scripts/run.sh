@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds the window program, and starts it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
 
-korvan_install_missing "${KORVAN_PACKAGES[@]}"
-korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=OFF -DKORVAN_BUILD_BENCH=OFF
+# Only what the window needs; scripts/test.sh installs the rest.
+korvan_install_missing "${KORVAN_RUN_PACKAGES[@]}"
+korvan_configure build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=OFF \
+  -DKORVAN_BUILD_BENCH=OFF
+cmake --build build --parallel "$(nproc)" --target korvan-rectifier
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "error: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run this from a desktop session" >&2

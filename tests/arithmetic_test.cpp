@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
+#include <ostream>
 
 #include "extended.h"
 #include "numeric_text.h"
@@ -69,7 +71,7 @@ TEST(Arithmetic, ExtendedOverflowIsRaisedByTheOperation) {
 }
 
 TEST(Arithmetic, OperationsRoundToExtendedNotDouble) {
-    // 0.1 - 0.7 in extended precision keeps bits that a double difference loses.
+    // 6 - 0.7 in extended precision keeps bits that a double difference loses.
     const Extended difference = Extended::Subtract(6.0, 0.7);
     EXPECT_NE(difference, Extended(6.0 - 0.7));
     // 0.7 is 0x1.6666666666666p-1; 6 minus it needs 55 significant bits.
@@ -77,10 +79,64 @@ TEST(Arithmetic, OperationsRoundToExtendedNotDouble) {
     EXPECT_EQ(difference.Significand(), 0xA999999999999A00u);
 }
 
-TEST(Arithmetic, ParsingLeavesNoFaultBehind) {
+// The floating-point state a caller may have set: the raised exception
+// flags, the rounding mode, and the control words where the processor has
+// them (precision and masks of the x87 unit, masks and modes of SSE, the
+// AArch64 control register).
+struct FloatingPointState {
+    int flags = 0;
+    int rounding = 0;
+    unsigned x87_control = 0;
+    unsigned sse_control = 0;
+    unsigned long long fpcr = 0;
+    bool operator==(const FloatingPointState&) const = default;
+};
+
+FloatingPointState ReadFloatingPointState() {
+    FloatingPointState state;
+    state.flags = std::fetestexcept(FE_ALL_EXCEPT);
+    state.rounding = std::fegetround();
+#if defined(__i386__) || defined(__x86_64__)
+    unsigned short x87 = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(x87));
+    state.x87_control = x87;
+#endif
+#if defined(__SSE__)
+    unsigned mxcsr = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    state.sse_control = mxcsr & ~0x3Fu;  // without its flags, which flags above holds
+#endif
+#if defined(__aarch64__)
+    __asm__ volatile("mrs %0, fpcr" : "=r"(state.fpcr));
+#endif
+    return state;
+}
+
+std::ostream& operator<<(std::ostream& out, const FloatingPointState& state) {
+    return out << std::hex << "flags 0x" << state.flags << ", rounding 0x" << state.rounding
+               << ", x87 control 0x" << state.x87_control << ", SSE control 0x" << state.sse_control
+               << ", FPCR 0x" << state.fpcr;
+}
+
+TEST(Arithmetic, OperationsLeaveTheFloatingPointStateAsTheyFindIt) {
+    // Every flag already raised, as a caller's earlier arithmetic may leave
+    // them: faults come from operands and results, so the flags neither turn
+    // into errors nor get cleared or tested away, and no control word changes.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_ALL_EXCEPT);
+    const FloatingPointState before = ReadFloatingPointState();
+    ASSERT_EQ(before.flags, FE_ALL_EXCEPT);
+
+    EXPECT_EQ(FormatResultValue(Extended::Divide(1.0, 3.0), '.'), "0.333333333333333");
+    EXPECT_EQ(FormatResultValue(Extended::Subtract(6.0, 0.7), '.'), "5.3");
+    // 1e600 is in the extended range; rounded to double it overflows.
+    EXPECT_THROW(Extended::Multiply(1e300, 1e300).ToDouble(), EOverflow);
+    EXPECT_EQ(ParseInputValue("0.7", '.').ToDouble(), 0.7);
     // An overflowing text is a conversion error, never an arithmetic one.
     EXPECT_THROW(ParseInputValue("1e4933", '.'), EConvertError);
-    EXPECT_NO_THROW(Extended::Divide(1.0, 3.0));
+    EXPECT_THROW(Extended::Divide(1.0, 0.0), EZeroDivide);
+    EXPECT_EQ(ReadFloatingPointState(), before);
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace

@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"resneg", With([](Inputs& i) { i.res = -5; }),
                  "res: must be greater than 0, not -5"},
         BadInput{"capneg", With([](Inputs& i) { i.cap = -1e-6; }),
-                 "cap: must not be negative, not -1e-06"},
+                 "cap: must not be negative, not -0.000001"},
         BadInput{"freq0", With([](Inputs& i) { i.freq = 0; }),
                  "freq: must be greater than 0, not 0"},
         BadInput{"volt0", With([](Inputs& i) { i.volt = 0; }),

@@ -164,6 +164,14 @@ TEST(FormatPlain, ReadsBackExactly) {
     }
     EXPECT_EQ(FormatPlain(0.1), "0.1");
     EXPECT_EQ(FormatPlain(-0.0), "-0");
+    EXPECT_EQ(FormatPlain(2.2e-6), "0.0000022");
+    EXPECT_EQ(FormatPlain(2.2e-7), "2.2e-7");
+    EXPECT_EQ(FormatPlain(1e21), "1e+21");
+    EXPECT_EQ(FormatPlain(123456789012345678901.0), "123456789012345680000");
+    EXPECT_EQ(FormatPlain(4700), "4700");
+    EXPECT_EQ(FormatPlain(1.0 / 3), "0.3333333333333333");
+    EXPECT_EQ(FormatPlain(5e-324), "5e-324");
+    EXPECT_EQ(FormatPlain(-1.5e300), "-1.5e+300");
 }
 
 }  // namespace

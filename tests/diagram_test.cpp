@@ -24,6 +24,11 @@ bool IsTransparent(const QImage& image, int x, int y) {
     return qAlpha(image.pixel(x, y)) == 0;
 }
 
+// Opaque fills the pictures must not have: the picture is transparent
+// wherever nothing is drawn, so the page shows through.
+const QColor kWhite{0xFF, 0xFF, 0xFF};
+const QColor kCream{0xFF, 0xFF, 0xE8};
+
 bool AnyPixelOf(const QImage& image, const QColor& colour, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -44,26 +49,25 @@ class DiagramTest : public QObject {
     void sizes_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QColor>("background");
-        QTest::newRow("half-wave") << 0 << QSize(239, 84) << colors::kWhite;
-        QTest::newRow("full-wave") << 1 << QSize(239, 100) << colors::kWhite;
-        QTest::newRow("bridge") << 2 << QSize(287, 102) << colors::kWhite;
-        QTest::newRow("three-phase half-wave") << 3 << QSize(209, 229) << colors::kCream;
-        QTest::newRow("three-phase bridge") << 4 << QSize(444, 290) << colors::kCream;
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("half-wave") << 0 << QSize(239, 84) << kWhite;
+        QTest::newRow("full-wave") << 1 << QSize(239, 100) << kWhite;
+        QTest::newRow("bridge") << 2 << QSize(287, 102) << kWhite;
+        QTest::newRow("three-phase half-wave") << 3 << QSize(209, 229) << kCream;
+        QTest::newRow("three-phase bridge") << 4 << QSize(444, 290) << kCream;
     }
 
     void sizes() {
         QFETCH(int, kind);
         QFETCH(QSize, size);
-        QFETCH(QColor, background);
+        QFETCH(QColor, fill);
         const auto circuit = static_cast<TRectifierKind>(kind);
         const QImage image = Render(circuit);
         QCOMPARE(image.size(), size);
         QVERIFY(image.hasAlphaChannel());
-        QCOMPARE(korvan::DiagramFor(circuit).background, background);
-        // The background colour is never painted, and neither is anything
+        // No background colour is painted, and neither is anything
         // half-transparent outside the labels' smoothing.
-        QVERIFY(!AnyPixelOf(image, background, image.rect()));
+        QVERIFY(!AnyPixelOf(image, fill, image.rect()));
         QVERIFY(IsTransparent(image, 0, 0));
         QVERIFY(IsTransparent(image, size.width() - 1, size.height() - 1));
         QVERIFY(IsTransparent(image, 0, size.height() - 1));

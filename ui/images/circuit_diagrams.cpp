@@ -22,7 +22,6 @@ QRect Box(int left, int top, int right, int bottom) {
 CircuitDiagram HalfWave() {
     CircuitDiagram d;
     d.size = {239, 84};
-    d.background = kWhite;
     d.windings = {{{29, 20}, {29, 60}, Bulge::kRight}, {{45, 20}, {45, 60}, Bulge::kLeft}};
     d.leads = {
         {{8, 20}, {29, 20}},    {{8, 60}, {29, 60}},     // primary, open at the left edge
@@ -46,7 +45,6 @@ CircuitDiagram HalfWave() {
 CircuitDiagram FullWave() {
     CircuitDiagram d;
     d.size = {239, 100};
-    d.background = kWhite;
     // Windings of 60 pixels have humps of 15: they stand clear of the core.
     d.windings = {{{24, 20}, {24, 80}, Bulge::kRight}, {{50, 20}, {50, 80}, Bulge::kLeft}};
     d.symbol_lines = {{{35, 30}, {35, 79}}, {{39, 30}, {39, 79}}};  // core
@@ -78,7 +76,6 @@ CircuitDiagram FullWave() {
 CircuitDiagram Bridge() {
     CircuitDiagram d;
     d.size = {287, 102};
-    d.background = kWhite;
     d.windings = {{{29, 27}, {29, 67}, Bulge::kRight}, {{45, 27}, {45, 67}, Bulge::kLeft}};
     const QPoint top{166, 27}, right{187, 47}, bottom{166, 67}, left{145, 47};
     d.symbol_lines = {{left, top}, {top, right}, {left, bottom}, {bottom, right}};
@@ -112,7 +109,6 @@ CircuitDiagram Bridge() {
 CircuitDiagram ThreePhaseHalfWave() {
     CircuitDiagram d;
     d.size = {209, 229};
-    d.background = kCream;
     constexpr std::array<int, 3> kRows = {30, 87, 135};
     constexpr std::array<const char*, 3> kNames = {"D2", "D1", "D3"};
     for (std::size_t i = 0; i < kRows.size(); ++i) {
@@ -144,7 +140,6 @@ CircuitDiagram ThreePhaseHalfWave() {
 CircuitDiagram ThreePhaseBridge() {
     CircuitDiagram d;
     d.size = {444, 290};
-    d.background = kCream;
     constexpr std::array<int, 3> kRows = {111, 159, 197};
     constexpr std::array<int, 3> kColumns = {173, 231, 279};
     constexpr std::array<const char*, 3> kUpper = {"D1", "D2", "D3"};
@@ -246,7 +241,7 @@ QImage RenderDiagram(const CircuitDiagram& diagram, qreal device_pixel_ratio) {
     const QSize pixels = diagram.size * device_pixel_ratio;
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(device_pixel_ratio);
-    image.fill(Qt::transparent);  // the background colour is never painted
+    image.fill(Qt::transparent);  // no background: the page shows through
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
     PaintDiagram(painter, diagram);

@@ -22,8 +22,6 @@ inline const QColor kLead{0x00, 0x00, 0x00};      // black
 inline const QColor kSymbol{0x00, 0x00, 0xFF};    // blue: diodes, resistors, windings
 inline const QColor kJunction{0x80, 0x00, 0x00};  // maroon
 inline const QColor kLabel{0x00, 0x00, 0x60};     // dark navy
-inline const QColor kWhite{0xFF, 0xFF, 0xFF};
-inline const QColor kCream{0xFF, 0xFF, 0xE8};
 }  // namespace diagram_colors
 
 // A filled triangle from its base at the anode to its tip at the cathode,
@@ -55,7 +53,6 @@ struct DiagramLabel {
 
 struct CircuitDiagram {
     QSize size;
-    QColor background;                       // never painted: the picture is transparent there
     std::vector<std::vector<QPoint>> wires;  // navy polylines
     std::vector<Segment> leads;              // black stubs at the terminals
     std::vector<Segment> symbol_lines;       // blue: core, bridge sides

@@ -1,0 +1,700 @@
+"""The design model as an ngspice netlist, its settled transient, its figures.
+
+The netlist is the circuit that `rectcalc design` solves, written with
+SPICE's own elements so that ngspice, which we did not write, integrates it:
+
+- each winding, half-winding or phase: a sinusoidal source SIN(0 Vm freq 0 0
+  phase), Vm = sqrt(2) volt, in series with a resistor of winding_resistance;
+  the full-wave's two half-windings in antiphase with the tap at ground; the
+  three-phase star's phases at 0, -120 and -240 degrees, the star point at
+  ground (half-wave) or floating (bridge);
+- each diode: the subcircuit RECTDIODE, a near-ideal SPICE junction (model
+  DNEAR) in series with a DC source of the forward drop and a resistor of the
+  slope resistance;
+- the load resistor and the capacitor, from `out` to ground.
+
+A resistance of zero is a plain connection (SPICE would turn a zero resistor
+into 1 mOhm). The drop source is there even for a zero drop: a 0 V source is
+SPICE's ammeter, and its current is the diode's.
+
+The near-ideal junction, IS = 1e-12 A and N = 1e-3, has the forward voltage
+N Vt ln(1 + I/IS), Vt = 25.87 mV at 27 C: 0.36 mV at 1 uA, 0.54 mV at 1 mA,
+0.71 mV at 1 A, 0.77 mV at 10 A. Beside the model's drop it is an extra drop
+below 0.8 mV per diode, 1.6 mV in the bridges' paths: below 2e-4 of the load
+voltage of 10 V and more, under a twentieth of the comparison's 0.5 %. Its
+slope resistance N Vt / I (26 uOhm at 1 A) acts as a path resistance, which
+matters only for the conduction angle of a path with no resistance and a
+large capacitor (the angle's limit as the resistance goes to zero is steep):
+there it moves the angle by about 2e-4 of itself. Its reverse current is
+1 pA. (A larger N makes ngspice's steps easier and moves that angle in
+proportion: N = 0.03 moves it by 0.5 %.)
+
+Options: `rshunt=1e9` puts 1 GOhm from every node to ground, which ngspice
+needs as a path to ground for the bridge's floating winding and the
+three-phase bridge's floating star point while no diode conducts; the
+current it draws, V / 1 GOhm (0.3 uA at 300 V), is below 1e-5 of every load
+current here. `method=gear`: where a diode's current jumps, the trapezoid
+rule makes it ring, Gear's method does not. reltol 1e-6 (the default is
+1e-3), abstol 1 pA, vntol 1 nV.
+
+The largest time step is one period / STEPS_PER_PERIOD. The figures are
+measured on the simulator's own time points over the last period: the
+trapezoid rule for averages and RMS values, the largest and smallest point
+for peaks; simulate() tells how the steady state is reached and how the
+instants where a current jumps are resolved.
+
+Run as a program, it writes (or checks) the example netlists of the typical
+design of each circuit:
+  spice_model.py --write-examples DIR | --check-examples DIR
+"""
+import math
+import os
+import subprocess
+import tempfile
+
+STEPS_PER_PERIOD = 4000
+
+KINDS = ["half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge"]
+
+# The near-ideal junction.
+JUNCTION_IS = 1e-12
+JUNCTION_N = 1e-3
+# Vt at 27 C, the simulator's default temperature.
+THERMAL_VOLTAGE = 1.380649e-23 * 300.15 / 1.602176634e-19
+RELTOL = 1e-6
+OPTIONS = ".options reltol=%s abstol=1e-12 vntol=1e-9 rshunt=1e9 method=gear"
+# Seconds one ngspice run may take (a settled run takes well under one).
+RUN_TIMEOUT = 120
+# What simulate() tries when ngspice gives up ("timestep too small") or does
+# not settle: the relative tolerance and the steps per period.
+# The last is a junction ten times softer, which ngspice takes where the
+# near-ideal one defeats its Newton steps.
+ATTEMPTS = ((JUNCTION_N, RELTOL, STEPS_PER_PERIOD), (JUNCTION_N, 1e-5, STEPS_PER_PERIOD),
+            (JUNCTION_N, 1e-5, 5000), (10 * JUNCTION_N, RELTOL, STEPS_PER_PERIOD))
+
+
+def _fmt(value):
+    """A number as SPICE reads it, every digit kept."""
+    return repr(float(value))
+
+
+class Netlist:
+    """The circuit of one design, and the names of what to measure.
+
+    windings: (source name, + node, - node) of each winding; the current of a
+    winding out of its + terminal is -i(source).
+    diodes: (anode node, cathode node, current vector) of each diode; the
+    first is diode 1, the one fed by winding 1 (the top diode of phase 1).
+    """
+
+    def __init__(self, design, reltol=RELTOL, steps_per_period=STEPS_PER_PERIOD,
+                 junction_n=JUNCTION_N):
+        kind = design["kind"]
+        if kind not in KINDS:
+            raise ValueError("unknown kind %r" % kind)
+        self.design = design
+        self.kind = kind
+        self.vm = math.sqrt(2.0) * design["volt"]
+        self.period = 1.0 / design["freq"]
+        self.reltol = reltol
+        self.steps_per_period = steps_per_period
+        self.step = self.period / steps_per_period
+        # The junction's slope resistance is nvt / I.
+        self.junction_n = junction_n
+        self.nvt = junction_n * THERMAL_VOLTAGE
+        self.body = []
+        self.windings = []
+        self.diodes = []
+        if kind == "half-wave":
+            self.circuit = "one winding, one diode"
+            self.body.append("* The winding, then the diode to the load's + end (out).")
+            a1 = self._winding(1, "0", 0)
+            self._diode(a1, "out")
+        elif kind == "full-wave":
+            self.circuit = "centre-tapped winding, two diodes"
+            self.body.append("* Two half-windings in antiphase, the centre tap at the load's"
+                             " - end (ground).")
+            a1 = self._winding(1, "0", 0)
+            a2 = self._winding(2, "0", 180)
+            self.body.append("* A diode from each end to the load's + end (out).")
+            self._diode(a1, "out")
+            self._diode(a2, "out")
+        elif kind == "bridge":
+            self.circuit = "one winding, four diodes"
+            self.body.append("* The winding, floating between its ends w1 and b1.")
+            a1 = self._winding(1, "b1", 0)
+            self.body += ["* Top diodes from each end to the load's + end (out), bottom",
+                          "* diodes from the load's - end (ground) to each end."]
+            self._diode(a1, "out")
+            self._diode("b1", "out")
+            self._diode("0", a1)
+            self._diode("0", "b1")
+        elif kind == "three-phase-half-wave":
+            self.circuit = "star of three phases, three diodes"
+            self.body.append("* Three phases 120 degrees apart, the star point at the load's"
+                             " - end (ground).")
+            ends = [self._winding(k, "0", -120 * (k - 1)) for k in (1, 2, 3)]
+            self.body.append("* A diode from each phase to the load's + end (out).")
+            for end in ends:
+                self._diode(end, "out")
+        else:
+            self.circuit = "star of three phases, six diodes"
+            self.body.append("* Three phases 120 degrees apart, the star point (star)"
+                             " floating.")
+            ends = [self._winding(k, "star", -120 * (k - 1)) for k in (1, 2, 3)]
+            self.body += ["* Top diodes from each phase to the load's + end (out), bottom",
+                          "* diodes from the load's - end (ground) to each phase."]
+            for end in ends:
+                self._diode(end, "out")
+            for end in ends:
+                self._diode("0", end)
+        # What is measured: the load voltage, winding 1 (its EMF and current)
+        # and diode 1 (its current and the voltages at its ends).
+        name, plus, minus = self.windings[0]
+        anode, cathode, current = self.diodes[0]
+        self.vectors = ["v(out)", "i(%s)" % name, current]
+        for node in (plus, minus, anode, cathode):
+            if node not in ("0", "out") and "v(%s)" % node not in self.vectors:
+                self.vectors.append("v(%s)" % node)
+
+    def _winding(self, index, minus, phase_degrees):
+        """Source V<index> from `minus` to w<index>, then its resistor to
+        a<index>; returns the node the winding feeds."""
+        d = self.design
+        plus = "w%d" % index
+        self.body.append("V%d %s %s SIN(0 %s %s 0 0 %s)" % (
+            index, plus, minus, _fmt(self.vm), _fmt(d["freq"]), _fmt(phase_degrees)))
+        self.windings.append(("v%d" % index, plus, minus))
+        if d["winding_resistance"] > 0:
+            self.body.append("RW%d %s a%d %s" % (index, plus, index,
+                                                 _fmt(d["winding_resistance"])))
+            return "a%d" % index
+        return plus
+
+    def _diode(self, anode, cathode):
+        index = len(self.diodes) + 1
+        self.body.append("XD%d %s %s RECTDIODE" % (index, anode, cathode))
+        self.diodes.append((anode, cathode, "i(v.xd%d.vdrop)" % index))
+
+    def text(self, v0, tstop, tstart=0.0, breakpoints=(), data="design.dat"):
+        """The netlist: a transient to tstop from the capacitor at v0, saving
+        from tstart into `data`; the simulator steps on every breakpoint."""
+        d = self.design
+        rd = d["diode_resistance"]
+        subckt = [".subckt RECTDIODE anode cathode",
+                  "DJ anode j DNEAR",
+                  "VDROP j %s DC %s" % ("s" if rd > 0 else "cathode", _fmt(d["drop"]))]
+        if rd > 0:
+            subckt.append("RSLOPE s cathode %s" % _fmt(rd))
+        subckt.append(".ends")
+        load = ["RL out 0 %s" % _fmt(d["res"])]
+        if d["cap"] > 0:
+            load.append("CL out 0 %s IC=%s" % (_fmt(d["cap"]), _fmt(v0)))
+        extra = []
+        if breakpoints:
+            # A source driving nothing but its own resistor, whose corners
+            # the simulator must step on.
+            corners = ["0 0"] + ["%s 0" % _fmt(t) for t in breakpoints] + ["%s 0" % _fmt(tstop)]
+            extra = ["", "* Time points the simulator must step on.",
+                     "VSTEPS steps 0 PWL(" + corners[0]]
+            for i in range(1, len(corners), 6):
+                extra.append("+ " + " ".join(corners[i:i + 6]))
+            extra[-1] += ")"
+            extra.append("RSTEPS steps 0 1")
+        return "\n".join([
+            "* %s: %s" % (self.kind, self.circuit),
+            "* volt %s V RMS, freq %s Hz, drop %s V, diode_resistance %s ohm,"
+            % tuple(_fmt(d[k]) for k in ("volt", "freq", "drop", "diode_resistance")),
+            "* winding_resistance %s ohm, cap %s F, res %s ohm"
+            % tuple(_fmt(d[k]) for k in ("winding_resistance", "cap", "res")),
+            "",
+            "* One diode of the model: a near-ideal junction, a DC source of the",
+            "* forward drop (also the ammeter of the diode's current), the slope",
+            "* resistance. The junction's forward voltage is N Vt ln(1 + I/IS):",
+            "* 0.5 to 0.8 mV from 1 mA to 10 A.",
+            *subckt,
+            ".model DNEAR D(IS=%s N=%s)" % (_fmt(JUNCTION_IS), _fmt(self.junction_n)),
+            "",
+            *self.body,
+            "",
+            "* The load: its resistor%s." % (
+                ", and the capacitor, charged to %s V at the start" % _fmt(v0)
+                if d["cap"] > 0 else ""),
+            *load,
+            *extra,
+            "",
+            "* rshunt: 1 GOhm from every node to ground, the path to ground of a",
+            "* winding or star point that floats while no diode conducts. gear: no",
+            "* ringing of the currents where a diode's current jumps.",
+            OPTIONS % _fmt(self.reltol),
+            ".control",
+            "set wr_singlescale",
+            "set wr_vecnames",
+            "option numdgt=17",
+            "* At most %d steps per period; the data from %s s on."
+            % (self.steps_per_period, _fmt(tstart)),
+            "tran %s %s %s %s uic" % (_fmt(self.step), _fmt(tstop), _fmt(tstart),
+                                      _fmt(self.step)),
+            "wrdata %s %s" % (data, " ".join(self.vectors)),
+            ".endc",
+            ".end",
+            ""])
+
+
+def _read_wrdata(path):
+    with open(path) as f:
+        header = f.readline().split()
+        rows = [list(map(float, line.split())) for line in f if line.strip()]
+    columns = {name: [row[i] for row in rows] for i, name in enumerate(header)}
+    return columns
+
+
+class SimulationFailed(RuntimeError):
+    pass
+
+
+def run_ngspice(netlist, workdir, **kwargs):
+    """Runs netlist.text(**kwargs) in batch mode; the columns of its data."""
+    path = os.path.join(workdir, "design.cir")
+    data = os.path.join(workdir, "design.dat")
+    log = os.path.join(workdir, "design.log")
+    with open(path, "w") as f:
+        f.write(netlist.text(data=data, **kwargs))
+    if os.path.exists(data):
+        os.remove(data)
+    # ngspice -b exits with 1 when the netlist has no .plot or .print line,
+    # as here: the data file is the sign of success.
+    try:
+        subprocess.run(["ngspice", "-b", "-o", log, path], capture_output=True,
+                       timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise SimulationFailed("ngspice took more than %d s on %r" % (RUN_TIMEOUT,
+                                                                       netlist.design))
+    cols = _read_wrdata(data) if os.path.exists(data) else None
+    # An aborted transient ("timestep too small") still writes what it has.
+    if cols is None or not cols["time"] or cols["time"][-1] < kwargs["tstop"] * (1 - 1e-12):
+        with open(log, errors="replace") as f:
+            raise SimulationFailed("ngspice failed on %r:\n%s" % (netlist.design,
+                                                                  f.read()[-2000:]))
+    return cols
+
+
+def _interpolate(times, values, t):
+    """Linear interpolation of the sampled values at t (inside the samples)."""
+    lo, hi = 0, len(times) - 1
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if times[mid] <= t:
+            lo = mid
+        else:
+            hi = mid
+    t0, t1 = times[lo], times[hi]
+    if t1 == t0:
+        return values[lo]
+    return values[lo] + (values[hi] - values[lo]) * (t - t0) / (t1 - t0)
+
+
+def _window(times, columns, start, end):
+    """The samples in [start, end], with interpolated ends."""
+    inner = [i for i, t in enumerate(times) if start < t < end]
+    out_t = [start] + [times[i] for i in inner] + [end]
+    out = {}
+    for name, values in columns.items():
+        out[name] = ([_interpolate(times, values, start)] + [values[i] for i in inner]
+                     + [_interpolate(times, values, end)])
+    return out_t, out
+
+
+def _mean(t, y):
+    total = 0.0
+    for i in range(1, len(t)):
+        total += 0.5 * (y[i] + y[i - 1]) * (t[i] - t[i - 1])
+    return total / (t[-1] - t[0])
+
+
+def _conducting_time(t, current, level, baseline):
+    """Time in which the model's diode conducts: its current is above zero.
+
+    The near-ideal junction rounds the start and the end of conduction where
+    its slope resistance N Vt / I becomes comparable with the resistance of
+    the path (with none, the capacitor's voltage parts from the source's over
+    microseconds instead of at once). So each start and end is found where
+    the current crosses `level`, above that region: the line through the
+    first sample beyond the crossing, on the conducting side, and the sample
+    at least `baseline` further in (the simulator's current carries noise
+    from step to step where it has just shortened its step) is carried to
+    zero, but not past the nearest sample where the current is below 1e-6
+    of `level` (where it jumps, the start is within that step).
+    """
+    n = len(t)
+    off = 1e-6 * level
+    edges = []
+    for j in range(1, n):
+        below, above = current[j - 1] <= level, current[j] <= level
+        if below == above:
+            continue
+        if below:  # a start between j - 1 and j
+            k = j + 1
+            while k < n - 1 and t[k] - t[j] < baseline:
+                k += 1
+            slope = (current[k] - current[j]) / (t[k] - t[j]) if k < n else 0.0
+            edge = t[j] - current[j] / slope if slope > 0 else -math.inf
+            m = j - 1
+            while m > 0 and current[m] > off:
+                m -= 1
+            edges.append((max(edge, t[m]), +1))
+        else:  # an end between j - 1 and j
+            k = j - 2
+            while k > 0 and t[j - 1] - t[k] < baseline:
+                k -= 1
+            slope = (current[j - 1] - current[k]) / (t[j - 1] - t[k]) if k >= 0 else 0.0
+            edge = t[j - 1] - current[j - 1] / slope if slope < 0 else math.inf
+            m = j
+            while m < n - 1 and current[m] > off:
+                m += 1
+            edges.append((min(edge, t[m]), -1))
+    total = 0.0
+    start = t[0] if current[0] > level else None
+    for time, kind in edges:
+        if kind > 0:
+            start = max(t[0], time)
+        elif start is not None:
+            total += min(t[-1], time) - start
+            start = None
+        else:
+            total += min(t[-1], time) - t[0]
+    if start is not None:
+        total += t[-1] - start
+    return total
+
+
+def figures_of(netlist, t, cols):
+    """The figures over the window t (one period) of the sampled vectors."""
+    d = netlist.design
+    v = cols["v(out)"]
+
+    def node(name):
+        return [0.0] * len(t) if name == "0" else cols["v(%s)" % name]
+
+    avg = _mean(t, v)
+    f = {}
+    f["load_voltage_average"] = avg
+    f["load_voltage_max"] = max(v)
+    f["load_voltage_min"] = min(v)
+    f["ripple_peak_to_peak"] = max(v) - min(v)
+    f["ripple_rms"] = math.sqrt(_mean(t, [(x - avg) ** 2 for x in v]))
+    f["ripple_factor"] = f["ripple_rms"] / avg
+    f["load_current_average"] = avg / d["res"]
+    f["load_power"] = _mean(t, [x * x for x in v]) / d["res"]
+    anode, cathode, current = netlist.diodes[0]
+    i_d = cols[current]
+    f["diode_current_average"] = _mean(t, i_d)
+    f["diode_current_rms"] = math.sqrt(_mean(t, [x * x for x in i_d]))
+    f["diode_current_peak"] = max(i_d)
+    period = t[-1] - t[0]
+    # The level at which conduction is timed: where the junction's slope
+    # resistance is a twentieth of the path's resistance, kept between 1e-4
+    # and 4 % of the peak (the latter where the path has no resistance).
+    peak = f["diode_current_peak"]
+    resistance = path_resistance(d)
+    level = 0.04 * peak
+    if resistance > 0:
+        level = min(level, max(1e-4 * peak, 20 * netlist.nvt / resistance))
+    f["diode_conduction_angle"] = 360.0 * _conducting_time(
+        t, i_d, level, period / netlist.steps_per_period) / period
+    va, vk = node(anode), node(cathode)
+    f["diode_reverse_voltage_peak"] = max(k - a for a, k in zip(va, vk))
+    # Winding 1; the others are alike by construction.
+    name, plus, minus = netlist.windings[0]
+    current_out = [-x for x in cols["i(%s)" % name]]
+    emf = [p - m for p, m in zip(node(plus), node(minus))]
+    windings = len(netlist.windings)
+    f["winding_current_rms"] = math.sqrt(_mean(t, [x * x for x in current_out]))
+    f["winding_current_peak"] = max(abs(x) for x in current_out)
+    f["transformer_rating"] = windings * d["volt"] * f["winding_current_rms"]
+    f["source_power"] = windings * _mean(t, [e * i for e, i in zip(emf, current_out)])
+    f["power_factor"] = f["source_power"] / f["transformer_rating"]
+    f["efficiency"] = f["load_power"] / f["source_power"]
+    return f
+
+
+def path_resistance(design):
+    """The resistance of one conducting path: a diode and a winding, two
+    diodes and the winding (bridge), two diodes and two phases
+    (three-phase bridge)."""
+    rd, rw = design["diode_resistance"], design["winding_resistance"]
+    return {"bridge": 2 * rd + rw, "three-phase-bridge": 2 * rd + 2 * rw}.get(
+        design["kind"], rd + rw)
+
+
+def path_peak(design):
+    """The peak voltage that drives a conducting path: the winding's, or in
+    the three-phase bridge the line's."""
+    vm = math.sqrt(2.0) * design["volt"]
+    return vm * (math.sqrt(3.0) if design["kind"] == "three-phase-bridge" else 1.0)
+
+
+def initial_voltage(design):
+    """A start for the capacitor below its steady state: 90 % of the path's
+    peak less its drops."""
+    drops = design["drop"] * (2 if design["kind"] in ("bridge", "three-phase-bridge") else 1)
+    return max(0.0, 0.9 * (path_peak(design) - drops))
+
+
+class NotSettled(RuntimeError):
+    pass
+
+
+def _settle(netlist, workdir, periods, max_rounds, tolerance):
+    """The capacitor voltage at a period's start in the periodic steady state.
+
+    Each round runs `periods` periods from the capacitor voltage v0 and reads
+    v at the start of the last three periods, v_a, v_b and v_c. The state is
+    settled when |v_c - v_b| and the geometric (Aitken) estimate of the
+    distance still to go are both below `tolerance` times the peak source
+    voltage; otherwise the next round starts from the Aitken estimate of the
+    fixed point. Returns v_c, the last round's samples of its last two
+    periods, and the rounds' history.
+    """
+    design = netlist.design
+    period = netlist.period
+    v0 = initial_voltage(design)
+    n = periods
+    history = []
+    for _ in range(max_rounds):
+        tstop = n * period
+        tstart = tstop - 2 * period
+        cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop, tstart=tstart)
+        times = cols["time"]
+        va = _interpolate(times, cols["v(out)"], tstart)
+        vb = _interpolate(times, cols["v(out)"], tstart + period)
+        vc = _interpolate(times, cols["v(out)"], tstop)
+        d1, d2 = vb - va, vc - vb
+        ratio = d2 / d1 if d1 != 0 else 0.0
+        # A change whose sign alternates is the simulator's noise, not a
+        # drift still to go.
+        if ratio < 0:
+            remaining = 0.0
+        elif ratio < 1:
+            remaining = abs(d2) * ratio / (1 - ratio)
+        else:
+            remaining = math.inf
+        history.append({"v0": v0, "periods": n, "v_end": vc, "change": d2, "ratio": ratio})
+        if max(abs(d2), remaining) <= tolerance * netlist.vm:
+            return vc, cols, history
+        if 0 <= ratio < 0.999 and d1 != d2:
+            v0 = vc - d2 * d2 / (d2 - d1)
+        else:
+            v0 = vc
+            n *= 2
+    raise NotSettled("%r: not settled after %d rounds: %r" % (design, max_rounds, history))
+
+
+def _jump_windows(times, cols, vectors, start, period, span, half_width):
+    """Where a current moves by more than a tenth of its largest magnitude
+    within `span` of time (or within one step, where the step is longer), in
+    the period from `start`: intervals of time from the period's start,
+    half_width added on each side, overlapping ones merged."""
+    windows = []
+    n = len(times)
+    for name in vectors:
+        y = cols[name]
+        scale = max(abs(x) for x in y)
+        if scale == 0:
+            continue
+        k = 0
+        for j in range(n - 1):
+            if times[j] < start or times[j] >= start + period:
+                continue
+            k = max(k, j + 1)
+            while k + 1 < n and times[k + 1] - times[j] <= span:
+                k += 1
+            if abs(y[k] - y[j]) > 0.1 * scale:
+                windows.append((times[j] - start - half_width, times[k] - start + half_width))
+    windows.sort()
+    merged = []
+    for lo, hi in windows:
+        if merged and lo <= merged[-1][1]:
+            merged[-1] = (merged[-1][0], max(merged[-1][1], hi))
+        else:
+            merged.append((lo, hi))
+    return merged
+
+
+def _grid(windows, period, spacing):
+    """Breakpoints every `spacing` across each window, for a run of two
+    periods whose second is measured: the windows placed in the second
+    period, and those that run past either of its ends placed a period
+    earlier or later as well (the same instants of the period)."""
+    points = set()
+    for lo, hi in windows:
+        offsets = [period] + ([0.0] if hi > period else []) + ([2 * period] if lo < 0 else [])
+        for offset in offsets:
+            count = int(math.ceil((hi - lo) / spacing))
+            for k in range(count + 1):
+                t = offset + lo + k * spacing
+                if 0 < t < 2 * period:
+                    points.add(t)
+    return sorted(points)
+
+
+def simulate(design, workdir=None, junction_n=None):
+    """The figures of ngspice's periodic steady state, and how it was reached:
+    _simulate with the first of ATTEMPTS that ngspice carries through (only
+    those with junction_n, when it is given)."""
+    own = workdir is None
+    if own:
+        tmp = tempfile.TemporaryDirectory(prefix="design-ngspice-")
+        workdir = tmp.name
+    try:
+        failures = []
+        attempts = ATTEMPTS if junction_n is None else \
+            [(junction_n, reltol, steps) for _, reltol, steps in ATTEMPTS[:3]]
+        for n, reltol, steps in attempts:
+            try:
+                figures, info = _simulate(Netlist(design, reltol, steps, n), workdir)
+                info.update(junction_n=n, reltol=reltol, steps_per_period=steps,
+                            failed_attempts=failures)
+                return figures, info
+            except (SimulationFailed, NotSettled) as e:
+                failures.append((n, reltol, steps, str(e)))
+        raise SimulationFailed("%r: ngspice gave up at every attempt:\n%s" % (
+            design, "\n".join(f[3] for f in failures)))
+    finally:
+        if own:
+            tmp.cleanup()
+
+
+def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
+    """One attempt of simulate().
+
+    1. Settling (with a capacitor; without one the circuit has no state):
+       see _settle.
+    2. Jumps. Where no resistance is in a conducting path, a diode's current
+       jumps: when it starts to charge the capacitor, and at a commutation of
+       the three-phase circuits. The junction then turns over in a few
+       nanoseconds (C times its slope resistance N Vt / I), far below the
+       step, and the samples around it overshoot. So wherever a current
+       moves by more than a tenth of its peak within a step, the last
+       period is run again from the settled state (two periods, the second
+       measured) with the simulator made to step on a grid of breakpoints
+       around each such step: first 1/50 of the step across three steps,
+       then, around the moves that this run still shows, a grid finer than
+       the junction's time constant. The junction's turn is then resolved.
+    3. Figures over the last period: figures_of.
+    """
+    design = netlist.design
+    period = netlist.period
+    if design["cap"] > 0:
+        v_start, cols, history = _settle(netlist, workdir, periods, max_rounds,
+                                         settle_tolerance)
+    else:
+        v_start, history = 0.0, []
+        cols = run_ngspice(netlist, workdir, v0=0.0, tstop=2 * period, tstart=period)
+    times = cols["time"]
+    tstop = times[-1]
+    # Diode 1 and winding 1 are measured (the windings and their diodes
+    # are alike by construction: the same source shifted by whole pulses).
+    currents = [netlist.diodes[0][2], "i(%s)" % netlist.windings[0][0]]
+    step = netlist.step
+    windows = _jump_windows(times, cols, currents, tstop - period, period, step,
+                            1.5 * step)
+    refinements = 0
+    # Where a current jumps, the first grid finds the jump to 1/50 of a
+    # step, the second resolves it: 1/2000 of a step, and no more than the
+    # time constant of the capacitor with the junction's slope resistance
+    # at the largest current (a step within twice the time constant follows
+    # the junction's turn without overshoot). Each run keeps the grids of
+    # the one before.
+    fine = step / 2000
+    if design["cap"] > 0:
+        largest = max(abs(x) for name in currents for x in cols[name])
+        fine = min(fine, design["cap"] * netlist.nvt / largest)
+
+    def run_on(points, spacing):
+        # Corners of a PWL source must be strictly increasing: a point
+        # that falls on another (two grids meet) is dropped.
+        corners = []
+        for t in sorted(points):
+            if not corners or t - corners[-1] > 0.25 * spacing:
+                corners.append(t)
+        return run_ngspice(netlist, workdir, v0=v_start, tstop=2 * period, tstart=period,
+                           breakpoints=corners)
+
+    if windows:
+        coarse = _grid(windows, period, step / 50)
+        cols = run_on(coarse, step / 50)
+        refinements = 1
+        windows = _jump_windows(cols["time"], cols, currents, period, period,
+                                2 * step / 50, step / 50)
+        # Where the simulator gives up on the finest grid ("timestep too
+        # small"), a grid twice as coarse, and once more.
+        for attempt in range(3 if windows else 0):
+            spacing = fine * 2 ** attempt
+            try:
+                cols = run_on(coarse + _grid(windows, period, spacing), spacing)
+                refinements = 2
+                break
+            except SimulationFailed:
+                if attempt == 2:
+                    raise
+        times = cols["time"]
+        tstop = 2 * period
+    t, window = _window(times, {k: v for k, v in cols.items() if k != "time"},
+                        tstop - period, tstop)
+    figures = figures_of(netlist, t, window)
+    info = {"settling": history, "refinements": refinements, "points": len(t),
+            "jump_windows": len(windows)}
+    return figures, info
+
+
+# The example of each circuit: 12 V, 50 Hz, 0.7 V drops, 0.02 ohm diodes,
+# 0.3 ohm windings, 2200 uF, 47 ohm (for the three-phase ones, 12 V a phase).
+TYPICAL = dict(volt=12.0, freq=50.0, drop=0.7, diode_resistance=0.02, winding_resistance=0.3,
+               cap=2200e-6, res=47.0)
+
+
+def typical(kind):
+    return dict(TYPICAL, kind=kind)
+
+
+def example_text(kind):
+    """The netlist of the typical design, as a run of ngspice -b takes it: the
+    capacitor from 90 % of the peak, eight periods, the last two written to
+    <kind>.dat."""
+    design = typical(kind)
+    netlist = Netlist(design)
+    return netlist.text(v0=initial_voltage(design), tstop=8 * netlist.period,
+                        tstart=6 * netlist.period, data=kind + ".dat")
+
+
+def main(argv):
+    if len(argv) != 2 or argv[0] not in ("--write-examples", "--check-examples"):
+        print(__doc__)
+        return 2
+    folder = argv[1]
+    stale = []
+    for kind in KINDS:
+        path = os.path.join(folder, kind + ".cir")
+        text = example_text(kind)
+        if argv[0] == "--write-examples":
+            with open(path, "w") as f:
+                f.write(text)
+        else:
+            try:
+                with open(path) as f:
+                    same = f.read() == text
+            except FileNotFoundError:
+                same = False
+            if not same:
+                stale.append(path)
+    if stale:
+        print("not what spice_model.py writes (run it with --write-examples): "
+              + ", ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,95 @@
+"""The rectcalc tests for the Windows build, run under wine.
+
+usage: rectcalc_windows_test.py CMD [ARGS...]
+CMD [ARGS...] runs the Windows program, e.g.
+/usr/lib/wine/wine64 build-cross-windows/bin/rectcalc.exe
+
+Runs every test of rectcalc_test.py, and beside them WindowsStreams, which
+checks what the C runtime does differently on Windows. A test that fails is
+run once more, as wine now and then stalls or fails a start on a loaded
+machine; the tests that failed the first time are listed either way, so that
+an intermittent fault of the program is not taken for a stall.
+
+Each start is quick only while a wine server and wine's own background
+processes keep running between the starts: scripts/cross-test.sh starts them
+before this and stops them after.
+"""
+import json
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rectcalc_test  # noqa: E402
+import reference_model  # noqa: E402
+
+
+class WindowsStreams(unittest.TestCase):
+    """The standard streams in binary mode: the Windows C runtime opens them
+    in text mode, which writes CR LF for LF and takes Ctrl-Z as the end of
+    the input."""
+
+    def test_standard_input_and_output_are_binary(self):
+        request = b'{"kind": "bridge", "drop": "0.7", "volt": "6", "res": "8"}'
+        stdin = b"".join([
+            request + b"\r\n",  # a CR before the LF is JSON whitespace
+            b'{"kind": "bridge", "drop": "\x1a", "volt": "6", "res": "8"}\n',
+            b"\x1a\n",  # Ctrl-Z would end a text-mode stream here
+            b'{"kind": "bridge", "drop": "0.7\\r", "volt": "6", "res": "8"}\n',
+            request + b"\n",
+        ])
+        result = rectcalc_test.run(["--jsonl"], stdin)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertNotIn(b"\r", result.stdout)
+        answers = [json.loads(line) for line in result.stdout.split(b"\n")[:-1]]
+        self.assertEqual(len(answers), 5, result.stdout)
+        report = reference_model.report("bridge", "0.7", "6", "8")
+        self.assertEqual(answers[0]["lines"], report)
+        self.assertEqual(answers[1]["error"], "usage")  # a raw control character
+        self.assertEqual(answers[2]["error"], "usage")
+        # An escaped CR stays in the text, which is then no number.
+        self.assertEqual(answers[3]["error"], "EConvertError")
+        self.assertIn("'0.7\r'", answers[3]["message"])
+        self.assertEqual(answers[4], answers[0])
+
+        # CSV writes CR LF itself; a text-mode stream would double the CR.
+        result = rectcalc_test.run(["compare", "--csv", "0.7", "6", "8"])
+        self.assertEqual(result.returncode, 0)
+        self.assertNotIn(b"\r\r", result.stdout)
+        self.assertGreater(result.stdout.count(b"\r\n"), 1)
+        self.assertEqual(result.stdout.count(b"\n"), result.stdout.count(b"\r\n"))
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    rectcalc_test.RECTCALC = sys.argv[1:]
+    loader = unittest.TestLoader()
+    suite = loader.loadTestsFromModule(rectcalc_test)
+    suite.addTests(loader.loadTestsFromTestCase(WindowsStreams))
+
+    runner = unittest.TextTestRunner(verbosity=1)
+    first = runner.run(suite)
+    failed = [test.id() for test, _ in first.failures + first.errors]
+    if not failed:
+        return 0
+    print("\nFailed under wine on the first run (details above):")
+    for name in failed:
+        print("  " + name)
+    try:
+        again = unittest.TestSuite(loader.loadTestsFromName(name) for name in failed)
+    except (AttributeError, ImportError, ValueError):
+        return 1  # a failure outside a test, such as a class set-up: not repeated
+    print("Running them once more.")
+    sys.stdout.flush()
+    second = runner.run(again)
+    if second.wasSuccessful():
+        print("\nThese passed on the second run, after failing on the first: %s.\n"
+              "A stall of wine, or an intermittent fault of the program: read the first "
+              "failure above." % ", ".join(failed))
+        return 0
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
