@@ -244,7 +244,8 @@ void AppendJsonDouble(std::string& out, double value) {
     // more than the double needs ("11579010148539527168" for
     // 1.1579010148539527e+19). The exponent form keeps the fewest digits.
     if (std::fabs(value) >= 0x1p53 &&
-        std::string_view(buffer, end).find('e') == std::string_view::npos) {
+        std::string_view(buffer, static_cast<std::size_t>(end - buffer)).find('e') ==
+            std::string_view::npos) {
         end =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
     }
@@ -295,23 +296,31 @@ void AppendDesignProblem(std::string& out, const DesignProblem& problem) {
     }
 }
 
-void AnswerDesignJsonLine(std::string_view line, std::string& out, char extra_separator) {
+bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::Answer& answer,
+                         DesignProblem& problem) {
     std::array<JsonMember, kDesignMemberNames.size()> members;
     const JsonRequest::Shape shape = ReadJsonObject(line, kDesignMemberNames, members);
-    DesignProblem problem;
     design::Request request;
-    design::Answer answer;
     if (shape == JsonRequest::Shape::kInvalid) {
         problem = {kUsage, "", line.empty() ? "empty line" : "not a valid JSON text"};
-    } else if (shape == JsonRequest::Shape::kNotObject) {
-        problem = {kUsage, "", "expected a JSON object"};
-    } else if (ReadDesignRequest(members, extra_separator, request, problem) &&
-               RunDesign(request, DesignNaming::kJson, answer, problem)) {
-        AppendDesignAnswer(out, answer);
-        out += '\n';
-        return;
+        return false;
     }
-    AppendDesignProblem(out, problem);
+    if (shape == JsonRequest::Shape::kNotObject) {
+        problem = {kUsage, "", "expected a JSON object"};
+        return false;
+    }
+    return ReadDesignRequest(members, extra_separator, request, problem) &&
+           RunDesign(request, DesignNaming::kJson, answer, problem);
+}
+
+void AnswerDesignJsonLine(std::string_view line, std::string& out, char extra_separator) {
+    DesignProblem problem;
+    design::Answer answer;
+    if (SolveDesignJsonLine(line, extra_separator, answer, problem)) {
+        AppendDesignAnswer(out, answer);
+    } else {
+        AppendDesignProblem(out, problem);
+    }
     out += '\n';
 }
 

@@ -96,6 +96,11 @@ void AppendDesignFigures(std::string& out, const design::Figures& figures);
 void AppendDesignAnswer(std::string& out, const design::Answer& answer);
 void AppendDesignProblem(std::string& out, const DesignProblem& problem);
 
+// Reads one request line (without its "\n") and runs it: true with the
+// answer, or false with the problem, as AnswerDesignJsonLine would write it.
+bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::Answer& answer,
+                         DesignProblem& problem);
+
 // Appends exactly one answer and "\n" for one request line (given without
 // its "\n"). Texts are read with design::ParseValue and extra_separator
 // ('\0' for none) as a second decimal point; JSON numbers with '.' alone.

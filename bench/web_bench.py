@@ -9,7 +9,13 @@ usage: web_bench.py WEB_DIR [RUNS]
   and the service worker out of the way (budget 1 s), then over RUNS reloads
   from the service worker's cache (budget 300 ms);
 - one report: a press of 计算 until the memo holds the report, averaged over
-  2000 presses, and the slowest single press (budget 1 ms).
+  2000 presses, and the slowest single press (budget 1 ms);
+- the design page: a keystroke in the load resistance until the figures and
+  the plot are redrawn (the calculation, the waveform, the table, the SVG,
+  then the browser's style and layout of them), for a given capacitor and for
+  a ripple target (which sizes the capacitor), median budget 16 ms (a frame);
+  and from the input event to the frame after the redraw, which adds the wait
+  for the next frame.
 """
 import gzip
 import os
@@ -36,6 +42,47 @@ const times = [];
   done(times);
 })();
 """
+
+
+# Keystrokes on the design page: the load resistance alternates between two
+# texts, each an input event as typing gives; timed from the event to the end
+# of style and layout after the page's calculation (which runs in the next
+# animation frame), and to the frame after that.
+KEYSTROKES = """
+const [count, done] = [arguments[0], arguments[arguments.length - 1]];
+const field = document.getElementById('DesignRes');
+const work = [];
+const frames = [];
+const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r()));
+(async () => {
+  for (let i = 0; i < count; ++i) {
+    field.value = i % 2 ? '47' : '48';
+    const start = performance.now();
+    field.dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertText'}));
+    // The page's own frame callback comes first; ours runs after it.
+    await nextFrame();
+    const before = performance.now();
+    window.korvanDesign.recalculate();
+    void document.body.offsetHeight;
+    work.push(performance.now() - before);
+    await nextFrame();
+    frames.push(performance.now() - start);
+  }
+  done([work, frames]);
+})();
+"""
+
+
+def design_keystrokes(driver, url, fragment, count=300):
+    driver.get(url + "design.html" + fragment)
+    driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const check = () => document.documentElement.dataset.ready === 'true' ? done() : setTimeout(check, 5);
+        check();""")
+    work, frames = driver.execute_async_script(KEYSTROKES, count)
+    work.sort()
+    frames.sort()
+    return work, frames
 
 
 def gzip_size(path):
@@ -110,6 +157,17 @@ def main():
               "slowest %.3f ms over %d presses (budget 1 ms)"
               % (statistics.median(times), times[len(times) * 99 // 100], statistics.mean(times),
                  times[-1], len(times)))
+        designs = (("a given capacitor", "#kind=bridge&volt=12&freq=50&drop=0.7&diode_resistance=0.02"
+                                          "&winding_resistance=0.3&cap=2200u&res=47"),
+                   ("a ripple target", "#kind=bridge&volt=12&freq=50&drop=0.7&diode_resistance=0.02"
+                                       "&winding_resistance=0.3&ripple=0.5&res=47"))
+        for caption, fragment in designs:
+            work, frames = design_keystrokes(driver, url, fragment)
+            print("design page, %s: keystroke to redrawn figures and plot median %.2f ms, "
+                  "99th percentile %.2f ms (budget 16 ms); to the next frame median %.1f ms, "
+                  "over %d keystrokes" % (caption, statistics.median(work),
+                                         work[len(work) * 99 // 100], statistics.median(frames),
+                                         len(work)))
     print("load average while measuring: %.2f %.2f %.2f on %d cores"
           % (*os.getloadavg(), os.cpu_count()))
 

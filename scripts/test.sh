@@ -43,11 +43,13 @@ tests/package_test.sh --deb "build/korvan-rectifier_${version}_$(dpkg --print-ar
 korvan_stage "Web page: the WebAssembly module against rectcalc, the page in headless Chromium"
 KORVAN_NATIVE_BUILD=build scripts/web.sh --build
 node tests/web/same_answers_test.mjs build/web/korvan.mjs build/bin/rectcalc
+node tests/web/design_answers_test.mjs build/web/korvan.mjs build/bin/rectcalc
 # axe-core for the accessibility audit, at the version the lock file pins.
 command -v npm >/dev/null || korvan_install_missing "$KORVAN_WEB_TEST_NPM"
 npm ci --prefix tests/web --ignore-scripts --no-audit --no-fund >/dev/null
 # Selenium is Debian's python3-selenium, for Debian's Python.
 /usr/bin/python3 tests/web/browser_test.py build/web
+/usr/bin/python3 tests/web/design_page_test.py build/web
 
 korvan_stage "Fuzzing: each target about 30 s on top of its seed corpus; any finding fails"
 "$KORVAN_ROOT/scripts/fuzz.sh" all 30

@@ -47,7 +47,7 @@ echo "== Page in build/web"
 out=build/web
 rm -rf "$out"
 mkdir -p "$out/diagrams"
-cp web/korvan.css web/app.js "$wasm/korvan.mjs" "$wasm/korvan.wasm" "$out/"
+cp web/korvan.css web/app.js web/design.html web/design.js web/design.css "$wasm/korvan.mjs" "$wasm/korvan.wasm" "$out/"
 "$native/bin/generate_web_page" web/index.html.in "$out" >/dev/null
 "$native/bin/export_diagrams" --svg "$out/diagrams" >/dev/null
 cp web/manifest.webmanifest "$out/"

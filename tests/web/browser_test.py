@@ -424,8 +424,9 @@ def box(driver, element_id):
 class WideLayout(PageSession):
     """From 900 CSS pixels up the page is the window's copy, pixel for pixel:
     the reference pictures were taken from the page before the narrow layout,
-    the dark scheme and the offline files existed. No tolerance: the same
-    Chromium and fonts draw the same pixels."""
+    the dark scheme and the offline files existed (and retaken when the link
+    to the design page was added below the window: only its box changed).
+    No tolerance: the same Chromium and fonts draw the same pixels."""
 
     def test_every_page_is_its_reference_picture(self):
         screens.set_scheme(self.driver, "light")

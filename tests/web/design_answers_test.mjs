@@ -1,0 +1,254 @@
+// The WebAssembly module's design answers are the native rectcalc's: for a
+// table of designs and a seeded run of random ones (all five circuits, every
+// input as a number or as a text with prefixes and units, valid and invalid,
+// and lines that are no request), the answer line of designAnswerText equals
+// the line `rectcalc design --jsonl` writes for the same request; and
+// designWaveform gives the file of `rectcalc design --waveform`.
+//
+// Equal means: the same text byte for byte outside the numbers (the members,
+// their order, every error class, field and message), and numbers that are
+// the same double or, where they are not, within 1e-9 relative (plus 1e-12 of
+// the answer's largest number, for the differences of near figures such as
+// the ripple). The design solves with the C library's sin, cos, exp, expm1,
+// log and log10, and glibc's and emscripten's musl round a few results the
+// other way in the last bit; the test counts the answers that are the same
+// bytes and prints that count.
+//
+// usage: node design_answers_test.mjs KORVAN_MJS RECTCALC [RANDOM_CASES] [SEED]
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [modulePath, rectcalc, randomArg, seedArg] = process.argv.slice(2);
+if (!modulePath || !rectcalc) {
+  console.error('usage: node design_answers_test.mjs KORVAN_MJS RECTCALC [RANDOM_CASES] [SEED]');
+  process.exit(2);
+}
+const randomCount = Number(randomArg ?? 10000);
+const seed = Number(seedArg ?? 20261214);
+
+const KINDS = ['half-wave', 'full-wave', 'bridge', 'three-phase-half-wave', 'three-phase-bridge'];
+const WORKED = {
+  kind: 'bridge', volt: 12, freq: 50, drop: 0.7, diode_resistance: 0.02,
+  winding_resistance: 0.3, cap: '2200u', res: 47,
+};
+
+// Request lines: objects are written as JSON, texts are sent as they are.
+const table = [
+  WORKED,
+  { ...WORKED, cap: '2.2mF', volt: '12V', freq: '50Hz', res: '47R' },
+  { ...WORKED, cap: undefined, ripple: '0.5' },
+  { ...WORKED, cap: undefined, ripple: '500m' },
+  { ...WORKED, volt: undefined, target_voltage: 15 },
+  { ...WORKED, volt: undefined, target_voltage: '15V', cap: undefined, ripple: 0.3 },
+  { kind: 'half-wave', volt: 230, cap: '470u', res: '4k7' },
+  { kind: 'full-wave', volt: '9', cap: '2u2', res: '1k', freq: 60 },
+  { kind: 'three-phase-half-wave', volt: 230, cap: '100u', res: '100' },
+  { kind: 'three-phase-bridge', line_volt: 400, cap: '100u', res: '100', winding_resistance: '0R1' },
+  { kind: 'three-phase-bridge', volt: 230, cap: 0, res: '4R7' },
+  { kind: 'bridge', volt: 12, cap: 0, res: 47, drop: 0, diode_resistance: 0 },
+  { kind: 'bridge', volt: 12, cap: '2200µ', res: '47Ω', diode_resistance: '20mΩ' },
+  { kind: 'bridge', volt: 12, cap: '2200μF', res: '4.7 kohm' },
+  { kind: 'bridge', volt: 1, cap: '1m', res: 10 },                     // never conducts
+  { kind: 'bridge', volt: 12, cap: '22x', res: 47 },                   // a text it rejects
+  { kind: 'bridge', volt: 12, cap: '2200u', res: -1 },                 // out of range
+  { kind: 'bridge', volt: 12, cap: '2200u' },                          // res missing
+  { kind: 'bridge', volt: 12, res: 47 },                               // no capacitor choice
+  { kind: 'bridge', volt: 12, cap: 1e-3, ripple: 1, res: 47 },         // both choices
+  { kind: 'bridge', line_volt: 12, cap: 1e-3, res: 47 },               // line_volt, one phase
+  { kind: 'bridge', volt: 12, target_voltage: 10, cap: 1e-3, res: 47 },
+  { kind: 'bridge', volt: '12,5', cap: 1e-3, res: 47 },                // no separator given
+  { kind: 'pentagon', volt: 12, cap: 1e-3, res: 47 },
+  { kind: 7, volt: 12, cap: 1e-3, res: 47 },
+  { volt: 12, cap: 1e-3, res: 47 },
+  { kind: 'bridge', volt: true, cap: 1e-3, res: 47 },
+  { kind: 'bridge', volt: 12, cap: 1e-3, res: 47, extra: 1 },
+  '',
+  'not json',
+  '[1, 2]',
+  '{"kind": "bridge", "volt": 12, "volt": 13, "cap": 1e-3, "res": 47}',
+  '{"kind": "bridge", "volt": 1e999, "cap": 1e-3, "res": 47}',
+];
+
+// A small seeded generator (mulberry32), so that a failure can be rerun.
+function generator(start) {
+  let state = start >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const PREFIXES = [['p', -12], ['n', -9], ['u', -6], ['µ', -6], ['m', -3], ['', 0], ['k', 3], ['M', 6]];
+const UNITS = { volt: 'V', line_volt: 'V', target_voltage: 'V', drop: 'V', ripple: 'V',
+  freq: 'Hz', cap: 'F', res: 'Ω', diode_resistance: 'Ω', winding_resistance: 'Ω' };
+const BAD_TEXTS = ['', 'x', '12x', '1..2', '--1', '4k7k', 'k', '1e', '12 V V', 'NaN', 'inf', '1e400'];
+
+function randomRequest(random) {
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  // A value near a typical one, as a number, a plain text, a prefixed text
+  // (in the IEC form where it has one), with its unit, or something wrong.
+  const value = (key, typical, spread) => {
+    let v = typical * Math.pow(10, (random() * 2 - 1) * spread);
+    if (random() < 0.03) v = -v;
+    if (random() < 0.02) v = 0;
+    v = Number(v.toPrecision(1 + Math.floor(random() * 4)));
+    const style = random();
+    if (style < 0.3) return v;
+    if (style < 0.4) return String(v);
+    if (style < 0.95) {
+      const [prefix, exponent] = pick(PREFIXES);
+      const mantissa = Number((v / Math.pow(10, exponent)).toPrecision(4));
+      let text = String(mantissa);
+      if (random() < 0.3 && prefix && text.includes('.') && !text.includes('e')) {
+        text = text.replace('.', prefix);                           // 4k7
+      } else {
+        text += (random() < 0.2 ? ' ' : '') + prefix;
+      }
+      if (random() < 0.3) text += UNITS[key];
+      return text;
+    }
+    return pick(BAD_TEXTS);
+  };
+  const kind = random() < 0.02 ? 'quad' : pick(KINDS);
+  const request = { kind };
+  const supply = random();
+  if (supply < 0.6 || supply > 0.97) request.volt = value('volt', 15, 1.2);
+  else if (supply < 0.7) request.line_volt = value('line_volt', 26, 1.2);
+  else request.target_voltage = value('target_voltage', 15, 1);
+  if (random() < 0.6) request.freq = value('freq', 55, 0.5);
+  if (random() < 0.7) request.drop = value('drop', 0.7, 0.5);
+  if (random() < 0.6) request.diode_resistance = value('diode_resistance', 0.03, 1.5);
+  if (random() < 0.6) request.winding_resistance = value('winding_resistance', 0.3, 1.5);
+  const storage = random();
+  if (storage < 0.75 || storage > 0.98) request.cap = value('cap', 1e-3, 2);
+  else request.ripple = value('ripple', 0.5, 1);
+  if (random() < 0.99) request.res = value('res', 100, 1.5);
+  return request;
+}
+
+// Numbers in JSON or CSV text: the texts between them must be the same bytes
+// and the numbers close (see above).
+const NUMBER = /-?\d+(?:\.\d+)?(?:e[+-]?\d+)?/g;
+function sameText(got, want) {
+  if (got === want) return true;
+  if (got.replace(NUMBER, '#') !== want.replace(NUMBER, '#')) return false;
+  const a = (got.match(NUMBER) ?? []).map(Number);
+  const b = (want.match(NUMBER) ?? []).map(Number);
+  const scale = Math.max(...b.map(Math.abs), 0);
+  return a.length === b.length &&
+    a.every((x, i) => Math.abs(x - b[i]) <= 1e-9 * Math.abs(b[i]) + 1e-12 * scale);
+}
+
+const asLine = (request) => (typeof request === 'string' ? request : JSON.stringify(request));
+
+const module = await (await import(pathToFileURL(resolve(modulePath)).href)).default();
+const random = generator(seed);
+const lines = table.map(asLine);
+for (let i = 0; i < randomCount; ++i) lines.push(asLine(randomRequest(random)));
+
+const native = spawnSync(rectcalc, ['design', '--jsonl'], {
+  input: lines.join('\n') + '\n', encoding: 'utf8', maxBuffer: 1 << 30,
+  env: { ...process.env, LC_ALL: 'C' },
+});
+if (native.status !== 0) {
+  console.error(`rectcalc design --jsonl ended with ${native.status}: ${native.stderr}`);
+  process.exit(1);
+}
+const expected = native.stdout.split('\n');
+let failures = 0;
+let sameBytes = 0;
+const kinds = {};
+for (let i = 0; i < lines.length; ++i) {
+  const got = module.designAnswerText(lines[i]);
+  const want = expected[i] + '\n';
+  const kind = JSON.parse(got).error ?? 'figures';
+  kinds[kind] = (kinds[kind] ?? 0) + 1;
+  if (got === want) ++sameBytes;
+  if (!sameText(got, want) && ++failures <= 10) {
+    console.error(`request ${i}: ${lines[i]}\n  module:   ${got.trim()}\n  rectcalc: ${want.trim()}`);
+  }
+}
+// Every class of answer must have been met, or the comparison proves little.
+for (const kind of ['figures', 'input', 'design', 'usage']) {
+  if (!kinds[kind]) {
+    console.error(`no request gave the answer class ${kind}`);
+    ++failures;
+  }
+}
+
+// The waveform file, for each circuit and for the sized designs.
+const folder = mkdtempSync(join(tmpdir(), 'design-waveform-'));
+try {
+  const waveforms = [
+    [WORKED, 1000],
+    [{ ...WORKED, cap: undefined, ripple: '0.5' }, 257],
+    [{ ...WORKED, volt: undefined, target_voltage: 15 }, 2],
+    [{ kind: 'half-wave', volt: 230, cap: '470u', res: '4k7' }, 100],
+    [{ kind: 'full-wave', volt: '9', cap: '2u2', res: '1k', freq: 60 }, 100],
+    [{ kind: 'three-phase-half-wave', volt: 230, cap: '100u', res: '100' }, 100],
+    [{ kind: 'three-phase-bridge', line_volt: 400, cap: 0, res: '100', winding_resistance: 0.1 }, 500],
+  ];
+  for (const [request, points] of waveforms) {
+    const file = join(folder, 'wave.csv');
+    const args = ['design', request.kind];
+    for (const [key, value] of Object.entries(request)) {
+      if (key !== 'kind' && value !== undefined) args.push(`--${key.replaceAll('_', '-')}=${value}`);
+    }
+    args.push('--waveform', file, '--points', String(points));
+    const run = spawnSync(rectcalc, args, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C' } });
+    if (run.status !== 0) {
+      console.error(`rectcalc ${args.join(' ')}: ${run.stderr}`);
+      ++failures;
+      continue;
+    }
+    const got = module.designWaveform(request, points);
+    const want = readFileSync(file, 'utf8');
+    // Row by row, so that the scale is each instant's own.
+    const gotRows = typeof got === 'string' ? got.split('\r\n') : [];
+    const wantRows = want.split('\r\n');
+    if (gotRows.length !== wantRows.length || !gotRows.every((row, i) => sameText(row, wantRows[i]))) {
+      console.error(`waveform differs for ${JSON.stringify(request)} at ${points} points`);
+      ++failures;
+    }
+  }
+  // The numbers the page draws are the CSV's, double for double.
+  for (const [request, points] of waveforms) {
+    const rows = module.designWaveform(request, points).trim().split('\r\n').slice(1);
+    const samples = module.designSamples(request, points);
+    const same = rows.length === points && rows.every((row, i) => {
+      const values = row.split(',').map(Number);
+      const drawn = [samples.time[i], samples.load_voltage[i], samples.diode_current[i],
+        samples.winding_current[i], ...samples.source_voltage.map((column) => column[i])];
+      return values.every((value, c) => Object.is(value, drawn[c]));
+    });
+    if (!same) {
+      console.error(`designSamples differs from designWaveform for ${JSON.stringify(request)}`);
+      ++failures;
+    }
+  }
+  if (module.designSamples({ kind: 'bridge', volt: 12, cap: '2200u', res: 0 }).field !== 'res') {
+    console.error("a failing design's samples are not its answer");
+    ++failures;
+  }
+  const failed = module.designWaveform({ kind: 'bridge', volt: 12, cap: '22x', res: 47 });
+  if (failed.error !== 'input' || failed.field !== 'cap') {
+    console.error(`a failing design's waveform: ${JSON.stringify(failed)}`);
+    ++failures;
+  }
+} finally {
+  rmSync(folder, { recursive: true, force: true });
+}
+
+if (failures) {
+  console.error(`${failures} differences`);
+  process.exit(1);
+}
+console.log(`design answers: ${lines.length} requests answered as rectcalc does, ` +
+  `${sameBytes} of them the same bytes ` +
+  `(${Object.entries(kinds).map(([k, n]) => `${n} ${k}`).join(', ')}); waveforms the same`);

@@ -1,0 +1,506 @@
+"""The design page (design.html) in headless Chromium, against rectcalc design.
+
+usage: design_page_test.py WEB_DIR [RECTCALC] [unittest arguments]
+
+Typing recomputes the figures; a rejected text is marked at its field with
+rectcalc's message and the figures stay; a ripple target sizes the capacitor
+that rectcalc sizes, a target voltage the secondary voltage; a shared link
+restores the design and the back button walks through the edits; the copied
+table and the downloaded waveform; the plot's drawn load voltage reaches the
+maximum and minimum figures; the links between the pages; no sideways scroll
+at phone width; the page offline from the service worker; and axe's WCAG 2.1
+A and AA rules in both schemes, wide and narrow (axe-core from
+tests/web/node_modules: `npm ci` there first). RECTCALC defaults to
+build/bin/rectcalc.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chromium  # noqa: E402
+import screens  # noqa: E402
+from browser_test import AXE, WCAG_TAGS, wait_for_worker  # noqa: E402
+
+WEB_DIR = None
+RECTCALC = None
+
+WORKED = {"kind": "bridge", "volt": "12", "freq": "50", "drop": "0.7",
+          "diode_resistance": "0.02", "winding_resistance": "0.3", "cap": "2200u", "res": "47"}
+IDS = {"volt": "DesignVolt", "target_voltage": "DesignTargetVoltage", "freq": "DesignFreq",
+       "drop": "DesignDrop", "diode_resistance": "DesignDiodeResistance",
+       "winding_resistance": "DesignWindingResistance", "cap": "DesignCap",
+       "ripple": "DesignRipple", "res": "DesignRes"}
+PREFIXES = {"p": 1e-12, "n": 1e-9, "µ": 1e-6, "m": 1e-3, "": 1, "k": 1e3, "M": 1e6, "G": 1e9}
+
+
+def rectcalc_json(request):
+    """rectcalc design --jsonl's answer to one request."""
+    run = subprocess.run([RECTCALC, "design", "--jsonl"], input=json.dumps(request) + "\n",
+                         capture_output=True, text=True, check=True,
+                         env=dict(os.environ, LC_ALL="C"))
+    return json.loads(run.stdout)
+
+
+def shown_number(text):
+    """The number a figure's text stands for: "343.8 mV" -> 0.3438."""
+    match = re.fullmatch(r"(-?[0-9.e+-]+)(?: ([pnµmkMG]?)[A-Za-zΩ]+)?°?", text)
+    assert match, text
+    # Four significant digits are shown: the product rounded back to them.
+    return float("%.4g" % (float(match.group(1)) * PREFIXES[match.group(2) or ""]))
+
+
+def close(a, b, rel):
+    return abs(a - b) <= rel * max(abs(a), abs(b), 1e-300)
+
+
+def fragment(request):
+    from urllib.parse import urlencode
+    return "#" + urlencode(request)
+
+
+class DesignSession(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._server = chromium.served(WEB_DIR)
+        cls.url = cls._server.__enter__()
+        cls._browser = chromium.chromium("en-US")
+        cls.driver = cls._browser.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._browser.__exit__(None, None, None)
+        cls._server.__exit__(None, None, None)
+
+    def open(self, request=None):
+        self.driver.get("about:blank")
+        self.driver.get(self.url + "design.html" + (fragment(request) if request else ""))
+        screens.wait_ready(self.driver)
+
+    def setUp(self):
+        screens.set_viewport(self.driver, 1280, 800)
+        screens.set_scheme(self.driver, "light")
+        self.open()
+
+    def tearDown(self):
+        log = self.driver.get_log("browser")
+        severe = [entry for entry in log if entry["level"] == "SEVERE"]
+        self.assertEqual(severe, [], "console errors")
+        refused = [entry for entry in log if "Content Security Policy" in entry["message"]]
+        self.assertEqual(refused, [], "Content-Security-Policy violations")
+
+    # -- helpers --
+    def element(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def designs(self):
+        """How many designs the page has shown so far."""
+        return int(self.driver.execute_script(
+            "return document.documentElement.dataset.designed || '0'"))
+
+    def type_into(self, element_id, text):
+        """Replaces the field's text by keystrokes; waits for the page to
+        have taken the last one."""
+        field = self.element(element_id)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(Keys.DELETE)
+        field.send_keys(text)
+        self.settle()
+
+    def paste_into(self, element_id, text):
+        """Replaces the field's text at once, as a paste does: one edit."""
+        self.driver.execute_script("""
+            const field = document.getElementById(arguments[0]);
+            field.value = arguments[1];
+            field.dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertFromPaste'}));""",
+                                   element_id, text)
+        self.settle()
+
+    def settle(self):
+        """Waits until the page has worked out the design its fields hold."""
+        WebDriverWait(self.driver, 5).until(lambda d: d.execute_script(
+            "return window.korvanDesign.settled()"))
+
+    def figures(self):
+        """Caption -> the texts of its value cells, as shown."""
+        return self.driver.execute_script("""
+            return Object.fromEntries([...document.querySelectorAll('#DesignFiguresBody tr')]
+              .map((row) => [row.cells[0].textContent,
+                             [...row.cells].slice(1).map((c) => c.textContent)]));""")
+
+    def expect_figures_of(self, request, figures=None):
+        """The shown figures are rectcalc's for the request, to the four digits shown."""
+        answer = rectcalc_json(request)
+        self.assertNotIn("error", answer, answer)
+        shown = figures or self.figures()
+        self.assertAlmostEqual(shown_number(shown["负载电压平均值"][0]),
+                               float("%.4g" % answer["figures"]["load_voltage_average"]), delta=1e-9)
+        self.assertAlmostEqual(shown_number(shown["二极管电流峰值"][0]),
+                               float("%.4g" % answer["figures"]["diode_current_peak"]), delta=1e-9)
+        self.assertAlmostEqual(shown_number(shown["效率"][0]),
+                               float("%.4g" % answer["figures"]["efficiency"]), delta=1e-9)
+        self.assertEqual(len(shown), 19 + ("volt" in answer) + ("cap" in answer))
+        return answer
+
+
+class Figures(DesignSession):
+    def test_the_page_opens_with_the_worked_design_and_its_address(self):
+        self.assertEqual(self.driver.execute_script("return location.hash"), fragment(WORKED))
+        figures = self.figures()
+        self.assertEqual(figures["负载电压平均值"], ["14.62 V"])
+        self.assertEqual(figures["纹波有效值"], ["343.8 mV"])
+        self.assertEqual(figures["二极管导通角"], ["36.91°"])
+        self.assertEqual(figures["效率"], ["0.8784"])
+        self.expect_figures_of(WORKED, figures)
+
+    def test_typing_updates_the_figures(self):
+        # Each keystroke is a design of its own: "1", "10", "100".
+        for key in ("DesignRes", "DesignVolt", "DesignFreq", "DesignCap", "DesignDrop"):
+            with self.subTest(field=key):
+                self.open()
+                before = self.designs()
+                text = {"DesignRes": "100", "DesignVolt": "24V", "DesignFreq": "60",
+                        "DesignCap": "4m7", "DesignDrop": "1.1"}[key]
+                self.type_into(key, text)
+                self.assertGreater(self.designs(), before)
+                name = next(k for k, v in IDS.items() if v == key)
+                self.expect_figures_of(dict(WORKED, **{name: text}))
+        # A circuit of its own, from the list.
+        self.driver.execute_script("""
+            const kind = document.getElementById('DesignKind');
+            kind.value = 'three-phase-bridge';
+            kind.dispatchEvent(new Event('input', {bubbles: true}));""")
+        self.settle()
+        self.expect_figures_of(dict(WORKED, kind="three-phase-bridge", drop="1.1"))
+        self.assertEqual(self.element("DesignDiagram").get_attribute("alt"), "电路图：3相桥式整流")
+
+    def test_a_rejected_text_is_marked_at_its_field_and_the_figures_stay(self):
+        cases = [("DesignCap", "22x", "cap"), ("DesignRes", "0", "res"),
+                 ("DesignFreq", "-50Hz", "freq"), ("DesignVolt", "12 A", "volt"),
+                 ("DesignDiodeResistance", "4k7F", "diode_resistance")]
+        for element_id, text, key in cases:
+            with self.subTest(field=element_id, text=text):
+                self.open()
+                before = self.figures()
+                # At once: typed, "4k7F" would pass through the valid "4k7".
+                self.paste_into(element_id, text)
+                want = rectcalc_json(dict(WORKED, **{key: text}))
+                self.assertEqual((want["error"], want["field"]), ("input", key))
+                field = self.element(element_id)
+                self.assertEqual(field.get_attribute("aria-invalid"), "true")
+                self.assertEqual(field.get_attribute("aria-describedby"), element_id + "Error")
+                self.assertEqual(self.element(element_id + "Error").text, want["message"])
+                self.assertEqual(self.figures(), before)
+                # Only that field is marked, and no dialog stands in the way.
+                marked = self.driver.execute_script(
+                    "return [...document.querySelectorAll('[aria-invalid=true]')].map((e) => e.id)")
+                self.assertEqual(marked, [element_id])
+                self.assertEqual(self.driver.execute_script(
+                    "return document.querySelectorAll('dialog[open]').length"), 0)
+                # Put right, the mark goes and the figures follow.
+                self.type_into(element_id, WORKED[key])
+                self.assertIsNone(field.get_attribute("aria-invalid"))
+                self.assertEqual(self.element(element_id + "Error").text, "")
+                self.assertEqual(self.figures(), before)
+
+    def test_a_design_that_cannot_work_says_why_and_keeps_the_figures(self):
+        before = self.figures()
+        self.type_into("DesignVolt", "0.9")
+        want = rectcalc_json(dict(WORKED, volt="0.9"))
+        self.assertEqual(want["error"], "design")
+        self.assertEqual(self.element("DesignStatus").text, want["message"])
+        self.assertEqual(self.figures(), before)
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('[aria-invalid]').length"), 0)
+
+    def test_a_ripple_target_gives_the_command_lines_capacitor(self):
+        self.element("DesignStorageRipple").click()
+        self.assertFalse(self.element("DesignCap").is_displayed())
+        self.type_into("DesignRipple", "500m")
+        request = dict(WORKED, ripple="500m")
+        del request["cap"]
+        answer = self.expect_figures_of(request)
+        sized = self.figures()["电容（计算值 / E12）"]
+        self.assertEqual(sized, ["5.063 mF", "5.6 mF"])
+        # The copied table has the capacitor's own numbers.
+        rows = {line.split("\t")[0]: line.split("\t")[1:] for line in self.table_lines()}
+        capacitor = rows["电容（计算值 / E12）"]
+        self.assertTrue(close(float(capacitor[0]), answer["cap"], 1e-9), capacitor)
+        self.assertEqual(float(capacitor[2]), answer["e12_cap"])
+        self.assertEqual(shown_number(self.figures()["纹波峰峰值"][1]),
+                         float("%.4g" % answer["e12_figures"]["ripple_peak_to_peak"]))
+
+    def test_a_target_voltage_gives_the_secondary_voltage_it_needs(self):
+        self.element("DesignSupplyTarget").click()
+        self.type_into("DesignTargetVoltage", "15")
+        request = dict(WORKED, target_voltage="15")
+        del request["volt"]
+        answer = self.expect_figures_of(request)
+        self.assertEqual(shown_number(self.figures()["所需次边电压"][0]),
+                         float("%.4g" % answer["volt"]))
+        self.assertEqual(self.figures()["负载电压平均值"], ["15 V"])
+
+    def table_lines(self):
+        return self.driver.execute_script("return window.korvanDesign.tableText()").split("\n")[:-1]
+
+    def test_the_copied_table_has_the_inputs_and_figures(self):
+        lines = self.table_lines()
+        self.assertEqual(lines[0], "项目\t数值\t单位")
+        self.assertEqual(lines[1], "电路\t单相桥式整流\t")
+        self.assertEqual(lines[2:10], [
+            "次边电压\t12\tV", "频率\t50\tHz", "二极管压降\t0.7\tV", "二极管动态电阻\t0.02\tΩ",
+            "绕组电阻\t0.3\tΩ", "电容\t2200u\tF", "负载电阻\t47\tΩ"][:8] + lines[9:10])
+        self.assertEqual(len(lines), 1 + 1 + 7 + 19)
+        figures = dict(line.split("\t")[:2] for line in lines[9:])
+        want = rectcalc_json(WORKED)["figures"]
+        self.assertTrue(close(float(figures["负载电压平均值"]), want["load_voltage_average"], 1e-12))
+        self.assertTrue(close(float(figures["效率"]), want["efficiency"], 1e-12))
+        # The button puts the same text on the clipboard.
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.url.rstrip("/"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.element("DesignCopy").click()
+        WebDriverWait(self.driver, 5).until(
+            lambda d: self.element("DesignStatus").text == "已复制表格。")
+        pasted = self.driver.execute_async_script(
+            "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done(String(e)));")
+        self.assertEqual(pasted, "\n".join(lines) + "\n")
+
+    def test_the_downloaded_csv_is_rectcalcs_waveform_file(self):
+        folder = tempfile.mkdtemp(prefix="korvan-design-csv-")
+        try:
+            self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                        {"behavior": "allow", "downloadPath": folder})
+            self.element("DesignDownload").click()
+            path = os.path.join(folder, "waveform-bridge.csv")
+            for _ in range(100):
+                if os.path.exists(path):
+                    break
+                time.sleep(0.05)
+            with open(path, newline="", encoding="utf-8") as f:
+                downloaded = f.read()
+            wave = os.path.join(folder, "rectcalc.csv")
+            subprocess.run([RECTCALC, "design", "bridge", "--volt", "12", "--drop", "0.7",
+                            "--diode-resistance", "0.02", "--winding-resistance", "0.3",
+                            "--cap", "2200u", "--res", "47", "--waveform", wave],
+                           check=True, capture_output=True)
+            with open(wave, newline="", encoding="utf-8") as f:
+                want = f.read()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        got_rows, want_rows = downloaded.split("\r\n"), want.split("\r\n")
+        self.assertEqual(len(got_rows), 1002)
+        self.assertEqual(got_rows[0], "time,load_voltage,diode_current,winding_current,source_voltage_1")
+        self.assertEqual(len(got_rows), len(want_rows))
+        for got, wanted in zip(got_rows[1:-1], want_rows[1:-1]):
+            a, b = [float(x) for x in got.split(",")], [float(x) for x in wanted.split(",")]
+            scale = max(abs(x) for x in b)
+            self.assertTrue(all(abs(x - y) <= 1e-9 * scale for x, y in zip(a, b)), (got, wanted))
+
+
+class Plot(DesignSession):
+    def drawn_load_voltage(self):
+        """The load voltage trace's highest and lowest points, read back
+        through the voltage axis, and the dashed lines of the figures."""
+        return self.driver.execute_script("""
+            const svg = document.getElementById('DesignPlotSvg');
+            const [low, high, yLow, yHigh] = svg.dataset.voltAxis.split(' ').map(Number);
+            const volts = (y) => low + (high - low) * (y - yLow) / (yHigh - yLow);
+            const ys = svg.querySelector('[data-trace=load]').getAttribute('points').trim()
+              .split(' ').map((p) => Number(p.split(',')[1]));
+            const lines = Object.fromEntries([...svg.querySelectorAll('[data-figure]')]
+              .map((l) => [l.dataset.figure, volts(Number(l.getAttribute('y1')))]));
+            return {max: volts(Math.min(...ys)), min: volts(Math.max(...ys)), lines,
+                    perPixel: (high - low) / (yLow - yHigh),
+                    traces: [...svg.querySelectorAll('polyline')].map((p) => p.dataset.trace),
+                    caption: document.getElementById('DesignPlotCaption').textContent};""")
+
+    def test_the_drawn_extremes_are_the_figures(self):
+        designs = [WORKED, dict(WORKED, kind="half-wave", cap="470u"),
+                   dict(WORKED, kind="three-phase-bridge", volt="230", res="100", cap="100u")]
+        for request in designs:
+            with self.subTest(kind=request["kind"]):
+                self.open(request)
+                want = rectcalc_json(request)["figures"]
+                drawn = self.drawn_load_voltage()
+                # Within a hundredth of a pixel's worth of volts, and 1 % of the ripple.
+                tolerance = 0.01 * want["ripple_peak_to_peak"] + drawn["perPixel"] / 100
+                self.assertAlmostEqual(drawn["max"], want["load_voltage_max"], delta=tolerance)
+                self.assertAlmostEqual(drawn["min"], want["load_voltage_min"], delta=tolerance)
+                self.assertAlmostEqual(drawn["lines"]["load_voltage_max"], want["load_voltage_max"],
+                                       delta=drawn["perPixel"] / 100)
+                self.assertAlmostEqual(drawn["lines"]["load_voltage_min"], want["load_voltage_min"],
+                                       delta=drawn["perPixel"] / 100)
+                self.assertEqual(sorted(drawn["traces"]), ["diode", "load", "source"])
+                caption = drawn["caption"]
+                self.assertIn("负载电压 %s" % self.figures()["负载电压最小值"][0], caption)
+                self.assertIn("至 %s" % self.figures()["负载电压最大值"][0], caption)
+
+    def test_the_plot_has_axes_units_and_a_legend(self):
+        texts = self.driver.execute_script(
+            "return [...document.querySelectorAll('#DesignPlotSvg text')].map((t) => t.textContent)")
+        for text in ("时间 / ms", "电压 / V", "电流 / A", "负载电压 (V)", "电源电压 (V)",
+                     "二极管电流 (A)", "0", "20"):
+            self.assertIn(text, texts)
+        svg = self.element("DesignPlotSvg")
+        self.assertEqual(svg.get_attribute("role"), "img")
+        self.assertEqual(svg.get_attribute("aria-labelledby"), "DesignPlotCaption")
+
+
+class Address(DesignSession):
+    def test_a_shared_link_restores_the_design(self):
+        request = {"kind": "three-phase-bridge", "volt": "230", "freq": "60", "drop": "1.1",
+                   "diode_resistance": "10m", "winding_resistance": "0R1", "ripple": "2",
+                   "res": "4k7"}
+        self.open(request)
+        self.assertEqual(self.element("DesignKind").get_property("value"), "three-phase-bridge")
+        for key, text in request.items():
+            if key != "kind":
+                self.assertEqual(self.element(IDS[key]).get_property("value"), text, key)
+        self.assertTrue(self.element("DesignStorageRipple").is_selected())
+        self.assertFalse(self.element("DesignCap").is_displayed())
+        self.expect_figures_of(request)
+        # Texts with prefixes and symbols travel in the address as typed.
+        self.type_into("DesignRes", "4.7 kΩ")
+        WebDriverWait(self.driver, 5).until(
+            lambda d: "res=4.7+k%CE%A9" in d.execute_script("return location.hash"))
+        self.open(dict(request, res="4.7 kΩ"))
+        self.assertEqual(self.element("DesignRes").get_property("value"), "4.7 kΩ")
+
+    def test_the_back_button_walks_through_the_edits(self):
+        self.type_into("DesignRes", "100")
+        WebDriverWait(self.driver, 5).until(
+            lambda d: d.execute_script("return location.hash").endswith("res=100"))
+        self.type_into("DesignVolt", "24")
+        WebDriverWait(self.driver, 5).until(
+            lambda d: "volt=24" in d.execute_script("return location.hash"))
+        self.driver.back()
+        WebDriverWait(self.driver, 5).until(
+            lambda d: self.element("DesignVolt").get_property("value") == "12")
+        self.assertEqual(self.element("DesignRes").get_property("value"), "100")
+        self.expect_figures_of(dict(WORKED, res="100"))
+        self.driver.back()
+        WebDriverWait(self.driver, 5).until(
+            lambda d: self.element("DesignRes").get_property("value") == "47")
+        self.expect_figures_of(WORKED)
+        self.driver.forward()
+        WebDriverWait(self.driver, 5).until(
+            lambda d: self.element("DesignRes").get_property("value") == "100")
+
+    def test_the_pages_link_to_each_other(self):
+        self.driver.get(self.url)
+        screens.wait_ready(self.driver)
+        link = self.element("DesignLink")
+        self.assertEqual(link.text, "电容滤波设计")
+        link.click()
+        screens.wait_ready(self.driver)
+        self.assertTrue(self.driver.current_url.split("#")[0].endswith("/design.html"))
+        self.element("CalculatorLink").click()
+        screens.wait_ready(self.driver)
+        self.assertTrue(self.element("FrmMain").is_displayed())
+
+
+class Phone(DesignSession):
+    def test_phone_width_without_sideways_scroll(self):
+        screens.set_viewport(self.driver, 390, 844, mobile=True)
+        for request in (WORKED, dict(WORKED, cap=None, ripple="10m"),
+                        dict(WORKED, kind="three-phase-bridge", target_voltage="540", volt=None)):
+            with self.subTest(request=request):
+                self.open({k: v for k, v in request.items() if v is not None})
+                self.type_into("DesignRes", "x")  # a message under a field as well
+                width = self.driver.execute_script(
+                    "return [document.documentElement.scrollWidth, innerWidth]")
+                self.assertLessEqual(width[0], width[1])
+                svg = self.driver.execute_script(
+                    "return document.getElementById('DesignPlotSvg').getBoundingClientRect().width")
+                self.assertLessEqual(svg, 390)
+
+
+class Offline(unittest.TestCase):
+    def test_after_one_visit_the_design_page_works_without_its_server(self):
+        folder = tempfile.mkdtemp(prefix="korvan-design-offline-")
+        try:
+            web = os.path.join(folder, "web")
+            shutil.copytree(WEB_DIR, web)
+            with chromium.chromium("en-US") as driver:
+                with chromium.served(web) as url:
+                    driver.get(url + "design.html")
+                    screens.wait_ready(driver)
+                    cache = wait_for_worker(driver)[0]
+                    kept = driver.execute_async_script("""
+                        const done = arguments[arguments.length - 1];
+                        caches.open(arguments[0]).then((c) => c.keys())
+                            .then((keys) => done(keys.map((r) => new URL(r.url).pathname)));""",
+                                                       cache)
+                    for name in ("/design.html", "/design.js", "/design.css", "/korvan.mjs",
+                                 "/korvan.wasm", "/diagrams/half-wave.svg"):
+                        self.assertIn(name, kept)
+                link = url + "design.html" + fragment(dict(WORKED, res="100"))
+                driver.get("about:blank")
+                driver.get(link)
+                screens.wait_ready(driver)
+                value = driver.execute_script(
+                    "return document.querySelector('#DesignFiguresBody td').textContent")
+                want = rectcalc_json(dict(WORKED, res="100"))["figures"]["load_voltage_average"]
+                self.assertEqual(shown_number(value), float("%.4g" % want))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class Accessibility(DesignSession):
+    """axe's WCAG 2.1 A and AA rules, as browser_test.py runs them."""
+
+    def audit(self):
+        self.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
+        with open(AXE, encoding="utf-8") as f:
+            self.driver.execute_script(f.read())
+        self.driver.set_script_timeout(60)
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, {runOnly: {type: 'tag', values: arguments[0]},
+                               resultTypes: ['violations']})
+               .then((r) => done(r.violations.map((v) => ({
+                   id: v.id, help: v.help,
+                   nodes: v.nodes.map((n) => [n.target.join(' '), n.failureSummary])}))),
+                     (e) => done([{id: 'axe failed', help: String(e), nodes: []}]));""",
+                                                WCAG_TAGS)
+
+    def test_both_schemes_wide_and_narrow(self):
+        sized = dict(WORKED, ripple="0.5")
+        del sized["cap"]
+        for width, height, mobile in ((1280, 800, False), (390, 844, True)):
+            screens.set_viewport(self.driver, width, height, mobile)
+            for scheme in ("light", "dark"):
+                screens.set_scheme(self.driver, scheme)
+                for request, bad in ((WORKED, None), (sized, "DesignRes")):
+                    with self.subTest(width=width, scheme=scheme, sized="ripple" in request):
+                        self.open(request)
+                        if bad:
+                            self.type_into(bad, "47x")
+                        self.assertEqual(self.audit(), [])
+
+    def test_the_audit_sees_a_regression(self):
+        self.driver.execute_script("document.querySelector('label[for=DesignRes]').remove()")
+        self.assertIn("label", {violation["id"] for violation in self.audit()})
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if len(args) < 1:
+        sys.exit(__doc__)
+    WEB_DIR = os.path.abspath(args[0])
+    given = len(args) > 1 and os.path.isfile(args[1])
+    RECTCALC = os.path.abspath(args[1] if given
+                               else os.path.join(chromium.ROOT, "build", "bin", "rectcalc"))
+    sys.argv = [sys.argv[0]] + args[2 if given else 1:]
+    unittest.main(verbosity=2)

@@ -1,0 +1,160 @@
+// Debian 12's emscripten ships a C++ library whose std::to_chars has no
+// floating-point overloads. Force-included in the WebAssembly build only
+// (web/CMakeLists.txt): the three overloads that the design texts use, with
+// the results of a library that has them (the native build's), built on
+// snprintf and strtod, which are exact in the C library there. A library
+// that has them is left alone. tests/web_charconv_test.cpp compares them with
+// the native library's.
+#pragma once
+
+#include <version>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace korvan_web_charconv {
+
+// The shortest decimal digits that read back to value (> 0 or zero), as
+// "d.ddde[+-]xx" with the fewest digits; the nearest such text at that
+// length, as the round-trip conversion gives it.
+// A precision that reads back keeps reading back with more digits (the
+// nearest text with more digits is nearer still), so the fewest digits are
+// found by bisection: 4 or 5 conversions in place of up to 17.
+inline int ShortestScientific(double value, char* text, int size) {
+    const auto reads_back = [&](int precision) {
+        std::snprintf(text, static_cast<std::size_t>(size), "%.*e", precision, value);
+        return std::strtod(text, nullptr) == value;
+    };
+    int low = 0;    // the smallest precision that may read back
+    int high = 16;  // one that does: 17 significant digits always do
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (reads_back(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return std::snprintf(text, static_cast<std::size_t>(size), "%.*e", high, value);
+}
+
+// Splits "[-]d.ddde[+-]xx" into its digits and decimal exponent.
+inline int SplitScientific(const char* text, char* digits, int& exponent) {
+    int count = 0;
+    const char* c = text;
+    for (; *c != 'e'; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            digits[count++] = *c;
+        }
+    }
+    exponent = std::atoi(c + 1);
+    // Trailing zeros are no digits of the value ("1e+20" from "1.0e+20" never
+    // arises from %.*e at the shortest precision, but 0 gives "0e+00").
+    return count;
+}
+
+// Writes text into [first, last), or reports that it does not fit.
+inline std::to_chars_result Put(char* first, char* last, const char* text, int length) {
+    if (last - first < length) {
+        return {last, std::errc::value_too_large};
+    }
+    std::memcpy(first, text, static_cast<std::size_t>(length));
+    return {first + length, std::errc()};
+}
+
+// The shortest text, in the style with the fewer characters, fixed on a tie.
+inline std::to_chars_result Shortest(char* first, char* last, double value, bool scientific_only) {
+    char sci[64];
+    const bool negative = std::signbit(value);
+    const double magnitude = negative ? -value : value;
+    if (std::isinf(value) || std::isnan(value)) {
+        const char* name = std::isnan(value) ? (negative ? "-nan" : "nan") : (negative ? "-inf" : "inf");
+        return Put(first, last, name, static_cast<int>(std::strlen(name)));
+    }
+    ShortestScientific(magnitude, sci, sizeof sci);
+    char digits[32];
+    int exponent = 0;
+    const int count = SplitScientific(sci, digits, exponent);
+    // Scientific: d[.ddd]e[+-]xx, two exponent digits at least.
+    char scientific_text[64];
+    int s = 0;
+    if (negative) {
+        scientific_text[s++] = '-';
+    }
+    scientific_text[s++] = digits[0];
+    if (count > 1) {
+        scientific_text[s++] = '.';
+        for (int i = 1; i < count; ++i) {
+            scientific_text[s++] = digits[i];
+        }
+    }
+    s += std::snprintf(scientific_text + s, sizeof scientific_text - static_cast<std::size_t>(s),
+                       "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    if (scientific_only) {
+        return Put(first, last, scientific_text, s);
+    }
+    // Fixed: the digits with the point moved, zeros filled in.
+    char fixed_text[400];
+    int f = 0;
+    if (negative) {
+        fixed_text[f++] = '-';
+    }
+    if (exponent >= count - 1) {
+        // A whole number is written with its exact digits, as many as the
+        // shortest digits padded with zeros.
+        f += std::snprintf(fixed_text + f, sizeof fixed_text - static_cast<std::size_t>(f), "%.0f",
+                           magnitude);
+    } else if (exponent >= 0) {
+        for (int i = 0; i < count; ++i) {
+            if (i == exponent + 1) {
+                fixed_text[f++] = '.';
+            }
+            fixed_text[f++] = digits[i];
+        }
+    } else {
+        fixed_text[f++] = '0';
+        fixed_text[f++] = '.';
+        for (int i = 0; i < -exponent - 1; ++i) {
+            fixed_text[f++] = '0';
+        }
+        for (int i = 0; i < count; ++i) {
+            fixed_text[f++] = digits[i];
+        }
+    }
+    return f <= s ? Put(first, last, fixed_text, f) : Put(first, last, scientific_text, s);
+}
+
+inline std::to_chars_result ScientificPrecision(char* first, char* last, double value,
+                                                int precision) {
+    char text[400];
+    const int length = std::snprintf(text, sizeof text, "%.*e", precision, value);
+    return Put(first, last, text, length);
+}
+
+}  // namespace korvan_web_charconv
+
+#if !defined(__cpp_lib_to_chars)
+#include <cmath>
+
+namespace std {
+
+inline to_chars_result to_chars(char* first, char* last, double value) {
+    return korvan_web_charconv::Shortest(first, last, value, false);
+}
+
+// Only the scientific format is used (and given) here.
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format) {
+    return korvan_web_charconv::Shortest(first, last, value, true);
+}
+
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format,
+                                int precision) {
+    return korvan_web_charconv::ScientificPrecision(first, last, value, precision);
+}
+
+}  // namespace std
+#endif
