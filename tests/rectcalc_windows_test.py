@@ -70,7 +70,11 @@ def main():
 
     runner = unittest.TextTestRunner(verbosity=1)
     first = runner.run(suite)
-    failed = [test.id() for test, _ in first.failures + first.errors]
+    failed = []
+    for test, _ in first.failures + first.errors:
+        name = getattr(test, "test_case", test).id()  # a subtest's own test
+        if name not in failed:
+            failed.append(name)
     if not failed:
         return 0
     print("\nFailed under wine on the first run (details above):")

@@ -18,8 +18,8 @@
 //     with the separator in the place of the '.'). Then the answer is either
 //     the report, "lines" being the nine report lines and "values" exactly
 //     the eight figures' keys in report order, each the figure's number as
-//     its source text; or the same error class and message, with at most a
-//     "field" naming the input that was rejected.
+//     its source text; or the same error class and message, and at most a
+//     "field" that names an input: for a rejected text, that text's input.
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -90,6 +90,9 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
 
     bool null() override { return Add(JsonValue{}); }
     bool boolean(bool) override { return Add({JsonValue::Type::kBoolean, {}, {}, {}}); }
+    // An integer's text is its value written out, which is its source text
+    // but for "-0": that gives "0", the same report, as no report shows the
+    // sign of a zero.
     bool number_integer(number_integer_t value) override {
         return AddNumber(std::to_string(value));
     }
