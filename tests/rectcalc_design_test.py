@@ -645,7 +645,7 @@ def german_locale():
                 candidates.append({"LC_ALL": "de_DE.UTF-8", "LOCPATH": folder})
         for env in candidates:
             probe = run(["half-wave", "0,7", "6", "8"], env=env)
-            if "2,385" in probe.stdout.decode():
+            if probe.returncode == 0 and "2,385" in probe.stdout.decode():
                 _GERMAN = env
                 break
     if not _GERMAN:
