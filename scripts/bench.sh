@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
 
-korvan_install_missing "${KORVAN_PACKAGES[@]}" "${KORVAN_TEST_PACKAGES[@]}"
+korvan_install_missing "${KORVAN_PACKAGES[@]}"
 korvan_build build -DCMAKE_BUILD_TYPE=Release -DKORVAN_BUILD_UI=ON -DKORVAN_BUILD_TESTS=ON -DKORVAN_BUILD_BENCH=ON
 korvan_build build-software -DCMAKE_BUILD_TYPE=Release -DKORVAN_EXTENDED=software \
   -DKORVAN_BUILD_UI=OFF -DKORVAN_BUILD_BENCH=ON
