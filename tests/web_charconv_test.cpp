@@ -23,21 +23,26 @@ std::string Native(double value) {
 }
 std::string NativeScientific(double value) {
     char buffer[400];
-    return {buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr};
+    return {
+        buffer,
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr};
 }
 std::string NativePrecision(double value, int precision) {
     char buffer[400];
     return {buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
-                                  std::chars_format::scientific, precision).ptr};
+                                  std::chars_format::scientific, precision)
+                        .ptr};
 }
 std::string Web(double value, bool scientific) {
     char buffer[400];
-    return {buffer, korvan_web_charconv::Shortest(buffer, buffer + sizeof buffer, value, scientific).ptr};
+    return {buffer,
+            korvan_web_charconv::Shortest(buffer, buffer + sizeof buffer, value, scientific).ptr};
 }
 std::string WebPrecision(double value, int precision) {
     char buffer[400];
     return {buffer, korvan_web_charconv::ScientificPrecision(buffer, buffer + sizeof buffer, value,
-                                                             precision).ptr};
+                                                             precision)
+                        .ptr};
 }
 
 void ExpectSame(double value) {
@@ -46,11 +51,34 @@ void ExpectSame(double value) {
 }
 
 TEST(WebCharconv, EdgeValues) {
-    for (const double value :
-         {0.0, -0.0, 1.0, -1.0, 0.1, 2.2e-6, 1e21, 1e22, 1e23, 123456789012345680.0, 1e-5, 1e-4,
-          1e-7, 9.5367431640625e-07, 0x1p53, 0x1p-1074, std::numeric_limits<double>::max(),
-          std::numeric_limits<double>::min(), 5e-324, 0.3, 2.5, 100.0, 1e15, 1e16, 1e17,
-          1234567.0, 0.000123, 14.616630000000001}) {
+    for (const double value : {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               0.1,
+                               2.2e-6,
+                               1e21,
+                               1e22,
+                               1e23,
+                               123456789012345680.0,
+                               1e-5,
+                               1e-4,
+                               1e-7,
+                               9.5367431640625e-07,
+                               0x1p53,
+                               0x1p-1074,
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::min(),
+                               5e-324,
+                               0.3,
+                               2.5,
+                               100.0,
+                               1e15,
+                               1e16,
+                               1e17,
+                               1234567.0,
+                               0.000123,
+                               14.616630000000001}) {
         ExpectSame(value);
         ExpectSame(-value);
     }

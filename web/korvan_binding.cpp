@@ -84,14 +84,14 @@ const char* korvan_design_waveform(const char* request, std::size_t request_size
             }
             answer += "\r\n";
             for (const korvan::design::WaveformPoint& point : samples) {
-                for (const double value : {point.time, point.load_voltage, point.diode_current,
-                                           point.winding_current}) {
+                for (const double value :
+                     {point.time, point.load_voltage, point.diode_current, point.winding_current}) {
                     korvan::batch::AppendJsonDouble(answer, value);
                     answer += ',';
                 }
                 for (int w = 0; w < windings; ++w) {
-                    korvan::batch::AppendJsonDouble(answer,
-                                                    point.source_voltage[static_cast<std::size_t>(w)]);
+                    korvan::batch::AppendJsonDouble(
+                        answer, point.source_voltage[static_cast<std::size_t>(w)]);
                     answer += w + 1 < windings ? "," : "\r\n";
                 }
             }

@@ -10,9 +10,9 @@
 #include <version>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -72,7 +72,8 @@ inline std::to_chars_result Shortest(char* first, char* last, double value, bool
     const bool negative = std::signbit(value);
     const double magnitude = negative ? -value : value;
     if (std::isinf(value) || std::isnan(value)) {
-        const char* name = std::isnan(value) ? (negative ? "-nan" : "nan") : (negative ? "-inf" : "inf");
+        const char* name =
+            std::isnan(value) ? (negative ? "-nan" : "nan") : (negative ? "-inf" : "inf");
         return Put(first, last, name, static_cast<int>(std::strlen(name)));
     }
     ShortestScientific(magnitude, sci, sizeof sci);

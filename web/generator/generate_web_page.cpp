@@ -213,10 +213,13 @@ std::string PositionsCss() {
     std::ostringstream css;
     css << "/* Where each control of the five pages stands, in CSS pixels within its page\n"
            "   or group box, as in the window: the wide layout, for a viewport of at least\n"
-           "   " << kWideLayoutWidth << " CSS pixels (narrower ones stack the controls in one column, as\n"
+           "   "
+        << kWideLayoutWidth
+        << " CSS pixels (narrower ones stack the controls in one column, as\n"
            "   korvan.css says). Written by generate_web_page from the page description\n"
            "   (pages/). */\n"
-           "@media (min-width: " << kWideLayoutWidth << "px) {\n";
+           "@media (min-width: "
+        << kWideLayoutWidth << "px) {\n";
     for (const Page& page : korvan::pages::kPages) {
         korvan::pages::ForEachControl(
             page, [&](korvan::pages::ControlKind, const Control& control, std::string_view) {
