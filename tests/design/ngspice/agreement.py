@@ -31,6 +31,7 @@ RELATIVE = 0.005
 # pulse, two junctions in series in the bridges; 2 mV covers that with room.
 VOLTAGE_FLOOR = 2e-3
 NEAR_ZERO_VOLTAGES = ["load_voltage_min", "ripple_peak_to_peak", "ripple_rms"]
+NEAR_ZERO = " (near zero)"
 
 
 def floor(key, figures):
@@ -101,7 +102,9 @@ def describe(design):
 def compare(designs, ours, theirs, allowances=None):
     """Checks every figure of every design. Returns (failures, worst,
     failing): the messages, worst[(figure, kind)] the largest relative
-    difference, failing[i] the figures of design i that disagree.
+    difference (worst[(figure + NEAR_ZERO, kind)] the largest absolute one
+    where the figure is so near zero that its floor is the tolerance),
+    failing[i] the figures of design i that disagree.
     allowances[i], where given, maps figures of design i to an absolute
     allowance added to their tolerance."""
     failures = []
@@ -116,7 +119,13 @@ def compare(designs, ours, theirs, allowances=None):
         for key in FIGURES:
             relative, agrees = difference(key, a, b, allowance.get(key, 0.0))
             cell = (key, design["kind"])
-            worst[cell] = max(worst.get(cell, 0.0), relative)
+            if RELATIVE * max(abs(a[key]), abs(b[key])) >= floor(key, a):
+                worst[cell] = max(worst.get(cell, 0.0), relative)
+            else:
+                # Near zero, where the floor is the tolerance: the absolute
+                # difference, under the key "<figure> (near zero)".
+                cell = (key + NEAR_ZERO, design["kind"])
+                worst[cell] = max(worst.get(cell, 0.0), abs(a[key] - b[key]))
             if not agrees:
                 failing.setdefault(i, []).append(key)
                 failures.append("%s: %s ours %.9g, ngspice %.9g, %.3g %% apart" % (
@@ -150,13 +159,26 @@ def junction_allowances(designs, ours, theirs, failing, jobs=None):
 
 
 def table(worst, kinds=KINDS):
-    """The worst relative difference per figure (rows) and circuit (columns), in %."""
-    lines = ["worst relative difference, %%: %-14s" % "" +
-             "".join("%11s" % SHORT[k] for k in kinds)]
+    """The worst relative difference per figure (rows) and circuit (columns),
+    in %; then, for the figures near zero, the worst absolute difference."""
+    head = "".join("%11s" % SHORT[k] for k in kinds)
+    lines = ["%-44s" % "worst relative difference, %" + head]
     for key in FIGURES:
         cells = []
         for kind in kinds:
             value = worst.get((key, kind))
             cells.append("%11s" % ("-" if value is None else "%.4f" % (100 * value)))
         lines.append("%-44s" % key + "".join(cells))
+    near = [key for key in FIGURES if any(
+        (key + NEAR_ZERO, kind) in worst for kind in kinds)]
+    if near:
+        lines.append("%-44s" % "near zero (within the floor): worst |diff|" + head)
+        for key in near:
+            cells = []
+            for kind in kinds:
+                value = worst.get((key + NEAR_ZERO, kind))
+                unit = 1e3 if key != "ripple_factor" else 1.0
+                cells.append("%11s" % ("-" if value is None else "%.4g" % (unit * value)))
+            lines.append("%-44s" % (key + (" (mV)" if key != "ripple_factor" else ""))
+                         + "".join(cells))
     return "\n".join(lines)

@@ -32,10 +32,13 @@ proportion: N = 0.03 moves it by 0.5 %.)
 Options: `rshunt=1e9` puts 1 GOhm from every node to ground, which ngspice
 needs as a path to ground for the bridge's floating winding and the
 three-phase bridge's floating star point while no diode conducts; the
-current it draws, V / 1 GOhm (0.3 uA at 300 V), is below 1e-5 of every load
-current here. `method=gear`: where a diode's current jumps, the trapezoid
-rule makes it ring, Gear's method does not. reltol 1e-6 (the default is
-1e-3), abstol 1 pA, vntol 1 nV.
+current it draws is V / 1 GOhm, at most 0.6 uA (at 565 V), and beside a load
+R it is R / 1 GOhm of the load's current (1e-5 at 10 kOhm). `method=gear`:
+where a diode's current jumps, the trapezoid rule makes it ring, Gear's
+method does not. reltol 1e-6 (the default is 1e-3); abstol 1 nA (the
+default 1 pA leaves ngspice stuck on the nanoamperes through a blocking
+diode of a lightly loaded bridge), below 1e-6 of the load currents here;
+vntol 1 nV.
 
 The largest time step is one period / STEPS_PER_PERIOD. The figures are
 measured on the simulator's own time points over the last period: the
@@ -51,6 +54,7 @@ import math
 import os
 import subprocess
 import tempfile
+import time
 
 STEPS_PER_PERIOD = 4000
 
@@ -62,7 +66,7 @@ JUNCTION_N = 1e-3
 # Vt at 27 C, the simulator's default temperature.
 THERMAL_VOLTAGE = 1.380649e-23 * 300.15 / 1.602176634e-19
 RELTOL = 1e-6
-OPTIONS = ".options reltol=%s abstol=1e-12 vntol=1e-9 rshunt=1e9 method=gear"
+OPTIONS = ".options reltol=%s abstol=1e-9 vntol=1e-9 rshunt=1e9 method=gear"
 # Seconds one ngspice run may take (a settled run takes well under one).
 RUN_TIMEOUT = 120
 # What simulate() tries when ngspice gives up ("timestep too small") or does
@@ -98,6 +102,8 @@ class Netlist:
         self.period = 1.0 / design["freq"]
         self.reltol = reltol
         self.steps_per_period = steps_per_period
+        # Seconds that each run of ngspice took.
+        self.runs = []
         self.step = self.period / steps_per_period
         # The junction's slope resistance is nvt / I.
         self.junction_n = junction_n
@@ -264,9 +270,11 @@ def run_ngspice(netlist, workdir, **kwargs):
         os.remove(data)
     # ngspice -b exits with 1 when the netlist has no .plot or .print line,
     # as here: the data file is the sign of success.
+    start = time.monotonic()
     try:
         subprocess.run(["ngspice", "-b", "-o", log, path], capture_output=True,
                        timeout=RUN_TIMEOUT)
+        netlist.runs.append(time.monotonic() - start)
     except subprocess.TimeoutExpired:
         raise SimulationFailed("ngspice took more than %d s on %r" % (RUN_TIMEOUT,
                                                                        netlist.design))
@@ -464,7 +472,8 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
     for _ in range(max_rounds):
         tstop = n * period
         tstart = tstop - 2 * period
-        cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop, tstart=tstart)
+        # Saved from two steps earlier, so that no value is extrapolated.
+        cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop, tstart=tstart - 2 * netlist.step)
         times = cols["time"]
         va = _interpolate(times, cols["v(out)"], tstart)
         vb = _interpolate(times, cols["v(out)"], tstart + period)
@@ -538,26 +547,33 @@ def _grid(windows, period, spacing):
     return sorted(points)
 
 
-def simulate(design, workdir=None, junction_n=None):
+def simulate(design, workdir=None, junction_n=None, steps_per_period=None):
     """The figures of ngspice's periodic steady state, and how it was reached:
     _simulate with the first of ATTEMPTS that ngspice carries through (only
-    those with junction_n, when it is given)."""
+    those with junction_n, when it is given; all with steps_per_period, when
+    it is given). info["runs"] holds the seconds of every ngspice run it
+    took."""
     own = workdir is None
     if own:
         tmp = tempfile.TemporaryDirectory(prefix="design-ngspice-")
         workdir = tmp.name
     try:
         failures = []
+        runs = []
         attempts = ATTEMPTS if junction_n is None else \
             [(junction_n, reltol, steps) for _, reltol, steps in ATTEMPTS[:3]]
+        if steps_per_period is not None:
+            attempts = [(n, reltol, steps_per_period) for n, reltol, _ in attempts]
         for n, reltol, steps in attempts:
+            netlist = Netlist(design, reltol, steps, n)
             try:
-                figures, info = _simulate(Netlist(design, reltol, steps, n), workdir)
+                figures, info = _simulate(netlist, workdir)
                 info.update(junction_n=n, reltol=reltol, steps_per_period=steps,
-                            failed_attempts=failures)
+                            failed_attempts=failures, runs=runs + netlist.runs)
                 return figures, info
             except (SimulationFailed, NotSettled) as e:
                 failures.append((n, reltol, steps, str(e)))
+                runs += netlist.runs
         raise SimulationFailed("%r: ngspice gave up at every attempt:\n%s" % (
             design, "\n".join(f[3] for f in failures)))
     finally:
@@ -590,7 +606,8 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
                                          settle_tolerance)
     else:
         v_start, history = 0.0, []
-        cols = run_ngspice(netlist, workdir, v0=0.0, tstop=2 * period, tstart=period)
+        cols = run_ngspice(netlist, workdir, v0=0.0, tstop=2 * period,
+                           tstart=period - 2 * netlist.step)
     times = cols["time"]
     tstop = times[-1]
     # Diode 1 and winding 1 are measured (the windings and their diodes
@@ -618,7 +635,8 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
         for t in sorted(points):
             if not corners or t - corners[-1] > 0.25 * spacing:
                 corners.append(t)
-        return run_ngspice(netlist, workdir, v0=v_start, tstop=2 * period, tstart=period,
+        return run_ngspice(netlist, workdir, v0=v_start, tstop=2 * period,
+                           tstart=period - 2 * netlist.step,
                            breakpoints=corners)
 
     if windows:
