@@ -22,12 +22,15 @@ N Vt ln(1 + I/IS), Vt = 25.87 mV at 27 C: 0.36 mV at 1 uA, 0.54 mV at 1 mA,
 0.71 mV at 1 A, 0.77 mV at 10 A. Beside the model's drop it is an extra drop
 below 0.8 mV per diode, 1.6 mV in the bridges' paths: below 2e-4 of the load
 voltage of 10 V and more, under a twentieth of the comparison's 0.5 %. Its
-slope resistance N Vt / I (26 uOhm at 1 A) acts as a path resistance, which
-matters only for the conduction angle of a path with no resistance and a
-large capacitor (the angle's limit as the resistance goes to zero is steep):
-there it moves the angle by about 2e-4 of itself. Its reverse current is
-1 pA. (A larger N makes ngspice's steps easier and moves that angle in
-proportion: N = 0.03 moves it by 0.5 %.)
+slope resistance N Vt / I (26 uOhm at 1 A, 26 mOhm at 1 mA) acts as a path
+resistance, which matters where the path has little or no resistance of its
+own and a large capacitor, and most for the conduction angle (whose limit
+as the path's resistance goes to zero is steep): in the test's table it
+moves the angle by up to 2e-4 of itself, and for very light loads by up to
+a few percent, which agreement.junction_allowances measures where it
+matters. Its reverse current is 1 pA. (A larger N makes ngspice's steps
+easier and moves that angle about in proportion: N = 0.03 moves it by
+0.5 % in the table.)
 
 Options: `rshunt=1e9` puts 1 GOhm from every node to ground, which ngspice
 needs as a path to ground for the bridge's floating winding and the
@@ -43,8 +46,9 @@ vntol 1 nV.
 The largest time step is one period / STEPS_PER_PERIOD. The figures are
 measured on the simulator's own time points over the last period: the
 trapezoid rule for averages and RMS values, the largest and smallest point
-for peaks; simulate() tells how the steady state is reached and how the
-instants where a current jumps are resolved.
+for peaks, each start and end of conduction as _conducting_time finds it;
+simulate() tells how the steady state is reached and how the instants where
+a current jumps are resolved.
 
 Run as a program, it writes (or checks) the example netlists of the typical
 design of each circuit:
@@ -70,9 +74,9 @@ OPTIONS = ".options reltol=%s abstol=1e-9 vntol=1e-9 rshunt=1e9 method=gear"
 # Seconds one ngspice run may take (a settled run takes well under one).
 RUN_TIMEOUT = 120
 # What simulate() tries when ngspice gives up ("timestep too small") or does
-# not settle: the relative tolerance and the steps per period.
-# The last is a junction ten times softer, which ngspice takes where the
-# near-ideal one defeats its Newton steps.
+# not settle: the junction's N, the relative tolerance and the steps per
+# period. The last is a junction ten times softer, which ngspice takes where
+# the near-ideal one defeats its Newton steps.
 ATTEMPTS = ((JUNCTION_N, RELTOL, STEPS_PER_PERIOD), (JUNCTION_N, 1e-5, STEPS_PER_PERIOD),
             (JUNCTION_N, 1e-5, 5000), (10 * JUNCTION_N, RELTOL, STEPS_PER_PERIOD))
 
@@ -217,7 +221,8 @@ class Netlist:
             "* One diode of the model: a near-ideal junction, a DC source of the",
             "* forward drop (also the ammeter of the diode's current), the slope",
             "* resistance. The junction's forward voltage is N Vt ln(1 + I/IS):",
-            "* 0.5 to 0.8 mV from 1 mA to 10 A.",
+            "* %.2g to %.2g mV from 1 mA to 10 A." % tuple(
+                1e3 * self.nvt * math.log1p(i / JUNCTION_IS) for i in (1e-3, 10.0)),
             *subckt,
             ".model DNEAR D(IS=%s N=%s)" % (_fmt(JUNCTION_IS), _fmt(self.junction_n)),
             "",
@@ -473,7 +478,8 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
         tstop = n * period
         tstart = tstop - 2 * period
         # Saved from two steps earlier, so that no value is extrapolated.
-        cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop, tstart=tstart - 2 * netlist.step)
+        cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop,
+                           tstart=tstart - 2 * netlist.step)
         times = cols["time"]
         va = _interpolate(times, cols["v(out)"], tstart)
         vb = _interpolate(times, cols["v(out)"], tstart + period)
@@ -481,7 +487,8 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
         d1, d2 = vb - va, vc - vb
         ratio = d2 / d1 if d1 != 0 else 0.0
         # A change whose sign alternates is the simulator's noise, not a
-        # drift still to go.
+        # drift still to go: the map of the capacitor's voltage over a
+        # period is increasing, so a real approach does not alternate.
         if ratio < 0:
             remaining = 0.0
         elif ratio < 1:
