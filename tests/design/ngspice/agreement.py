@@ -5,7 +5,6 @@ the table of the worst differences.
 import concurrent.futures
 import functools
 import json
-import math
 import os
 import subprocess
 
@@ -22,13 +21,17 @@ SHORT = {"half-wave": "half", "full-wave": "full", "bridge": "bridge",
          "three-phase-half-wave": "3ph-half", "three-phase-bridge": "3ph-bridge"}
 
 # Agreement: |ours - ngspice| <= RELATIVE * max(|ours|, |ngspice|), or, for
-# the figures that can be near zero, within an absolute floor.
+# the figures that can be near zero, within an absolute floor. Every figure
+# is compared relatively, the conduction angle included: it is timed from
+# each start and end of conduction (spice_model._conducting_time), to about
+# 1e-4 of itself even for pulses of a few degrees.
 RELATIVE = 0.005
 # The voltages that can be near zero: the ripple of a large capacitor, and
 # the minimum of a load voltage that falls to zero between pulses. The floor
 # is what ngspice's near-ideal junction leaves unmodelled: its forward
-# voltage (0.4 to 0.8 mV between 1 uA and 10 A) and its variation over a
+# voltage (0.36 to 0.77 mV between 1 uA and 10 A) and its variation over a
 # pulse, two junctions in series in the bridges; 2 mV covers that with room.
+# (The ripple factor's floor is this one over the load voltage.)
 VOLTAGE_FLOOR = 2e-3
 NEAR_ZERO_VOLTAGES = ["load_voltage_min", "ripple_peak_to_peak", "ripple_rms"]
 NEAR_ZERO = " (near zero)"
