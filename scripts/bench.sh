@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks: the calculation with the native and with the
 # software extended type, side by side and beside their C-library baselines,
 # rectcalc --jsonl throughput on 100,000 generated requests with each, and
-# rectcalc sweep throughput and memory on million-point ranges.
+# rectcalc sweep throughput and memory on million-point ranges, and one design
+# solve beside ngspice reaching the same figures.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$KORVAN_ROOT"
@@ -33,3 +34,9 @@ python3 bench/rectcalc_sweep_throughput.py build/bin/rectcalc
 # points/s and 64 MiB of peak memory).
 echo "== rectcalc design ranges, native"
 python3 bench/design_sweep_throughput.py build/bin/rectcalc
+
+# One design solve (design_bench's medians) and rectcalc design --jsonl
+# beside ngspice's settled transient of the same designs (goals: 20 us a
+# solve or less, 10,000 times faster than ngspice or more).
+echo "== Design solve beside ngspice"
+python3 bench/design_vs_ngspice.py build/bin/design_bench build/bin/rectcalc

@@ -5,7 +5,6 @@ the table of the worst differences.
 import concurrent.futures
 import functools
 import json
-import math
 import os
 import subprocess
 
@@ -22,15 +21,20 @@ SHORT = {"half-wave": "half", "full-wave": "full", "bridge": "bridge",
          "three-phase-half-wave": "3ph-half", "three-phase-bridge": "3ph-bridge"}
 
 # Agreement: |ours - ngspice| <= RELATIVE * max(|ours|, |ngspice|), or, for
-# the figures that can be near zero, within an absolute floor.
+# the figures that can be near zero, within an absolute floor. Every figure
+# is compared relatively, the conduction angle included: it is timed from
+# each start and end of conduction (spice_model._conducting_time), to about
+# 1e-4 of itself even for pulses of a few degrees.
 RELATIVE = 0.005
 # The voltages that can be near zero: the ripple of a large capacitor, and
 # the minimum of a load voltage that falls to zero between pulses. The floor
 # is what ngspice's near-ideal junction leaves unmodelled: its forward
-# voltage (0.4 to 0.8 mV between 1 uA and 10 A) and its variation over a
+# voltage (0.36 to 0.77 mV between 1 uA and 10 A) and its variation over a
 # pulse, two junctions in series in the bridges; 2 mV covers that with room.
+# (The ripple factor's floor is this one over the load voltage.)
 VOLTAGE_FLOOR = 2e-3
 NEAR_ZERO_VOLTAGES = ["load_voltage_min", "ripple_peak_to_peak", "ripple_rms"]
+NEAR_ZERO = " (near zero)"
 
 
 def floor(key, figures):
@@ -101,7 +105,9 @@ def describe(design):
 def compare(designs, ours, theirs, allowances=None):
     """Checks every figure of every design. Returns (failures, worst,
     failing): the messages, worst[(figure, kind)] the largest relative
-    difference, failing[i] the figures of design i that disagree.
+    difference (worst[(figure + NEAR_ZERO, kind)] the largest absolute one
+    where the figure is so near zero that its floor is the tolerance),
+    failing[i] the figures of design i that disagree.
     allowances[i], where given, maps figures of design i to an absolute
     allowance added to their tolerance."""
     failures = []
@@ -116,7 +122,13 @@ def compare(designs, ours, theirs, allowances=None):
         for key in FIGURES:
             relative, agrees = difference(key, a, b, allowance.get(key, 0.0))
             cell = (key, design["kind"])
-            worst[cell] = max(worst.get(cell, 0.0), relative)
+            if RELATIVE * max(abs(a[key]), abs(b[key])) >= floor(key, a):
+                worst[cell] = max(worst.get(cell, 0.0), relative)
+            else:
+                # Near zero, where the floor is the tolerance: the absolute
+                # difference, under the key "<figure> (near zero)".
+                cell = (key + NEAR_ZERO, design["kind"])
+                worst[cell] = max(worst.get(cell, 0.0), abs(a[key] - b[key]))
             if not agrees:
                 failing.setdefault(i, []).append(key)
                 failures.append("%s: %s ours %.9g, ngspice %.9g, %.3g %% apart" % (
@@ -150,13 +162,26 @@ def junction_allowances(designs, ours, theirs, failing, jobs=None):
 
 
 def table(worst, kinds=KINDS):
-    """The worst relative difference per figure (rows) and circuit (columns), in %."""
-    lines = ["worst relative difference, %%: %-14s" % "" +
-             "".join("%11s" % SHORT[k] for k in kinds)]
+    """The worst relative difference per figure (rows) and circuit (columns),
+    in %; then, for the figures near zero, the worst absolute difference."""
+    head = "".join("%11s" % SHORT[k] for k in kinds)
+    lines = ["%-44s" % "worst relative difference, %" + head]
     for key in FIGURES:
         cells = []
         for kind in kinds:
             value = worst.get((key, kind))
             cells.append("%11s" % ("-" if value is None else "%.4f" % (100 * value)))
         lines.append("%-44s" % key + "".join(cells))
+    near = [key for key in FIGURES if any(
+        (key + NEAR_ZERO, kind) in worst for kind in kinds)]
+    if near:
+        lines.append("%-44s" % "near zero (within the floor): worst |diff|" + head)
+        for key in near:
+            cells = []
+            for kind in kinds:
+                value = worst.get((key + NEAR_ZERO, kind))
+                unit = 1e3 if key != "ripple_factor" else 1.0
+                cells.append("%11s" % ("-" if value is None else "%.4g" % (unit * value)))
+            lines.append("%-44s" % (key + (" (mV)" if key != "ripple_factor" else ""))
+                         + "".join(cells))
     return "\n".join(lines)

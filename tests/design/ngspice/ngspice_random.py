@@ -7,9 +7,14 @@ default) from seed S (1 by default): any of the five circuits; 5 to 400 V;
 50 or 60 Hz, or now and then 400 Hz; drops of 0 or 0.3 to 1.2 V; diode and
 winding resistances of 0 or 1 mOhm to 0.5 ohm and 10 mOhm to 5 ohm; no
 capacitor or 10 uF to 22 mF; loads of 2 ohm to 10 kohm, each on a
-logarithmic scale; the load's time constant RC at most 100 periods. Every figure must agree within the rule of agreement.py.
-Prints the worst relative difference per figure and circuit, and every
-disagreement with its design; exit status 1 if there is one.
+logarithmic scale; the load's time constant RC at most 100 periods. Every
+figure must agree within the rule of agreement.py; where one does not, the
+design is simulated again with a more ideal junction, and a figure that
+moves towards ours by enough to cover the difference is listed as limited
+by the junction (agreement.junction_allowances). Prints the worst relative
+difference per figure and circuit, those listed, and every disagreement
+with its design; exit status 1 if there is one (or if ngspice gives up on a
+design).
 """
 import argparse
 import math
@@ -19,6 +24,7 @@ import shutil
 import sys
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import agreement  # noqa: E402
 

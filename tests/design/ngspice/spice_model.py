@@ -22,26 +22,34 @@ N Vt ln(1 + I/IS), Vt = 25.87 mV at 27 C: 0.36 mV at 1 uA, 0.54 mV at 1 mA,
 0.71 mV at 1 A, 0.77 mV at 10 A. Beside the model's drop it is an extra drop
 below 0.8 mV per diode, 1.6 mV in the bridges' paths: below 2e-4 of the load
 voltage of 10 V and more, under a twentieth of the comparison's 0.5 %. Its
-slope resistance N Vt / I (26 uOhm at 1 A) acts as a path resistance, which
-matters only for the conduction angle of a path with no resistance and a
-large capacitor (the angle's limit as the resistance goes to zero is steep):
-there it moves the angle by about 2e-4 of itself. Its reverse current is
-1 pA. (A larger N makes ngspice's steps easier and moves that angle in
-proportion: N = 0.03 moves it by 0.5 %.)
+slope resistance N Vt / I (26 uOhm at 1 A, 26 mOhm at 1 mA) acts as a path
+resistance, which matters where the path has little or no resistance of its
+own and a large capacitor, and most for the conduction angle (whose limit
+as the path's resistance goes to zero is steep): in the test's table it
+moves the angle by up to 2e-4 of itself, and for very light loads by up to
+a few percent, which agreement.junction_allowances measures where it
+matters. Its reverse current is 1 pA. (A larger N makes ngspice's steps
+easier and moves that angle about in proportion: N = 0.03 moves it by
+0.5 % in the table.)
 
 Options: `rshunt=1e9` puts 1 GOhm from every node to ground, which ngspice
 needs as a path to ground for the bridge's floating winding and the
 three-phase bridge's floating star point while no diode conducts; the
-current it draws, V / 1 GOhm (0.3 uA at 300 V), is below 1e-5 of every load
-current here. `method=gear`: where a diode's current jumps, the trapezoid
-rule makes it ring, Gear's method does not. reltol 1e-6 (the default is
-1e-3), abstol 1 pA, vntol 1 nV.
+current it draws is V / 1 GOhm, at most 0.6 uA (at 565 V), and beside a load
+R it is R / 1 GOhm of the load's current (1e-5 at 10 kOhm). `method=gear`:
+where a diode's current jumps, the trapezoid rule makes it ring, Gear's
+method does not. reltol 1e-6 (the default is 1e-3); abstol 1 nA and vntol
+1 uV (the defaults, 1 pA and 1 uV, and a tighter vntol leave ngspice stuck
+on the nanoamperes and microvolts at a blocking diode of a lightly loaded
+bridge), below 1e-6 of the load currents and 1e-3 of the junction's own
+forward voltage.
 
 The largest time step is one period / STEPS_PER_PERIOD. The figures are
 measured on the simulator's own time points over the last period: the
 trapezoid rule for averages and RMS values, the largest and smallest point
-for peaks; simulate() tells how the steady state is reached and how the
-instants where a current jumps are resolved.
+for peaks, each start and end of conduction as _conducting_time finds it;
+simulate() tells how the steady state is reached and how the instants where
+a current jumps are resolved.
 
 Run as a program, it writes (or checks) the example netlists of the typical
 design of each circuit:
@@ -51,6 +59,7 @@ import math
 import os
 import subprocess
 import tempfile
+import time
 
 STEPS_PER_PERIOD = 4000
 
@@ -62,13 +71,15 @@ JUNCTION_N = 1e-3
 # Vt at 27 C, the simulator's default temperature.
 THERMAL_VOLTAGE = 1.380649e-23 * 300.15 / 1.602176634e-19
 RELTOL = 1e-6
-OPTIONS = ".options reltol=%s abstol=1e-12 vntol=1e-9 rshunt=1e9 method=gear"
+OPTIONS = ".options reltol=%s abstol=1e-9 vntol=1e-6 rshunt=1e9 method=gear"
+# Runs with breakpoints that resolve a jump of a current, at most.
+MAX_REFINEMENTS = 5
 # Seconds one ngspice run may take (a settled run takes well under one).
 RUN_TIMEOUT = 120
 # What simulate() tries when ngspice gives up ("timestep too small") or does
-# not settle: the relative tolerance and the steps per period.
-# The last is a junction ten times softer, which ngspice takes where the
-# near-ideal one defeats its Newton steps.
+# not settle: the junction's N, the relative tolerance and the steps per
+# period. The last is a junction ten times softer, which ngspice takes where
+# the near-ideal one defeats its Newton steps.
 ATTEMPTS = ((JUNCTION_N, RELTOL, STEPS_PER_PERIOD), (JUNCTION_N, 1e-5, STEPS_PER_PERIOD),
             (JUNCTION_N, 1e-5, 5000), (10 * JUNCTION_N, RELTOL, STEPS_PER_PERIOD))
 
@@ -98,6 +109,8 @@ class Netlist:
         self.period = 1.0 / design["freq"]
         self.reltol = reltol
         self.steps_per_period = steps_per_period
+        # Seconds that each run of ngspice took.
+        self.runs = []
         self.step = self.period / steps_per_period
         # The junction's slope resistance is nvt / I.
         self.junction_n = junction_n
@@ -201,6 +214,11 @@ class Netlist:
                 extra.append("+ " + " ".join(corners[i:i + 6]))
             extra[-1] += ")"
             extra.append("RSTEPS steps 0 1")
+            # Breakpoints closer than minbreak (by default a 20000th of the
+            # largest step) would be merged.
+            closest = min(b - a for a, b in zip(breakpoints, breakpoints[1:])) \
+                if len(breakpoints) > 1 else self.step
+            extra.append(".options minbreak=%s" % _fmt(min(closest, self.step) / 4))
         return "\n".join([
             "* %s: %s" % (self.kind, self.circuit),
             "* volt %s V RMS, freq %s Hz, drop %s V, diode_resistance %s ohm,"
@@ -211,7 +229,8 @@ class Netlist:
             "* One diode of the model: a near-ideal junction, a DC source of the",
             "* forward drop (also the ammeter of the diode's current), the slope",
             "* resistance. The junction's forward voltage is N Vt ln(1 + I/IS):",
-            "* 0.5 to 0.8 mV from 1 mA to 10 A.",
+            "* %.2g to %.2g mV from 1 mA to 10 A." % tuple(
+                1e3 * self.nvt * math.log1p(i / JUNCTION_IS) for i in (1e-3, 10.0)),
             *subckt,
             ".model DNEAR D(IS=%s N=%s)" % (_fmt(JUNCTION_IS), _fmt(self.junction_n)),
             "",
@@ -264,9 +283,11 @@ def run_ngspice(netlist, workdir, **kwargs):
         os.remove(data)
     # ngspice -b exits with 1 when the netlist has no .plot or .print line,
     # as here: the data file is the sign of success.
+    start = time.monotonic()
     try:
         subprocess.run(["ngspice", "-b", "-o", log, path], capture_output=True,
                        timeout=RUN_TIMEOUT)
+        netlist.runs.append(time.monotonic() - start)
     except subprocess.TimeoutExpired:
         raise SimulationFailed("ngspice took more than %d s on %r" % (RUN_TIMEOUT,
                                                                        netlist.design))
@@ -464,7 +485,9 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
     for _ in range(max_rounds):
         tstop = n * period
         tstart = tstop - 2 * period
-        cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop, tstart=tstart)
+        # Saved from two steps earlier, so that no value is extrapolated.
+        cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop,
+                           tstart=tstart - 2 * netlist.step)
         times = cols["time"]
         va = _interpolate(times, cols["v(out)"], tstart)
         vb = _interpolate(times, cols["v(out)"], tstart + period)
@@ -472,7 +495,8 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
         d1, d2 = vb - va, vc - vb
         ratio = d2 / d1 if d1 != 0 else 0.0
         # A change whose sign alternates is the simulator's noise, not a
-        # drift still to go.
+        # drift still to go: the map of the capacitor's voltage over a
+        # period is increasing, so a real approach does not alternate.
         if ratio < 0:
             remaining = 0.0
         elif ratio < 1:
@@ -490,44 +514,34 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
     raise NotSettled("%r: not settled after %d rounds: %r" % (design, max_rounds, history))
 
 
-def _jump_windows(times, cols, vectors, start, period, span, half_width):
-    """Where a current moves by more than a tenth of its largest magnitude
-    within `span` of time (or within one step, where the step is longer), in
-    the period from `start`: intervals of time from the period's start,
-    half_width added on each side, overlapping ones merged."""
+def _unresolved_jumps(times, cols, vectors, start, period, resolved):
+    """Where a current moves by more than a tenth of its largest magnitude in
+    one step longer than `resolved`, in the period from `start`: windows
+    (lo, hi, spacing) with times from the period's start, reaching one such
+    step, and at least 40 times `resolved`, beyond it on each side (the
+    junction's turn has died away by then), to be stepped through every 1/50
+    of the step (no finer than `resolved` / 4)."""
     windows = []
-    n = len(times)
     for name in vectors:
         y = cols[name]
         scale = max(abs(x) for x in y)
-        if scale == 0:
-            continue
-        k = 0
-        for j in range(n - 1):
-            if times[j] < start or times[j] >= start + period:
-                continue
-            k = max(k, j + 1)
-            while k + 1 < n and times[k + 1] - times[j] <= span:
-                k += 1
-            if abs(y[k] - y[j]) > 0.1 * scale:
-                windows.append((times[j] - start - half_width, times[k] - start + half_width))
-    windows.sort()
-    merged = []
-    for lo, hi in windows:
-        if merged and lo <= merged[-1][1]:
-            merged[-1] = (merged[-1][0], max(merged[-1][1], hi))
-        else:
-            merged.append((lo, hi))
-    return merged
+        for j in range(1, len(times)):
+            h = times[j] - times[j - 1]
+            if (times[j - 1] >= start and times[j] <= start + period and h > resolved
+                    and abs(y[j] - y[j - 1]) > 0.1 * scale):
+                reach = max(h, 40 * resolved)
+                windows.append((times[j - 1] - start - reach, times[j] - start + reach,
+                                max(h / 50, resolved / 4)))
+    return windows
 
 
-def _grid(windows, period, spacing):
-    """Breakpoints every `spacing` across each window, for a run of two
+def _grid(windows, period):
+    """Breakpoints across each window (lo, hi, spacing), for a run of two
     periods whose second is measured: the windows placed in the second
     period, and those that run past either of its ends placed a period
     earlier or later as well (the same instants of the period)."""
     points = set()
-    for lo, hi in windows:
+    for lo, hi, spacing in windows:
         offsets = [period] + ([0.0] if hi > period else []) + ([2 * period] if lo < 0 else [])
         for offset in offsets:
             count = int(math.ceil((hi - lo) / spacing))
@@ -535,29 +549,36 @@ def _grid(windows, period, spacing):
                 t = offset + lo + k * spacing
                 if 0 < t < 2 * period:
                     points.add(t)
-    return sorted(points)
+    return points
 
 
-def simulate(design, workdir=None, junction_n=None):
+def simulate(design, workdir=None, junction_n=None, steps_per_period=None):
     """The figures of ngspice's periodic steady state, and how it was reached:
     _simulate with the first of ATTEMPTS that ngspice carries through (only
-    those with junction_n, when it is given)."""
+    those with junction_n, when it is given; all with steps_per_period, when
+    it is given). info["runs"] holds the seconds of every ngspice run it
+    took."""
     own = workdir is None
     if own:
         tmp = tempfile.TemporaryDirectory(prefix="design-ngspice-")
         workdir = tmp.name
     try:
         failures = []
+        runs = []
         attempts = ATTEMPTS if junction_n is None else \
             [(junction_n, reltol, steps) for _, reltol, steps in ATTEMPTS[:3]]
+        if steps_per_period is not None:
+            attempts = [(n, reltol, steps_per_period) for n, reltol, _ in attempts]
         for n, reltol, steps in attempts:
+            netlist = Netlist(design, reltol, steps, n)
             try:
-                figures, info = _simulate(Netlist(design, reltol, steps, n), workdir)
+                figures, info = _simulate(netlist, workdir)
                 info.update(junction_n=n, reltol=reltol, steps_per_period=steps,
-                            failed_attempts=failures)
+                            failed_attempts=failures, runs=runs + netlist.runs)
                 return figures, info
             except (SimulationFailed, NotSettled) as e:
                 failures.append((n, reltol, steps, str(e)))
+                runs += netlist.runs
         raise SimulationFailed("%r: ngspice gave up at every attempt:\n%s" % (
             design, "\n".join(f[3] for f in failures)))
     finally:
@@ -573,14 +594,15 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
     2. Jumps. Where no resistance is in a conducting path, a diode's current
        jumps: when it starts to charge the capacitor, and at a commutation of
        the three-phase circuits. The junction then turns over in a few
-       nanoseconds (C times its slope resistance N Vt / I), far below the
-       step, and the samples around it overshoot. So wherever a current
-       moves by more than a tenth of its peak within a step, the last
-       period is run again from the settled state (two periods, the second
-       measured) with the simulator made to step on a grid of breakpoints
-       around each such step: first 1/50 of the step across three steps,
-       then, around the moves that this run still shows, a grid finer than
-       the junction's time constant. The junction's turn is then resolved.
+       nanoseconds or less (C times its slope resistance N Vt / I), far
+       below the step, and the samples around it overshoot. So wherever a
+       current moves by more than a tenth of its peak within a step longer
+       than `fine`, the last period is run again from the
+       settled state (two periods, the second measured) with the simulator
+       made to step on a grid of breakpoints across that step and one step
+       on either side, at a 50th of the step (no finer than `fine` / 4);
+       each run keeps the grids of the runs before, until every jump is
+       resolved (a few runs: each narrows the step at the jump 50 times).
     3. Figures over the last period: figures_of.
     """
     design = netlist.design
@@ -590,61 +612,46 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
                                          settle_tolerance)
     else:
         v_start, history = 0.0, []
-        cols = run_ngspice(netlist, workdir, v0=0.0, tstop=2 * period, tstart=period)
+        cols = run_ngspice(netlist, workdir, v0=0.0, tstop=2 * period,
+                           tstart=period - 2 * netlist.step)
     times = cols["time"]
     tstop = times[-1]
     # Diode 1 and winding 1 are measured (the windings and their diodes
     # are alike by construction: the same source shifted by whole pulses).
     currents = [netlist.diodes[0][2], "i(%s)" % netlist.windings[0][0]]
-    step = netlist.step
-    windows = _jump_windows(times, cols, currents, tstop - period, period, step,
-                            1.5 * step)
-    refinements = 0
-    # Where a current jumps, the first grid finds the jump to 1/50 of a
-    # step, the second resolves it: 1/2000 of a step, and no more than the
-    # time constant of the capacitor with the junction's slope resistance
-    # at the largest current (a step within twice the time constant follows
-    # the junction's turn without overshoot). Each run keeps the grids of
-    # the one before.
-    fine = step / 2000
+    # A jump is resolved by steps of `fine`: a 2000th of a step, and no more
+    # than the time constant of the capacitor with the junction's slope
+    # resistance at the largest current (a step within twice the time
+    # constant follows the junction's turn without overshoot).
+    fine = netlist.step / 2000
     if design["cap"] > 0:
         largest = max(abs(x) for name in currents for x in cols[name])
         fine = min(fine, design["cap"] * netlist.nvt / largest)
-
-    def run_on(points, spacing):
-        # Corners of a PWL source must be strictly increasing: a point
-        # that falls on another (two grids meet) is dropped.
+    windows = _unresolved_jumps(times, cols, currents, tstop - period, period, fine)
+    points = set()
+    refinements = 0
+    while windows:
+        if refinements == MAX_REFINEMENTS:
+            raise SimulationFailed("%r: jumps not resolved after %d runs" % (
+                design, MAX_REFINEMENTS))
+        points |= _grid(windows, period)
+        # Corners of a PWL source must be strictly increasing: a point that
+        # falls on another (two grids meet) is dropped.
         corners = []
         for t in sorted(points):
-            if not corners or t - corners[-1] > 0.25 * spacing:
+            if not corners or t - corners[-1] > 0.25 * fine:
                 corners.append(t)
-        return run_ngspice(netlist, workdir, v0=v_start, tstop=2 * period, tstart=period,
-                           breakpoints=corners)
-
-    if windows:
-        coarse = _grid(windows, period, step / 50)
-        cols = run_on(coarse, step / 50)
-        refinements = 1
-        windows = _jump_windows(cols["time"], cols, currents, period, period,
-                                2 * step / 50, step / 50)
-        # Where the simulator gives up on the finest grid ("timestep too
-        # small"), a grid twice as coarse, and once more.
-        for attempt in range(3 if windows else 0):
-            spacing = fine * 2 ** attempt
-            try:
-                cols = run_on(coarse + _grid(windows, period, spacing), spacing)
-                refinements = 2
-                break
-            except SimulationFailed:
-                if attempt == 2:
-                    raise
+        cols = run_ngspice(netlist, workdir, v0=v_start, tstop=2 * period,
+                           tstart=period - 2 * netlist.step, breakpoints=corners)
         times = cols["time"]
         tstop = 2 * period
+        refinements += 1
+        windows = _unresolved_jumps(times, cols, currents, period, period, fine)
     t, window = _window(times, {k: v for k, v in cols.items() if k != "time"},
                         tstop - period, tstop)
     figures = figures_of(netlist, t, window)
     info = {"settling": history, "refinements": refinements, "points": len(t),
-            "jump_windows": len(windows)}
+            "breakpoints": len(points)}
     return figures, info
 
 
