@@ -646,9 +646,9 @@ def wait_for_worker(driver):
 
 
 def project_version():
-    """The version in the top CMakeLists.txt's project()."""
-    with open(os.path.join(chromium.ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
-        return re.search(r"^project\(.*?VERSION ([0-9.]+)", f.read(), re.M | re.S).group(1)
+    """The project's version, from the one CMake file that holds it."""
+    with open(os.path.join(chromium.ROOT, "cmake", "KorvanVersion.cmake"), encoding="utf-8") as f:
+        return re.search(r"^set\(KORVAN_VERSION ([0-9.]+)\)", f.read(), re.M).group(1)
 
 
 class Offline(unittest.TestCase):
