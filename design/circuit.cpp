@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "elementary.h"
+
 namespace korvan::design::detail {
 
 namespace {
@@ -186,7 +188,8 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
         const double p = rho * (e.s * a1 + e.c * a2);
         const double q = rho * (e.c * a1 - e.s * a2);
         const double cp = rho * e.k;
-        const double kk = v0 - (p * std::sin(theta0) + q * std::cos(theta0) + cp);
+        const elementary::SineCosine at_0 = elementary::SinCos(theta0);
+        const double kk = v0 - (p * at_0.sin + q * at_0.cos + cp);
         piece.v = {p, q, cp + kk, kk};
         const double d = rest * a1 + b1;  // 1 - rho a1
         piece.i =
@@ -432,7 +435,8 @@ unsigned ReverseVoltages(const Model& m, const Piece& piece,
 }
 
 double OpenVoltage(const Model& m, double theta) {
-    const double sn = std::sin(theta), cs = std::cos(theta);
+    const elementary::SineCosine at = elementary::SinCos(theta);
+    const double sn = at.sin, cs = at.cos;
     double hi = -INFINITY, lo = INFINITY;
     for (int k = 0; k < m.paths; ++k) {
         const double e = m.vm * (m.ea[k] * sn + m.eb[k] * cs);

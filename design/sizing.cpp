@@ -6,6 +6,7 @@
 
 #include "decimal.h"
 #include "design.h"
+#include "elementary.h"
 #include "value_text.h"
 
 namespace korvan::design {
@@ -38,6 +39,7 @@ double NextE12(double value) {
     }
     static constexpr std::array<const char*, 12> kSeries = {"10", "12", "15", "18", "22", "27",
                                                             "33", "39", "47", "56", "68", "82"};
+    // Only where the search starts: it looks a decade either side.
     const long long decade = static_cast<long long>(std::floor(std::log10(value)));
     // Each candidate is the double nearest its decimal value, as typed.
     for (long long d = decade - 1; d <= decade + 1; ++d) {
@@ -60,7 +62,7 @@ double SizeCapacitor(const Inputs& inputs, double ripple) {
         return 0;
     }
     // A first guess from the ideal smoothing formula, then a bracket in log C.
-    const double peak = std::sqrt(2.0) * in.volt * (IsThreePhase(in.circuit) ? 1.0 : 1.0);
+    const double peak = std::sqrt(2.0) * in.volt;
     double c = peak / in.res / (PulseCount(in.circuit) * in.freq * ripple);
     double lo = 0, hi = 0;  // ripple(lo) > target >= ripple(hi)
     double r_lo = 0, r_hi = 0;
@@ -103,21 +105,23 @@ double SizeCapacitor(const Inputs& inputs, double ripple) {
     }
     // Illinois on log(ripple) - log(target) against log C, which is nearly
     // straight; the upper end always meets the target.
-    const double target = std::log(ripple);
-    double x_lo = std::log(lo), x_hi = std::log(hi);
-    double f_lo = std::log(r_lo) - target, f_hi = std::log(r_hi) - target;
+    using elementary::Exp;
+    using elementary::Log;
+    const double target = Log(ripple);
+    double x_lo = Log(lo), x_hi = Log(hi);
+    double f_lo = Log(r_lo) - target, f_hi = Log(r_hi) - target;
     int side = 0;
     for (int i = 0; i < kMaxSizingSteps; ++i) {
         if (x_hi - x_lo <= 1e-12) {
-            return std::exp(x_hi) >= hi ? std::exp(x_hi) : hi;
+            return Exp(x_hi) >= hi ? Exp(x_hi) : hi;
         }
         double x = (x_lo * f_hi - x_hi * f_lo) / (f_hi - f_lo);
         if (!(x > x_lo && x < x_hi)) {
             x = (x_lo + x_hi) / 2;
         }
-        const double cx = std::exp(x);
+        const double cx = Exp(x);
         const double rx = RippleAt(in, cx);
-        const double fx = std::log(rx) - target;
+        const double fx = Log(rx) - target;
         if (rx <= ripple) {
             x_hi = x;
             f_hi = fx;

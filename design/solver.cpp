@@ -6,6 +6,7 @@
 
 #include "circuit.h"
 #include "design.h"
+#include "elementary.h"
 #include "value_text.h"
 #include "waves.h"
 
@@ -353,7 +354,7 @@ Steady FindSteadyState(const Inputs& in) {
             hi = v;
         }
         // 1 - P'(v): P' is exp(-decay), or 0 once the capacitor was clamped.
-        const double gain = r.clamped ? 1.0 : -std::expm1(-r.decay);
+        const double gain = r.clamped ? 1.0 : -elementary::Expm1(-r.decay);
         // Steps below this are round-off of the closed forms; the second term
         // lets a load voltage far below the source voltage converge as well.
         const double tiny = 1e-16 * m.scale + 1e-15 * m.peak_open;

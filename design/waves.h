@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+#include "elementary.h"
+
 namespace korvan::design::detail {
 
 struct Wave {
@@ -60,9 +62,10 @@ struct Point {
 inline Point At(const Base& base, double theta) {
     Point p{};
     p.theta = theta;
-    p.sn = std::sin(theta);
-    p.cs = std::cos(theta);
-    p.xm = base.mu == 0 ? 0.0 : std::expm1(-base.mu * (theta - base.theta0));
+    const elementary::SineCosine sc = elementary::SinCos(theta);
+    p.sn = sc.sin;
+    p.cs = sc.cos;
+    p.xm = base.mu == 0 ? 0.0 : elementary::Expm1(-base.mu * (theta - base.theta0));
     return p;
 }
 
@@ -315,7 +318,7 @@ inline double Q1(double z) {
         }
         return sum;
     }
-    return (z + std::expm1(-z)) / z;
+    return (z + elementary::Expm1(-z)) / z;
 }
 
 inline double Q2(double z) {
@@ -334,21 +337,23 @@ inline double Q2(double z) {
         }
         return sum;
     }
-    return -std::expm1(-2 * z) / (2 * z) + 2 * std::expm1(-z) / z + 1;
+    return -elementary::Expm1(-2 * z) / (2 * z) + 2 * elementary::Expm1(-z) / z + 1;
 }
 
 inline Integrals Integrate(double theta0, double h, double mu) {
     Integrals in{};
     const double mid = theta0 + h / 2;
-    const double sh2 = std::sin(h / 2);
-    const double sh = std::sin(h);
-    const double m2 = 2 * mid;
+    const double sh2 = elementary::Sin(h / 2);
+    const elementary::SineCosine at_h = elementary::SinCos(h);
+    const double sh = at_h.sin;
+    const elementary::SineCosine at_mid = elementary::SinCos(mid);
+    const elementary::SineCosine at_m2 = elementary::SinCos(2 * mid);
     in.one = h;
-    in.s = 2 * std::sin(mid) * sh2;
-    in.c = 2 * std::cos(mid) * sh2;
-    in.ss = h / 2 - std::cos(m2) * sh / 2;
-    in.cc = h / 2 + std::cos(m2) * sh / 2;
-    in.sc = std::sin(m2) * sh / 2;
+    in.s = 2 * at_mid.sin * sh2;
+    in.c = 2 * at_mid.cos * sh2;
+    in.ss = h / 2 - at_m2.cos * sh / 2;
+    in.cc = h / 2 + at_m2.cos * sh / 2;
+    in.sc = at_m2.sin * sh / 2;
     if (mu == 0) {
         return in;
     }
@@ -358,15 +363,16 @@ inline Integrals Integrate(double theta0, double h, double mu) {
     // J = integral over [0, h] of (exp(-mu u) - 1) exp(i u) du
     //   = -N (1 - i mu) / (1 + mu^2),  N = i e^{ih} expm1(-z) + mu (e^{ih} - 1),
     // then X sin and X cos are the imaginary and real parts of e^{i theta0} J.
-    const double ch = std::cos(h);
-    const double em = std::expm1(-z);
+    const double ch = at_h.cos;
+    const double em = elementary::Expm1(-z);
     const double eh_re_m1 = -2 * sh2 * sh2;  // cos h - 1 without cancellation
     const double n_re = -sh * em + mu * eh_re_m1;
     const double n_im = ch * em + mu * sh;
     const double d = 1 / (1 + mu * mu);
     const double j_re = -(n_re + mu * n_im) * d;
     const double j_im = -(n_im - mu * n_re) * d;
-    const double s0 = std::sin(theta0), c0 = std::cos(theta0);
+    const elementary::SineCosine at_0 = elementary::SinCos(theta0);
+    const double s0 = at_0.sin, c0 = at_0.cos;
     in.xc = c0 * j_re - s0 * j_im;
     in.xs = s0 * j_re + c0 * j_im;
     return in;

@@ -82,6 +82,13 @@ TEST(WebCharconv, EdgeValues) {
         ExpectSame(value);
         ExpectSame(-value);
     }
+    // Powers of two: the double below is nearer than the one above, so the
+    // shortest text that reads back can be a last digit above the rounded one
+    // (2^-44 is 5.684341886080802e-14).
+    for (int e = -1074; e <= 1023; ++e) {
+        ExpectSame(std::ldexp(1.0, e));
+        ExpectSame(-std::ldexp(1.0, e));
+    }
     // Whole numbers and short fractions across the switch between the styles.
     for (int e = -30; e <= 30; ++e) {
         for (const double mantissa : {1.0, 1.5, 12.0, 123.25, 7.0}) {

@@ -18,30 +18,6 @@
 
 namespace korvan_web_charconv {
 
-// The shortest decimal digits that read back to value (> 0 or zero), as
-// "d.ddde[+-]xx" with the fewest digits; the nearest such text at that
-// length, as the round-trip conversion gives it.
-// A precision that reads back keeps reading back with more digits (the
-// nearest text with more digits is nearer still), so the fewest digits are
-// found by bisection: 4 or 5 conversions in place of up to 17.
-inline int ShortestScientific(double value, char* text, int size) {
-    const auto reads_back = [&](int precision) {
-        std::snprintf(text, static_cast<std::size_t>(size), "%.*e", precision, value);
-        return std::strtod(text, nullptr) == value;
-    };
-    int low = 0;    // the smallest precision that may read back
-    int high = 16;  // one that does: 17 significant digits always do
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (reads_back(middle)) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return std::snprintf(text, static_cast<std::size_t>(size), "%.*e", high, value);
-}
-
 // Splits "[-]d.ddde[+-]xx" into its digits and decimal exponent.
 inline int SplitScientific(const char* text, char* digits, int& exponent) {
     int count = 0;
@@ -52,9 +28,62 @@ inline int SplitScientific(const char* text, char* digits, int& exponent) {
         }
     }
     exponent = std::atoi(c + 1);
-    // Trailing zeros are no digits of the value ("1e+20" from "1.0e+20" never
-    // arises from %.*e at the shortest precision, but 0 gives "0e+00").
     return count;
+}
+
+// The text with `precision` digits after the point nearest to value (> 0 or
+// zero) among those that read back, if there is one. It is the correctly
+// rounded text, except where value is a power of two: the double below it is
+// then half as far as the one above, and the rounded text can fall short
+// where the text a last digit up still reads back.
+inline bool NearestReadingBack(double value, int precision, char* text, int size) {
+    std::snprintf(text, static_cast<std::size_t>(size), "%.*e", precision, value);
+    if (std::strtod(text, nullptr) == value) {
+        return true;
+    }
+    char digits[32] = {};
+    int exponent = 0;
+    const int count = SplitScientific(text, digits, exponent);
+    int i = count - 1;
+    for (; i >= 0 && digits[i] == '9'; --i) {
+        digits[i] = '0';
+    }
+    if (i >= 0) {
+        ++digits[i];
+    } else {
+        digits[0] = '1';
+        ++exponent;
+    }
+    int n = 0;
+    text[n++] = digits[0];
+    if (count > 1) {
+        text[n++] = '.';
+        for (int d = 1; d < count; ++d) {
+            text[n++] = digits[d];
+        }
+    }
+    std::snprintf(text + n, static_cast<std::size_t>(size - n), "e%+03d", exponent);
+    return std::strtod(text, nullptr) == value;
+}
+
+// The shortest decimal digits that read back to value (> 0 or zero), as
+// "d.ddde[+-]xx", the nearest such text at that length.
+// A precision that reads back keeps reading back with more digits (its text
+// is also a text of the longer precision, and the nearest ones of that
+// precision lie between it and the value), so the fewest digits are found by
+// bisection: 4 or 5 conversions in place of up to 17.
+inline void ShortestScientific(double value, char* text, int size) {
+    int low = 0;    // the smallest precision that may read back
+    int high = 16;  // one that does: 17 significant digits always do
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (NearestReadingBack(value, middle, text, size)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    NearestReadingBack(value, high, text, size);
 }
 
 // Writes text into [first, last), or reports that it does not fit.
@@ -77,7 +106,7 @@ inline std::to_chars_result Shortest(char* first, char* last, double value, bool
         return Put(first, last, name, static_cast<int>(std::strlen(name)));
     }
     ShortestScientific(magnitude, sci, sizeof sci);
-    char digits[32];
+    char digits[32] = {};
     int exponent = 0;
     const int count = SplitScientific(sci, digits, exponent);
     // Scientific: d[.ddd]e[+-]xx, two exponent digits at least.

@@ -5,14 +5,9 @@
 // the line `rectcalc design --jsonl` writes for the same request; and
 // designWaveform gives the file of `rectcalc design --waveform`.
 //
-// Equal means: the same text byte for byte outside the numbers (the members,
-// their order, every error class, field and message), and numbers that are
-// the same double or, where they are not, within 1e-9 relative (plus 1e-12 of
-// the answer's largest number, for the differences of near figures such as
-// the ripple). The design solves with the C library's sin, cos, exp, expm1,
-// log and log10, and glibc's and emscripten's musl round a few results the
-// other way in the last bit; the test counts the answers that are the same
-// bytes and prints that count.
+// Equal means the same bytes: the design computes its elementary functions
+// itself, in plain double arithmetic, so the module and rectcalc get the same
+// doubles, and both print them as the shortest text that reads back.
 //
 // usage: node design_answers_test.mjs KORVAN_MJS RECTCALC [RANDOM_CASES] [SEED]
 import { spawnSync } from 'node:child_process';
@@ -132,19 +127,6 @@ function randomRequest(random) {
   return request;
 }
 
-// Numbers in JSON or CSV text: the texts between them must be the same bytes
-// and the numbers close (see above).
-const NUMBER = /-?\d+(?:\.\d+)?(?:e[+-]?\d+)?/g;
-function sameText(got, want) {
-  if (got === want) return true;
-  if (got.replace(NUMBER, '#') !== want.replace(NUMBER, '#')) return false;
-  const a = (got.match(NUMBER) ?? []).map(Number);
-  const b = (want.match(NUMBER) ?? []).map(Number);
-  const scale = Math.max(...b.map(Math.abs), 0);
-  return a.length === b.length &&
-    a.every((x, i) => Math.abs(x - b[i]) <= 1e-9 * Math.abs(b[i]) + 1e-12 * scale);
-}
-
 const asLine = (request) => (typeof request === 'string' ? request : JSON.stringify(request));
 
 const module = await (await import(pathToFileURL(resolve(modulePath)).href)).default();
@@ -162,15 +144,13 @@ if (native.status !== 0) {
 }
 const expected = native.stdout.split('\n');
 let failures = 0;
-let sameBytes = 0;
 const kinds = {};
 for (let i = 0; i < lines.length; ++i) {
   const got = module.designAnswerText(lines[i]);
   const want = expected[i] + '\n';
   const kind = JSON.parse(got).error ?? 'figures';
   kinds[kind] = (kinds[kind] ?? 0) + 1;
-  if (got === want) ++sameBytes;
-  if (!sameText(got, want) && ++failures <= 10) {
+  if (got !== want && ++failures <= 10) {
     console.error(`request ${i}: ${lines[i]}\n  module:   ${got.trim()}\n  rectcalc: ${want.trim()}`);
   }
 }
@@ -208,11 +188,7 @@ try {
       continue;
     }
     const got = module.designWaveform(request, points);
-    const want = readFileSync(file, 'utf8');
-    // Row by row, so that the scale is each instant's own.
-    const gotRows = typeof got === 'string' ? got.split('\r\n') : [];
-    const wantRows = want.split('\r\n');
-    if (gotRows.length !== wantRows.length || !gotRows.every((row, i) => sameText(row, wantRows[i]))) {
+    if (got !== readFileSync(file, 'utf8')) {
       console.error(`waveform differs for ${JSON.stringify(request)} at ${points} points`);
       ++failures;
     }
@@ -249,6 +225,5 @@ if (failures) {
   console.error(`${failures} differences`);
   process.exit(1);
 }
-console.log(`design answers: ${lines.length} requests answered as rectcalc does, ` +
-  `${sameBytes} of them the same bytes ` +
+console.log(`design answers: ${lines.length} requests answered as rectcalc does, byte for byte ` +
   `(${Object.entries(kinds).map(([k, n]) => `${n} ${k}`).join(', ')}); waveforms the same`);
