@@ -494,10 +494,13 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
         vc = _interpolate(times, cols["v(out)"], tstop)
         d1, d2 = vb - va, vc - vb
         ratio = d2 / d1 if d1 != 0 else 0.0
-        # A change whose sign alternates is the simulator's noise, not a
-        # drift still to go: the map of the capacitor's voltage over a
-        # period is increasing, so a real approach does not alternate.
-        if ratio < 0:
+        # The map of the capacitor's voltage over a period is increasing with
+        # a slope below 1, so in a real approach the changes keep their sign
+        # and shrink: a change whose sign alternates, or that grows from one
+        # at the simulator's noise (1e-3 of the tolerance), is noise, not a
+        # drift still to go.
+        noise = 1e-3 * tolerance * netlist.vm
+        if ratio < 0 or (ratio >= 1 and abs(d1) <= noise):
             remaining = 0.0
         elif ratio < 1:
             remaining = abs(d2) * ratio / (1 - ratio)
