@@ -216,10 +216,14 @@ unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece
     return best;
 }
 
-// For each piece of a march, the margin that ended it: searched first in the
-// next march from a nearby state, so that the piece's end is known early and
-// the other margins are cleared over a short span.
-using EndingMargins = std::array<signed char, 16>;
+// For each piece of a march, the margin that ended it and the angle where:
+// searched first in the next march from a nearby state, so that the piece's
+// end is known early and the other margins are cleared over a short span,
+// and its root search starts from the angle it had (0 where none is known).
+struct EndingMargins {
+    std::array<signed char, 16> margin{};
+    std::array<double, 16> theta{};
+};
 
 struct MarchResult {
     double v_end = 0;
@@ -257,7 +261,8 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         Point end = At(piece.base, theta1);
         int hit = -1;
         const std::size_t piece_index = static_cast<std::size_t>(out.events);
-        const int first = piece_index < ending.size() ? ending[piece_index] : 0;
+        const bool known = piece_index < ending.margin.size();
+        const int first = known ? ending.margin[piece_index] : 0;
         for (int n = 0; n < margins.count; ++n) {
             const int i = (n + first) % margins.count;
             Wave& f = margins.wave[i];
@@ -275,7 +280,8 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             const double tol = std::max(
                 m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + std::fabs(f.x)));
             Point at{};
-            if (FirstDrop(f, piece.base, start, end, tol, min_width, at)) {
+            const double guess = n == 0 && known ? ending.theta[piece_index] : 0;
+            if (FirstDrop(f, piece.base, start, end, tol, min_width, at, guess)) {
                 end = at;
                 hit = i;
             }
@@ -286,8 +292,9 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         } else if (m.wc > 0) {
             out.decay += piece.base.mu * (end.theta - theta);
         }
-        if (piece_index < out.ending.size()) {
-            out.ending[piece_index] = static_cast<signed char>(hit < 0 ? 0 : hit);
+        if (piece_index < out.ending.margin.size()) {
+            out.ending.margin[piece_index] = static_cast<signed char>(hit < 0 ? 0 : hit);
+            out.ending.theta[piece_index] = hit < 0 ? 0 : end.theta;
         }
         if (hit < 0) {
             out.v_end = Value(piece.v, end);

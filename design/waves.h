@@ -142,24 +142,44 @@ inline Range Bounds(const Wave& w, double mu, const Point& a, const Point& b) {
     return r;
 }
 
-// The root of f in [a, b], f(a) > 0 > f(b), f monotone there: Newton steps on
-// the closed form's slope, kept inside the shrinking bracket (bisection when
-// a step leaves it), until a step is a few units in the last place of theta
-// (or below `width`).
+// The root of f in [a, b], f(a) > 0 > f(b), f monotone there: Halley steps on
+// the closed form's slope and curvature, kept inside the shrinking bracket
+// (bisection when a step leaves it), until a step is a few units in the last
+// place of theta (or below `width`). They start from `guess` where it lies
+// inside the bracket, else from the end nearer to zero.
 inline Point Root(const Wave& f, const Base& base, Point a, double fa, Point b, double fb,
-                  double width = 0) {
+                  double width = 0, double guess = 0) {
     const double eps = 4 * std::numeric_limits<double>::epsilon() *
                        std::max(std::fabs(a.theta), std::fabs(b.theta));
     const double tiny = std::max(eps, width);
     Point x = fa < -fb ? a : b;
     double fx = fa < -fb ? fa : fb;
+    if (guess > a.theta && guess < b.theta) {
+        x = At(base, guess);
+        fx = Value(f, x);
+        if (fx == 0) {
+            return x;
+        }
+        if (fx > 0) {
+            a = x;
+            fa = fx;
+        } else {
+            b = x;
+            fb = fx;
+        }
+    }
     for (int i = 0; i < 200; ++i) {
         const double span = b.theta - a.theta;
         if (span <= tiny) {
             break;
         }
         const double g = Slope(f, base.mu, x);
-        const double step = fx / g;
+        // Halley's step: Newton's corrected for the curvature, which the
+        // closed form gives as cheaply as the slope.
+        const double curvature = -(f.s * x.sn + f.c * x.cs) + f.x * base.mu * base.mu * (1 + x.xm);
+        const double newton = fx / g;
+        const double denominator = 1 - 0.5 * newton * curvature / g;
+        const double step = denominator > 0.5 && denominator < 2 ? newton / denominator : newton;
         if (std::fabs(step) <= tiny) {
             return x;
         }
@@ -211,8 +231,9 @@ inline bool Clears(const Wave& w, double mu, const Point& a, const Point& b, dou
 // the root of f = 0 just before it (or a itself when f(a) <= 0). Sub-intervals
 // are cleared by their lower bound; a dip narrower than min_width that the
 // bounds cannot clear is passed over. Returns false when f stays above -tol.
+// `guess`, where not 0, is where the root is expected.
 inline bool FirstDrop(const Wave& f, const Base& base, const Point& a, const Point& b, double tol,
-                      double min_width, Point& at) {
+                      double min_width, Point& at, double guess = 0) {
     struct Span {
         Point l, r;
         double fl, fr;
@@ -236,7 +257,7 @@ inline bool FirstDrop(const Wave& f, const Base& base, const Point& a, const Poi
                 if (s.fl <= 0) {
                     at = s.l;
                 } else {
-                    at = Root(f, base, s.l, s.fl, s.r, s.fr);
+                    at = Root(f, base, s.l, s.fl, s.r, s.fr, 0, falling ? guess : 0);
                 }
                 return true;
             }
