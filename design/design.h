@@ -59,8 +59,9 @@
 //    over each sub-interval (the sinusoid's exact range plus the monotone
 //    exponential, a curvature bound about the chord and slope-and-curvature
 //    bounds from each end), so that no dip deeper than the tolerance is
-//    stepped over, and then located by Newton steps on the closed form kept
-//    inside the bracket, to a few units in the last place.
+//    stepped over, and then located by Halley steps on the closed form (its
+//    slope and curvature) kept inside the bracket, to a few units in the last
+//    place, starting where the previous march found the same event.
 //    The next set toggles the diode whose margin crossed (three-phase bridge:
 //    a group that empties ends all conduction; r = 0: the overtaking path
 //    takes the current) and is checked: every margin at least -tol at the
@@ -88,6 +89,11 @@
 //    piece ends and at the roots of the derivative. The integrals of one
 //    pulse over every diode and winding, shared out by symmetry, give the
 //    per-diode and per-winding figures of the whole period.
+//
+// Sines, cosines, exponentials and logarithms come from elementary.h, written
+// in plain double arithmetic, not from the C library, whose last bits differ
+// between systems: every build (native, arm, Windows, WebAssembly) gives the
+// same doubles for the same inputs.
 //
 // Ties and degenerate cases: the consistent set is unique (the network is
 // monotone); at a tie the test of step 3 decides, a diode whose margin is

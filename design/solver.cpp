@@ -334,10 +334,10 @@ Steady FindSteadyState(const Inputs& in) {
     if (m.clamp) {
         lo = std::max(lo, OpenVoltage(m, 0));
     }
-    // First guess: the peak less the share of the ideal ripple I / (p f C)
-    // that has decayed by the period's start, which lies at these fractions of
-    // the decay in the five circuits (winding 1's zero crossing).
-    static constexpr std::array<double, kCircuitCount> kDecayed = {0.25, 1.0, 1.0, 0.25, 0.0};
+    // First guess: the peak less a share of the ideal ripple I / (p f C): the
+    // median share at the period's start (winding 1's zero crossing) over
+    // random designs with a smoothing capacitor (R C f >= 1), per circuit.
+    static constexpr std::array<double, kCircuitCount> kDecayed = {0.95, 0.75, 0.85, 0.7, 1.7};
     const double ripple = m.peak_open * m.gl / m.wc * (2 * kPi / m.pulses);
     double v = hi - std::min(0.5 * hi, kDecayed[static_cast<std::size_t>(m.circuit)] * ripple);
     v = std::max(v, lo);
@@ -381,7 +381,7 @@ Steady FindSteadyState(const Inputs& in) {
         const double this_step = std::fabs(next - v);
         const bool quadratic =
             last_step > 0 && this_step < 1e-3 * last_step &&
-            this_step * (this_step / (last_step * last_step)) * this_step <= 0.01 * tiny;
+            this_step * (this_step / (last_step * last_step)) * this_step <= 0.1 * tiny;
         if (this_step <= tiny || hi - lo <= tiny || quadratic) {
             st.v0 = next;
             st.mask0 = hint;

@@ -47,4 +47,9 @@ korvan_at_exit '"$wineserver" -k 2>/dev/null; "$wineserver" -w'
 "$wine" build-cross-windows/bin/rectcalc.exe --version </dev/null >/dev/null 2>&1
 # A test that fails is run once more, as wine now and then stalls or fails a
 # start on a loaded machine; the driver lists the tests that failed at first.
+# The native rectcalc of the README's test command, where it was built, for
+# the design answers to be compared byte for byte.
+if [ -x build/bin/rectcalc ]; then
+  export KORVAN_NATIVE_RECTCALC="$KORVAN_ROOT/build/bin/rectcalc"
+fi
 python3 tests/rectcalc_windows_test.py "$wine" build-cross-windows/bin/rectcalc.exe

@@ -10,12 +10,17 @@ run once more, as wine now and then stalls or fails a start on a loaded
 machine; the tests that failed the first time are listed either way, so that
 an intermittent fault of the program is not taken for a stall.
 
+DesignAnswers compares rectcalc design's answers with the native build's,
+byte for byte, where KORVAN_NATIVE_RECTCALC names that program.
+
 Each start is quick only while a wine server and wine's own background
 processes keep running between the starts: scripts/cross-test.sh starts them
 before this and stops them after.
 """
 import json
 import os
+import random
+import subprocess
 import sys
 import unittest
 
@@ -60,6 +65,41 @@ class WindowsStreams(unittest.TestCase):
         self.assertEqual(result.stdout.count(b"\n"), result.stdout.count(b"\r\n"))
 
 
+class DesignAnswers(unittest.TestCase):
+    """The design computes in plain double arithmetic, its elementary functions
+    included, so the Windows build answers with the native build's bytes."""
+
+    def test_the_answers_are_the_native_programs(self):
+        native = os.environ.get("KORVAN_NATIVE_RECTCALC")
+        if not native:
+            self.skipTest("KORVAN_NATIVE_RECTCALC names no native rectcalc")
+        generator = random.Random(20261214)
+        kinds = ["half-wave", "full-wave", "bridge", "three-phase-half-wave",
+                 "three-phase-bridge"]
+        requests = []
+        for i in range(300):
+            request = {"kind": kinds[i % 5], "volt": round(generator.uniform(3, 300), 3),
+                       "freq": generator.choice([50, 60, "400Hz"]),
+                       "drop": round(generator.uniform(0, 1.2), 2),
+                       "diode_resistance": generator.choice([0, 0.02, "50m"]),
+                       "winding_resistance": generator.choice([0, 0.3, "1R5"]),
+                       "res": generator.choice([4.7, 47, "1k", "10k"])}
+            if i % 7 == 3:
+                request["ripple"] = generator.choice([0.1, "500m", 2])
+            else:
+                request["cap"] = generator.choice([0, "100u", "2200u", "47m"])
+            requests.append(json.dumps(request))
+        stdin = ("\n".join(requests) + "\n").encode()
+        want = subprocess.run([native, "design", "--jsonl"], input=stdin, capture_output=True,
+                              env=dict(os.environ, LC_ALL="C"), timeout=300, check=True).stdout
+        got = rectcalc_test.run(["design", "--jsonl"], stdin)
+        self.assertEqual((got.returncode, got.stderr), (0, b""))
+        self.assertGreater(want.count(b'"figures"'), 250)
+        for line, (a, b) in enumerate(zip(got.stdout.split(b"\n"), want.split(b"\n"))):
+            self.assertEqual(a, b, "request %d: %s" % (line, requests[line]))
+        self.assertEqual(got.stdout, want)
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -67,6 +107,7 @@ def main():
     loader = unittest.TestLoader()
     suite = loader.loadTestsFromModule(rectcalc_test)
     suite.addTests(loader.loadTestsFromTestCase(WindowsStreams))
+    suite.addTests(loader.loadTestsFromTestCase(DesignAnswers))
 
     runner = unittest.TextTestRunner(verbosity=1)
     first = runner.run(suite)
