@@ -118,7 +118,7 @@
 // bridge, volt 12 V, freq 50 Hz, drop 0.7 V, diode_resistance 0.02 ohm,
 // winding_resistance 0.3 ohm, cap 2200 uF, res 47 ohm. Each path has
 // r = 0.3 + 2 x 0.02 = 0.34 ohm and D = 1.4 V, driven by |e| with peak
-// 16.971 V. Newton settles in 4 steps on v(0) = 14.552 V; per pulse the
+// 16.971 V. Newton settles in 3 steps on v(0) = 14.552 V; per pulse the
 // capacitor charges for 36.91 degrees of the source (the set of one path) and
 // discharges through the load for the rest. Figures (the tests check them;
 // a fine-step Runge-Kutta run of the same model gives the same digits):
