@@ -5,7 +5,6 @@ usage: rectcalc_design_test.py CMD [ARGS...]
 CMD [ARGS...] runs rectcalc, e.g. build/bin/rectcalc, or under an emulator:
 qemu-aarch64 -L /usr/aarch64-linux-gnu build/bin/rectcalc
 """
-import atexit
 import csv
 import io
 import json
@@ -19,6 +18,9 @@ import sys
 import tempfile
 import unittest
 from decimal import Decimal
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rectcalc_test  # noqa: E402
 
 RECTCALC = []
 KINDS = ["half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge"]
@@ -626,31 +628,10 @@ class Ranges(unittest.TestCase):
         self.assertEqual(rows[-1][-1], "")
 
 
-_GERMAN = None
-
-
 def german_locale():
-    """Environment for a de_DE.UTF-8 run, generating the locale into a
-    temporary folder when the system has none; skips when that fails."""
-    global _GERMAN
-    if _GERMAN is None:
-        _GERMAN = {}
-        candidates = [{"LC_ALL": "de_DE.UTF-8"}]
-        if shutil.which("localedef"):
-            folder = tempfile.mkdtemp(prefix="rectcalc-locale-")
-            atexit.register(shutil.rmtree, folder, True)
-            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
-                                   os.path.join(folder, "de_DE.UTF-8")], capture_output=True)
-            if made.returncode in (0, 1) and os.path.isdir(os.path.join(folder, "de_DE.UTF-8")):
-                candidates.append({"LC_ALL": "de_DE.UTF-8", "LOCPATH": folder})
-        for env in candidates:
-            probe = run(["half-wave", "0,7", "6", "8"], env=env)
-            if probe.returncode == 0 and "2,385" in probe.stdout.decode():
-                _GERMAN = env
-                break
-    if not _GERMAN:
-        raise unittest.SkipTest("no German locale")
-    return _GERMAN
+    """The de_DE.UTF-8 environment of the rectcalc tests, for this rectcalc."""
+    rectcalc_test.RECTCALC = RECTCALC
+    return rectcalc_test.german_locale()
 
 
 if __name__ == "__main__":
