@@ -9,6 +9,7 @@
 #include "korvan_version.h"
 #include "names.h"
 #include "numeric_text.h"
+#include "option_scan.h"
 
 namespace korvan::rectcalc {
 namespace {
@@ -170,79 +171,28 @@ bool IsSubcommand(std::string_view word, Mode& mode) {
 // Returns an exit code when the arguments end the program (help, version,
 // wrong usage), or -1 when options is ready to be checked.
 int ParseArguments(int argc, const char* const* argv, Options& options) {
-    bool options_ended = false;
+    std::optional<std::string_view> separator_text;
+    const FlagOption flags[] = {{"--version", &options.version},
+                                {"--jsonl", &options.jsonl},
+                                {"--json", &options.json},
+                                {"--csv", &options.csv}};
+    const ValueOption values[] = {{"--decimal-separator", &separator_text},
+                                  {"--drop", &options.drop},
+                                  {"--volt", &options.volt},
+                                  {"--res", &options.res}};
     bool subcommand_seen = false;
-    std::string problem;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        // Only "--" words (and -h) are options, so a value such as "-5" is a text.
-        if (options_ended || (arg != "-h" && (arg.size() < 2 || !arg.starts_with("--")))) {
+    std::string problem =
+        ScanOptions(argc, argv, flags, values, options.help, [&](std::string_view arg) {
             if (!subcommand_seen && options.positional.empty() && IsSubcommand(arg, options.mode)) {
                 subcommand_seen = true;
             } else {
                 options.positional.push_back(arg);
             }
-            continue;
-        }
-        if (arg == "--") {
-            options_ended = true;
-        } else if (arg == "-h" || arg == "--help") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--jsonl") {
-            options.jsonl = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--csv") {
-            options.csv = true;
-        } else {
-            // Options with a value: "--name VALUE" or "--name=VALUE".
-            struct ValueOption {
-                std::string_view name;
-                std::optional<std::string_view>* target;
-            };
-            std::optional<std::string_view> separator_text;
-            const ValueOption value_options[] = {
-                {"--decimal-separator", &separator_text},
-                {"--drop", &options.drop},
-                {"--volt", &options.volt},
-                {"--res", &options.res},
-            };
-            const ValueOption* matched = nullptr;
-            std::string_view value;
-            for (const ValueOption& option : value_options) {
-                if (arg == option.name) {
-                    if (i + 1 >= argc) {
-                        problem = std::string(option.name) + " needs a value";
-                        break;
-                    }
-                    matched = &option;
-                    value = argv[++i];
-                    break;
-                }
-                if (arg.starts_with(option.name) && arg.size() > option.name.size() &&
-                    arg[option.name.size()] == '=') {
-                    matched = &option;
-                    value = arg.substr(option.name.size() + 1);
-                    break;
-                }
-            }
-            if (!problem.empty()) {
-                break;
-            }
-            if (matched == nullptr) {
-                problem = "unknown option " + std::string(arg);
-                break;
-            }
-            *matched->target = value;
-            if (separator_text) {
-                problem = batch::SeparatorProblem(*separator_text);
-                if (!problem.empty()) {
-                    break;
-                }
-                options.separator = (*separator_text)[0];
-            }
+        });
+    if (problem.empty() && separator_text) {
+        problem = batch::SeparatorProblem(*separator_text);
+        if (problem.empty()) {
+            options.separator = (*separator_text)[0];
         }
     }
     if (options.mode == Mode::kReport && options.jsonl) {

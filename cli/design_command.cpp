@@ -20,6 +20,7 @@
 #include "design_json.h"
 #include "names.h"
 #include "numeric_text.h"
+#include "option_scan.h"
 #include "value_text.h"
 
 namespace korvan::rectcalc {
@@ -135,58 +136,23 @@ bool IsSeparatorOption(std::string_view arg) {
 
 // Returns an empty text when the arguments are read, the problem otherwise.
 std::string ParseDesignArguments(int argc, const char* const* argv, DesignOptions& options) {
-    bool options_ended = false;
-    bool design_seen = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        // Only "--" words (and -h) are options, so a value such as "-5" is a text.
-        if (options_ended || (arg != "-h" && (arg.size() < 2 || !arg.starts_with("--")))) {
-            if (!design_seen && arg == "design") {
-                design_seen = true;
-            } else {
-                options.positional.push_back(arg);
-            }
-            continue;
-        }
-        if (arg == "--") {
-            options_ended = true;
-        } else if (arg == "-h" || arg == "--help") {
-            options.help = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--jsonl") {
-            options.jsonl = true;
-        } else {
-            // Options with a value: "--name VALUE" or "--name=VALUE".
-            std::optional<std::string_view>* target = nullptr;
-            std::string_view name = arg.substr(0, arg.find('='));
-            if (name == "--decimal-separator") {
-                target = &options.separator;
-            } else if (name == "--waveform") {
-                target = &options.waveform;
-            } else if (name == "--points") {
-                target = &options.points;
-            } else {
-                for (std::size_t f = 0; f < design::kFieldCount; ++f) {
-                    if (name == batch::DesignInputName(static_cast<Field>(f),
-                                                       batch::DesignNaming::kCommandLine)) {
-                        target = &options.values[f];
-                    }
-                }
-            }
-            if (target == nullptr) {
-                return "unknown option " + std::string(name);
-            }
-            if (name.size() < arg.size()) {
-                *target = arg.substr(name.size() + 1);
-            } else if (i + 1 < argc) {
-                *target = argv[++i];
-            } else {
-                return std::string(name) + " needs a value";
-            }
-        }
+    const FlagOption flags[] = {{"--json", &options.json}, {"--jsonl", &options.jsonl}};
+    std::vector<ValueOption> values = {{"--decimal-separator", &options.separator},
+                                       {"--waveform", &options.waveform},
+                                       {"--points", &options.points}};
+    std::array<std::string, design::kFieldCount> names;  // the views below point into these
+    for (std::size_t f = 0; f < design::kFieldCount; ++f) {
+        names[f] = batch::DesignInputName(static_cast<Field>(f), batch::DesignNaming::kCommandLine);
+        values.push_back({names[f], &options.values[f]});
     }
-    return "";
+    bool design_seen = false;
+    return ScanOptions(argc, argv, flags, values, options.help, [&](std::string_view arg) {
+        if (!design_seen && arg == "design") {
+            design_seen = true;
+        } else {
+            options.positional.push_back(arg);
+        }
+    });
 }
 
 // The separator for people (the option's, or the locale's) and the one that

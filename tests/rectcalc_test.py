@@ -154,6 +154,7 @@ class CommandLine(unittest.TestCase):
             (["Bridge", "0.7", "6", "8"], "unknown kind Bridge " + KIND_LIST),
             (["--bogus"], "unknown option --bogus"),
             (["--decimal-separator"], "--decimal-separator needs a value"),
+            (["--csv=yes", "half-wave", "0.7", "6", "8"], "unknown option --csv"),
             (["--decimal-separator", "ab", "bridge", "1", "2", "3"],
              "the decimal separator must be exactly one character"),
             (["--csv", "--json", "bridge", "1", "2", "3"], "choose one of --csv and --json"),
