@@ -127,33 +127,11 @@ def memo_text(kind, texts, sep="."):
     return "\n".join(reference_model.report(kind, *texts, sep=sep)) + "\n"
 
 
-class PageSession(unittest.TestCase):
-    locale = "en-US"
-
-    @classmethod
-    def setUpClass(cls):
-        cls._server = chromium.served(WEB_DIR)
-        cls.url = cls._server.__enter__()
-        cls._browser = chromium.chromium(cls.locale)
-        cls.driver = cls._browser.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._browser.__exit__(None, None, None)
-        cls._server.__exit__(None, None, None)
-
+class PageSession(chromium.Session):
     def setUp(self):
         self.driver.get(self.url)
         WebDriverWait(self.driver, 10).until(
             lambda d: d.execute_script("return document.documentElement.dataset.ready") == "true")
-
-    def tearDown(self):
-        log = self.driver.get_log("browser")
-        severe = [entry for entry in log if entry["level"] == "SEVERE"]
-        self.assertEqual(severe, [], "console errors")
-        # Whatever its level, a report of the page's policy refusing something.
-        refused = [entry for entry in log if "Content Security Policy" in entry["message"]]
-        self.assertEqual(refused, [], "Content-Security-Policy violations")
 
     # -- helpers --
     def element(self, element_id):
@@ -408,9 +386,6 @@ class CommaLocale(PageSession):
 
 # The controls of each page, in document order (the keyboard order).
 PAGE_CONTROLS = "input, button, textarea"
-WCAG_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]
-AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core",
-                   "axe.min.js")
 
 
 def box(driver, element_id):
@@ -635,16 +610,6 @@ class ContentSecurityPolicy(PageSession):
             "return document.querySelectorAll('script:not([src]), style, [style]').length"), 0)
 
 
-def wait_for_worker(driver):
-    """Waits until the service worker is active and controls the page."""
-    return driver.execute_async_script("""
-        const done = arguments[arguments.length - 1];
-        navigator.serviceWorker.ready.then(async () => {
-          while (!navigator.serviceWorker.controller) await new Promise((r) => setTimeout(r, 20));
-          done(await caches.keys());
-        });""")
-
-
 def project_version():
     """The project's version, from the one CMake file that holds it."""
     with open(os.path.join(chromium.ROOT, "cmake", "KorvanVersion.cmake"), encoding="utf-8") as f:
@@ -689,13 +654,9 @@ class Offline(unittest.TestCase):
                 screens.wait_ready(driver)
                 cache = self.worker_cache()
                 self.assertTrue(cache.startswith("korvan-rectifier-%s-" % project_version()), cache)
-                self.assertEqual(wait_for_worker(driver), [cache])
+                self.assertEqual(chromium.wait_for_worker(driver), [cache])
                 # Every file of the folder is kept, and the folder's own address.
-                kept = driver.execute_async_script("""
-                    const done = arguments[arguments.length - 1];
-                    caches.open(arguments[0]).then((c) => c.keys())
-                        .then((keys) => done(keys.map((r) => new URL(r.url).pathname)));""",
-                                                   cache)
+                kept = chromium.cached_paths(driver, cache)
                 files = sorted("/" + os.path.relpath(os.path.join(d, n), self.web)
                                for d, _, names in os.walk(self.web) for n in names
                                if n != "sw.js")
@@ -741,7 +702,7 @@ class Offline(unittest.TestCase):
 
 class Installable(PageSession):
     def test_chromium_finds_no_installability_errors(self):
-        wait_for_worker(self.driver)
+        chromium.wait_for_worker(self.driver)
         errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
         self.assertEqual(errors.get("installabilityErrors"), [])
         manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
@@ -769,7 +730,7 @@ class Installable(PageSession):
                              purposes)
 
 
-class Accessibility(unittest.TestCase):
+class Accessibility(chromium.Session):
     """axe's WCAG 2.1 A and AA rules, none disabled, on every page in both
     schemes, wide and narrow, with the report filled and with the error box
     open. axe builds some of its messages with new Function, which the page's
@@ -778,32 +739,16 @@ class Accessibility(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        with open(AXE, encoding="utf-8") as f:
+        with open(chromium.AXE, encoding="utf-8") as f:
             cls.axe = f.read()
-        cls._server = chromium.served(WEB_DIR)
-        cls.url = cls._server.__enter__()
-        cls._browser = chromium.chromium("en-US")
-        cls.driver = cls._browser.__enter__()
+        super().setUpClass()
         cls.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
 
-    @classmethod
-    def tearDownClass(cls):
-        cls._browser.__exit__(None, None, None)
-        cls._server.__exit__(None, None, None)
+    def tearDown(self):
+        pass  # the policy is bypassed here, and axe's own messages are no fault of the page
 
     def audit(self):
-        self.driver.execute_script(self.axe)
-        self.driver.set_script_timeout(60)
-        result = self.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            axe.run(document, {runOnly: {type: 'tag', values: arguments[0]},
-                               resultTypes: ['violations']})
-               .then((r) => done(r.violations.map((v) => ({
-                   id: v.id, help: v.help,
-                   nodes: v.nodes.map((n) => [n.target.join(' '), n.failureSummary])}))),
-                     (e) => done([{id: 'axe failed', help: String(e), nodes: []}]));""",
-                                                  WCAG_TAGS)
-        return result
+        return chromium.axe_violations(self.driver, self.axe)
 
     def test_the_audit_sees_a_regression(self):
         # An edit without its label and a faint status text: both are found.
@@ -843,5 +788,6 @@ if __name__ == "__main__":
     if len(args) < 1:
         sys.exit(__doc__)
     WEB_DIR = args[0]
+    chromium.Session.web_dir = WEB_DIR
     sys.argv = [sys.argv[0]] + args[1:]
     unittest.main(verbosity=2)

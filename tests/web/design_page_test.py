@@ -30,7 +30,6 @@ from selenium.webdriver.support.ui import WebDriverWait
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chromium  # noqa: E402
 import screens  # noqa: E402
-from browser_test import AXE, WCAG_TAGS, wait_for_worker  # noqa: E402
 
 WEB_DIR = None
 RECTCALC = None
@@ -69,19 +68,7 @@ def fragment(request):
     return "#" + urlencode(request)
 
 
-class DesignSession(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls._server = chromium.served(WEB_DIR)
-        cls.url = cls._server.__enter__()
-        cls._browser = chromium.chromium("en-US")
-        cls.driver = cls._browser.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._browser.__exit__(None, None, None)
-        cls._server.__exit__(None, None, None)
-
+class DesignSession(chromium.Session):
     def open(self, request=None):
         self.driver.get("about:blank")
         self.driver.get(self.url + "design.html" + (fragment(request) if request else ""))
@@ -91,13 +78,6 @@ class DesignSession(unittest.TestCase):
         screens.set_viewport(self.driver, 1280, 800)
         screens.set_scheme(self.driver, "light")
         self.open()
-
-    def tearDown(self):
-        log = self.driver.get_log("browser")
-        severe = [entry for entry in log if entry["level"] == "SEVERE"]
-        self.assertEqual(severe, [], "console errors")
-        refused = [entry for entry in log if "Content Security Policy" in entry["message"]]
-        self.assertEqual(refused, [], "Content-Security-Policy violations")
 
     # -- helpers --
     def element(self, element_id):
@@ -436,12 +416,8 @@ class Offline(unittest.TestCase):
                 with chromium.served(web) as url:
                     driver.get(url + "design.html")
                     screens.wait_ready(driver)
-                    cache = wait_for_worker(driver)[0]
-                    kept = driver.execute_async_script("""
-                        const done = arguments[arguments.length - 1];
-                        caches.open(arguments[0]).then((c) => c.keys())
-                            .then((keys) => done(keys.map((r) => new URL(r.url).pathname)));""",
-                                                       cache)
+                    cache = chromium.wait_for_worker(driver)[0]
+                    kept = chromium.cached_paths(driver, cache)
                     for name in ("/design.html", "/design.js", "/design.css", "/korvan.mjs",
                                  "/korvan.wasm", "/diagrams/half-wave.svg"):
                         self.assertIn(name, kept)
@@ -462,18 +438,8 @@ class Accessibility(DesignSession):
 
     def audit(self):
         self.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
-        with open(AXE, encoding="utf-8") as f:
-            self.driver.execute_script(f.read())
-        self.driver.set_script_timeout(60)
-        return self.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            axe.run(document, {runOnly: {type: 'tag', values: arguments[0]},
-                               resultTypes: ['violations']})
-               .then((r) => done(r.violations.map((v) => ({
-                   id: v.id, help: v.help,
-                   nodes: v.nodes.map((n) => [n.target.join(' '), n.failureSummary])}))),
-                     (e) => done([{id: 'axe failed', help: String(e), nodes: []}]));""",
-                                                WCAG_TAGS)
+        with open(chromium.AXE, encoding="utf-8") as f:
+            return chromium.axe_violations(self.driver, f.read())
 
     def test_both_schemes_wide_and_narrow(self):
         sized = dict(WORKED, ripple="0.5")
@@ -499,6 +465,7 @@ if __name__ == "__main__":
     if len(args) < 1:
         sys.exit(__doc__)
     WEB_DIR = os.path.abspath(args[0])
+    chromium.Session.web_dir = WEB_DIR
     given = len(args) > 1 and os.path.isfile(args[1])
     RECTCALC = os.path.abspath(args[1] if given
                                else os.path.join(chromium.ROOT, "build", "bin", "rectcalc"))
