@@ -155,6 +155,8 @@ def format_value(v, sep="."):
         return "0"
     a = abs(v)
     e2 = _floor_log2(a)
+    # A first estimate of the decimal exponent: 19728 / 65536 is log10(2)
+    # rounded down to 16 bits, so this is within one of the true exponent.
     e0 = (e2 * 19728) // 65536 + 1
     d = e0 - 5
     while Fraction(10) ** d <= a:  # exact decimal exponent: 10^(d-1) <= a < 10^d
