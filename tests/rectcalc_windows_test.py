@@ -10,7 +10,8 @@ run once more, as wine now and then stalls or fails a start on a loaded
 machine; the tests that failed the first time are listed either way, so that
 an intermittent fault of the program is not taken for a stall.
 
-DesignAnswers compares rectcalc design's answers with the native build's,
+WindowsArguments checks that arguments arrive in UTF-8. DesignAnswers
+compares rectcalc design's answers with the native build's,
 byte for byte, where KORVAN_NATIVE_RECTCALC names that program.
 
 Each start is quick only while a wine server and wine's own background
@@ -65,6 +66,31 @@ class WindowsStreams(unittest.TestCase):
         self.assertEqual(result.stdout.count(b"\n"), result.stdout.count(b"\r\n"))
 
 
+class WindowsArguments(unittest.TestCase):
+    """Arguments beyond the ANSI code page ("µ", "Ω", "€") reach the program
+    as the UTF-8 they are everywhere else. Wine hands them over as wide
+    characters where its own locale is UTF-8."""
+
+    UTF8 = {"LC_ALL": "C.UTF-8"}
+
+    def test_prefixes_and_units_that_are_not_ascii(self):
+        typed = rectcalc_test.run(["design", "bridge", "--volt", "12", "--cap", "2200µF",
+                                   "--res", "47Ω", "--json"], env=self.UTF8)
+        plain = rectcalc_test.run(["design", "bridge", "--volt", "12", "--cap", "2200u",
+                                   "--res", "47", "--json"], env=self.UTF8)
+        self.assertEqual((typed.returncode, typed.stderr), (0, b""))
+        self.assertEqual(typed.stdout, plain.stdout)
+
+    def test_a_rejected_text_is_quoted_as_typed(self):
+        result = rectcalc_test.run(["half-wave", "0.7", "6", "8€"], env=self.UTF8)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("'8€' is not a valid floating point value".encode(), result.stderr)
+        result = rectcalc_test.run(["design", "bridge", "--volt", "12", "--cap", "22µx",
+                                    "--res", "47"], env=self.UTF8)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("'22µx'".encode(), result.stderr)
+
+
 class DesignAnswers(unittest.TestCase):
     """The design computes in plain double arithmetic, its elementary functions
     included, so the Windows build answers with the native build's bytes."""
@@ -95,8 +121,8 @@ class DesignAnswers(unittest.TestCase):
         got = rectcalc_test.run(["design", "--jsonl"], stdin)
         self.assertEqual((got.returncode, got.stderr), (0, b""))
         self.assertGreater(want.count(b'"figures"'), 250)
-        for line, (a, b) in enumerate(zip(got.stdout.split(b"\n"), want.split(b"\n"))):
-            self.assertEqual(a, b, "request %d: %s" % (line, requests[line]))
+        for request, a, b in zip(requests, got.stdout.split(b"\n"), want.split(b"\n")):
+            self.assertEqual(a, b, request)
         self.assertEqual(got.stdout, want)
 
 
@@ -107,6 +133,7 @@ def main():
     loader = unittest.TestLoader()
     suite = loader.loadTestsFromModule(rectcalc_test)
     suite.addTests(loader.loadTestsFromTestCase(WindowsStreams))
+    suite.addTests(loader.loadTestsFromTestCase(WindowsArguments))
     suite.addTests(loader.loadTestsFromTestCase(DesignAnswers))
 
     runner = unittest.TextTestRunner(verbosity=1)
