@@ -195,6 +195,15 @@ std::optional<JsonValue> ParseJson(std::string_view line) {
             text.compare(builder.error_position - token.size(), token.size(), token) != 0) {
             return std::nullopt;
         }
+        // The token ends a number only if what follows cannot go on with
+        // it: nlohmann stops at "1e999" in "1e999.5" and reports the
+        // overflow first, though the text is no JSON; with a "0" in its
+        // place, ".5" would make a new number of the rest.
+        if (builder.error_position < text.size() &&
+            std::string_view("0123456789.eE+-").find(text[builder.error_position]) !=
+                std::string_view::npos) {
+            return std::nullopt;
+        }
         overrides[builder.numbers] = token;
         const std::size_t start = builder.error_position - token.size();
         text = text.substr(0, start) + "0" + text.substr(builder.error_position);
