@@ -144,6 +144,25 @@ inline Reduced ReduceByHalfPi(double x) {
 
 constexpr std::uint32_t kQuarterPi = 0x3fe921fb;  // high word of pi/4
 
+struct ReducedByLn2 {
+    int k;
+    double hi;  // x - k ln2 = hi - lo, hi exact
+    double lo;
+};
+
+// x = k ln2 + (hi - lo) for |x| > ln2/2 (hx the high word of |x|), k the
+// nearest integer to x / ln2; ln2 is taken in two parts, k times the first
+// exact.
+inline ReducedByLn2 ReduceByLn2(double x, std::uint32_t hx, bool negative) {
+    if (hx < 0x3ff0a2b2) {  // |x| < 3 ln2/2
+        return negative ? ReducedByLn2{-1, x + kLn2High, -kLn2Low}
+                        : ReducedByLn2{1, x - kLn2High, kLn2Low};
+    }
+    const int k = static_cast<int>(kInverseLn2 * x + (negative ? -0.5 : 0.5));
+    const double t = k;
+    return {k, x - t * kLn2High, t * kLn2Low};
+}
+
 }  // namespace detail_elementary
 
 using namespace detail_elementary;
@@ -248,17 +267,11 @@ inline double Exp(double x) {
     const bool negative = std::signbit(x);
     double hi = 0, lo = 0;
     int k = 0;
-    if (hx > 0x3fd62e42) {      // |x| > ln2/2
-        if (hx < 0x3ff0a2b2) {  // |x| < 3 ln2/2
-            hi = negative ? x + kLn2High : x - kLn2High;
-            lo = negative ? -kLn2Low : kLn2Low;
-            k = negative ? -1 : 1;
-        } else {
-            k = static_cast<int>(kInverseLn2 * x + (negative ? -0.5 : 0.5));
-            const double t = k;
-            hi = x - t * kLn2High;
-            lo = t * kLn2Low;
-        }
+    if (hx > 0x3fd62e42) {  // |x| > ln2/2
+        const ReducedByLn2 r = ReduceByLn2(x, hx, negative);
+        k = r.k;
+        hi = r.hi;
+        lo = r.lo;
         x = hi - lo;
     } else if (hx < 0x3e300000) {  // |x| < 2^-28
         return 1.0 + x;
@@ -306,21 +319,13 @@ inline double Expm1(double x) {
             return -1.0;  // e^x is below half an ulp of 1
         }
     }
-    double hi = 0, lo = 0, c = 0;
+    double c = 0;
     int k = 0;
-    if (hx > 0x3fd62e42) {      // |x| > ln2/2
-        if (hx < 0x3ff0a2b2) {  // |x| < 3 ln2/2
-            hi = negative ? x + kLn2High : x - kLn2High;
-            lo = negative ? -kLn2Low : kLn2Low;
-            k = negative ? -1 : 1;
-        } else {
-            k = static_cast<int>(kInverseLn2 * x + (negative ? -0.5 : 0.5));
-            const double t = k;
-            hi = x - t * kLn2High;
-            lo = t * kLn2Low;
-        }
-        x = hi - lo;
-        c = (hi - x) - lo;
+    if (hx > 0x3fd62e42) {  // |x| > ln2/2
+        const ReducedByLn2 r = ReduceByLn2(x, hx, negative);
+        k = r.k;
+        x = r.hi - r.lo;
+        c = (r.hi - x) - r.lo;
     } else if (hx < 0x3c900000) {  // |x| < 2^-54
         return x;
     }
