@@ -252,6 +252,26 @@ void AppendJsonDouble(std::string& out, double value) {
     out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
+void AppendWaveformCsvHeader(std::string& out, int windings) {
+    out += "time,load_voltage,diode_current,winding_current";
+    for (int w = 1; w <= windings; ++w) {
+        out += ",source_voltage_" + std::to_string(w);
+    }
+    out += "\r\n";
+}
+
+void AppendWaveformCsvRecord(std::string& out, const design::WaveformPoint& point, int windings) {
+    for (const double value :
+         {point.time, point.load_voltage, point.diode_current, point.winding_current}) {
+        AppendJsonDouble(out, value);
+        out += ',';
+    }
+    for (int w = 0; w < windings; ++w) {
+        AppendJsonDouble(out, point.source_voltage[static_cast<std::size_t>(w)]);
+        out += w + 1 < windings ? "," : "\r\n";
+    }
+}
+
 void AppendDesignFigures(std::string& out, const design::Figures& figures) {
     out += '{';
     bool first = true;

@@ -96,6 +96,13 @@ void AppendDesignFigures(std::string& out, const design::Figures& figures);
 void AppendDesignAnswer(std::string& out, const design::Answer& answer);
 void AppendDesignProblem(std::string& out, const DesignProblem& problem);
 
+// One period of the steady state as CSV, records ended by CRLF: the header
+// (time, load_voltage, diode_current, winding_current and source_voltage_N
+// for each of `windings`), then one record a point, each number its
+// shortest text.
+void AppendWaveformCsvHeader(std::string& out, int windings);
+void AppendWaveformCsvRecord(std::string& out, const design::WaveformPoint& point, int windings);
+
 // Reads one request line (without its "\n") and runs it: true with the
 // answer, or false with the problem, as AnswerDesignJsonLine would write it.
 bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::Answer& answer,

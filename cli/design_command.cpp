@@ -395,26 +395,10 @@ std::string WriteWaveform(const design::Inputs& inputs, std::size_t count, std::
     }
     const int windings = design::WindingCount(inputs.circuit);
     std::string text;
-    {
-        CsvRecord header(text);
-        header.Field("time").Field("load_voltage").Field("diode_current").Field("winding_current");
-        for (int w = 1; w <= windings; ++w) {
-            header.Field("source_voltage_" + std::to_string(w));
-        }
-        header.End();
-    }
+    batch::AppendWaveformCsvHeader(text, windings);
     bool written = true;
     for (const design::WaveformPoint& point : points) {
-        CsvRecord row(text);
-        for (const double value :
-             {point.time, point.load_voltage, point.diode_current, point.winding_current}) {
-            batch::AppendJsonDouble(row.PlainField(), value);
-        }
-        for (int w = 0; w < windings; ++w) {
-            batch::AppendJsonDouble(row.PlainField(),
-                                    point.source_voltage[static_cast<std::size_t>(w)]);
-        }
-        row.End();
+        batch::AppendWaveformCsvRecord(text, point, windings);
         if (text.size() >= OutputBuffer::kFlushSize) {
             written = written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
             text.clear();

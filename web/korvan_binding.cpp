@@ -78,22 +78,9 @@ const char* korvan_design_waveform(const char* request, std::size_t request_size
             std::vector<korvan::design::WaveformPoint> samples(points);
             korvan::design::SampleWaveform(design_answer.inputs, samples);
             const int windings = korvan::design::WindingCount(design_answer.inputs.circuit);
-            answer += "time,load_voltage,diode_current,winding_current";
-            for (int w = 1; w <= windings; ++w) {
-                answer += ",source_voltage_" + std::to_string(w);
-            }
-            answer += "\r\n";
+            korvan::batch::AppendWaveformCsvHeader(answer, windings);
             for (const korvan::design::WaveformPoint& point : samples) {
-                for (const double value :
-                     {point.time, point.load_voltage, point.diode_current, point.winding_current}) {
-                    korvan::batch::AppendJsonDouble(answer, value);
-                    answer += ',';
-                }
-                for (int w = 0; w < windings; ++w) {
-                    korvan::batch::AppendJsonDouble(
-                        answer, point.source_voltage[static_cast<std::size_t>(w)]);
-                    answer += w + 1 < windings ? "," : "\r\n";
-                }
+                korvan::batch::AppendWaveformCsvRecord(answer, point, windings);
             }
             return answer.data();
         } catch (const korvan::design::DesignError& error) {
