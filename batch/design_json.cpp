@@ -75,7 +75,7 @@ bool ReadMemberValue(const JsonMember& member, Field field, char extra_separator
             member.text, field, member.type == JsonMember::Type::kNumber ? '\0' : extra_separator);
         return true;
     } catch (const design::DesignError& error) {
-        problem = InputProblem(field, error.what());
+        problem = DesignErrorProblem(error, DesignNaming::kJson);
         return false;
     }
 }
@@ -205,16 +205,14 @@ std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
 }
 
 DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming naming) {
-    const std::string_view message = error.what();
-    const std::size_t colon = message.find(':');
-    if (colon != std::string_view::npos) {
-        if (const std::optional<Field> field = design::FieldFromKey(message.substr(0, colon))) {
-            std::string text(message);
-            text.replace(0, colon, DesignInputName(*field, naming));
-            return InputProblem(*field, std::move(text));
-        }
+    const std::optional<Field> field = error.FieldAtFault();
+    std::string message =
+        field ? DesignInputName(*field, naming) + ": " + error.Detail() : error.Detail();
+    if (design::IsInputFault(error.Kind())) {
+        return {kInput, field ? std::string(design::FieldKey(*field)) : std::string(),
+                std::move(message)};
     }
-    return {kDesign, "", std::string(message)};
+    return {kDesign, "", std::move(message)};
 }
 
 bool RunDesign(const design::Request& request, DesignNaming naming, design::Answer& answer,

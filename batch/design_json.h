@@ -74,9 +74,9 @@ std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProble
 std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
                                                 DesignNaming naming);
 
-// A DesignError as a problem: "input" with its field when the message begins
-// with a field's key and ':' (as the library's messages about one value do),
-// otherwise "design". With kCommandLine that key is written as the option.
+// A DesignError as a problem: "input" (with its field, when it names one) for
+// a rejected text or value, "design" for a design that cannot be done. The
+// message names the field as `naming` does: "cap: ..." or "--cap: ...".
 DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming naming);
 
 // Checks the choices, then sizes and solves. Returns true with the answer,

@@ -239,9 +239,7 @@ std::string ParseRange(std::string_view text, Field field, char extra, ValueRang
         range.to = design::ParseValue(parts[1], field, extra);
     } catch (const design::DesignError& error) {
         // The option is named before the range already.
-        std::string message = error.what();
-        const std::string prefix = std::string(design::FieldKey(field)) + ": ";
-        return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+        return error.Detail();
     }
     std::uint64_t points;
     if (!ParseCount(parts[2], 1, kMaxRangePoints, points)) {

@@ -140,16 +140,56 @@
 
 namespace korvan::design {
 
-// Every failure of this library: bad input, a request that cannot be met, or a
-// solver bound reached. The message names the input at fault.
+// The inputs of a design, by their JSON keys; FieldKey and friends are in
+// value_text.h.
+enum class Field : unsigned char {
+    volt,
+    line_volt,
+    target_voltage,
+    freq,
+    drop,
+    diode_resistance,
+    winding_resistance,
+    cap,
+    ripple,
+    res,
+};
+inline constexpr std::size_t kFieldCount = 10;
+
+// What a DesignError is about. The first two are faults of the input (the
+// front ends call them "input" errors), the last two of the design asked for.
+enum class DesignErrorKind : unsigned char {
+    input_text,    // a text that is no value of its field
+    out_of_range,  // a value outside what its field (or the solver) takes
+    impossible,    // a request the circuit cannot meet (the diodes never conduct, ...)
+    solver_bound,  // the solver reached one of its bounds
+};
+
+// True for input_text and out_of_range.
+constexpr bool IsInputFault(DesignErrorKind kind) {
+    return kind == DesignErrorKind::input_text || kind == DesignErrorKind::out_of_range;
+}
+
+// Every failure of this library: what it is, the input at fault where there
+// is one, and the message without the input's name ("'22x' is not a valid
+// value"). Front ends name the input their own way (a JSON key, an option);
+// Message() names it by its JSON key: "cap: '22x' is not a valid value".
 class DesignError : public std::runtime_error {
   public:
-    explicit DesignError(const std::string& message)
-        : std::runtime_error(message), message_(message) {}
+    DesignError(DesignErrorKind kind, std::optional<Field> field, std::string detail);
+
+    DesignErrorKind Kind() const noexcept { return kind_; }
+    // The input at fault, if the error is about one.
+    std::optional<Field> FieldAtFault() const noexcept { return field_; }
+    // The message without the input's name.
+    const std::string& Detail() const noexcept { return detail_; }
     // The whole message; what() stops at a NUL byte a quoted text may hold.
     const std::string& Message() const noexcept { return message_; }
 
   private:
+    DesignErrorKind kind_;
+    std::optional<Field> field_;
+    std::string detail_;
     std::string message_;
 };
 

@@ -2,7 +2,9 @@
 // secondary voltage for a load voltage target.
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "decimal.h"
 #include "design.h"
@@ -16,13 +18,14 @@ namespace {
 constexpr int kMaxSizingSteps = 200;
 constexpr double kLargestCapacitor = 1e6;  // F
 
-[[noreturn]] void Fail(const std::string& message) {
-    throw DesignError(message);
+[[noreturn]] void Fail(DesignErrorKind kind, std::optional<Field> field, std::string detail) {
+    throw DesignError(kind, field, std::move(detail));
 }
 
 void CheckTarget(double value, Field field) {
     if (!std::isfinite(value) || !(value > 0)) {
-        Fail(std::string(FieldKey(field)) + ": must be greater than 0, not " + FormatPlain(value));
+        Fail(DesignErrorKind::out_of_range, field,
+             "must be greater than 0, not " + FormatPlain(value));
     }
 }
 
@@ -35,7 +38,8 @@ double RippleAt(Inputs in, double cap) {
 
 double NextE12(double value) {
     if (!std::isfinite(value) || !(value > 0)) {
-        Fail("E12: the value must be a positive number, not " + FormatPlain(value));
+        Fail(DesignErrorKind::out_of_range, std::nullopt,
+             "E12: the value must be a positive number, not " + FormatPlain(value));
     }
     static constexpr std::array<const char*, 12> kSeries = {"10", "12", "15", "18", "22", "27",
                                                             "33", "39", "47", "56", "68", "82"};
@@ -50,7 +54,8 @@ double NextE12(double value) {
             }
         }
     }
-    Fail("E12: no series value at or above " + FormatPlain(value));
+    Fail(DesignErrorKind::out_of_range, std::nullopt,
+         "E12: no series value at or above " + FormatPlain(value));
 }
 
 double SizeCapacitor(const Inputs& inputs, double ripple) {
@@ -73,8 +78,8 @@ double SizeCapacitor(const Inputs& inputs, double ripple) {
         for (int i = 0;; ++i) {
             c *= 4;
             if (c > kLargestCapacitor || i > kMaxSizingSteps) {
-                Fail("ripple: the target " + FormatPlain(ripple) +
-                     " V needs a capacitor beyond 1e6 F");
+                Fail(DesignErrorKind::impossible, Field::ripple,
+                     "the target " + FormatPlain(ripple) + " V needs a capacitor beyond 1e6 F");
             }
             const double rc = RippleAt(in, c);
             if (rc <= ripple) {
@@ -139,8 +144,9 @@ double SizeCapacitor(const Inputs& inputs, double ripple) {
             side = -1;
         }
     }
-    Fail("ripple: the capacitor for the target " + FormatPlain(ripple) +
-         " V was not found within the step bound");
+    Fail(DesignErrorKind::solver_bound, Field::ripple,
+         "the capacitor for the target " + FormatPlain(ripple) +
+             " V was not found within the step bound");
 }
 
 Answer Design(const Request& request) {
@@ -155,18 +161,21 @@ Answer Design(const Request& request) {
     const int voltages =
         (request.volt ? 1 : 0) + (request.line_volt ? 1 : 0) + (request.target_voltage ? 1 : 0);
     if (voltages != 1) {
-        Fail(voltages == 0 ? "volt, line_volt, target_voltage: give one of them"
+        Fail(DesignErrorKind::out_of_range, std::nullopt,
+             voltages == 0 ? "volt, line_volt, target_voltage: give one of them"
                            : "volt, line_volt, target_voltage: give only one of them");
     }
     if (request.cap && request.ripple) {
-        Fail("cap, ripple: give one of them, not both");
+        Fail(DesignErrorKind::out_of_range, std::nullopt,
+             "cap, ripple: give one of them, not both");
     }
     if (!request.cap && !request.ripple) {
-        Fail("cap, ripple: give one of them");
+        Fail(DesignErrorKind::out_of_range, std::nullopt, "cap, ripple: give one of them");
     }
     if (request.line_volt) {
         if (!IsThreePhase(request.circuit)) {
-            Fail("line_volt: only for the three-phase circuits; give volt");
+            Fail(DesignErrorKind::out_of_range, Field::line_volt,
+                 "only for the three-phase circuits; give volt");
         }
         CheckTarget(*request.line_volt, Field::line_volt);
         in.volt = *request.line_volt / std::sqrt(3.0);
@@ -218,8 +227,8 @@ Answer Design(const Request& request) {
         double f_hi = f_lo;
         for (int i = 0; f_hi < 0; ++i) {
             if (i > kMaxSizingSteps) {
-                Fail("target_voltage: no secondary voltage found for " + FormatPlain(target) +
-                     " V");
+                Fail(DesignErrorKind::impossible, Field::target_voltage,
+                     "no secondary voltage found for " + FormatPlain(target) + " V");
             }
             lo = hi;
             f_lo = f_hi;
@@ -236,8 +245,9 @@ Answer Design(const Request& request) {
         int side = 0;
         for (int i = 0; f_hi != 0 && hi - lo > 1e-15 * hi; ++i) {
             if (i > kMaxSizingSteps) {
-                Fail("target_voltage: the secondary voltage for " + FormatPlain(target) +
-                     " V was not found within the step bound");
+                Fail(DesignErrorKind::solver_bound, Field::target_voltage,
+                     "the secondary voltage for " + FormatPlain(target) +
+                         " V was not found within the step bound");
             }
             double x = (lo * w_hi - hi * w_lo) / (w_hi - w_lo);
             if (!(x > lo && x < hi)) {

@@ -2,7 +2,9 @@
 // Newton solve of the one-pulse map, and the figures and waveform.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "circuit.h"
 #include "design.h"
@@ -88,27 +90,31 @@ int DiodeCount(Circuit circuit) {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) {
-    throw DesignError(message);
+[[noreturn]] void Fail(DesignErrorKind kind, std::optional<Field> field, std::string detail) {
+    throw DesignError(kind, field, std::move(detail));
+}
+
+[[noreturn]] void FailValue(Field field, std::string detail) {
+    Fail(DesignErrorKind::out_of_range, field, std::move(detail));
 }
 
 void CheckFinite(double value, Field field) {
     if (!std::isfinite(value)) {
-        Fail(std::string(FieldKey(field)) + ": must be a finite number, not " + FormatPlain(value));
+        FailValue(field, "must be a finite number, not " + FormatPlain(value));
     }
 }
 
 void CheckPositive(double value, Field field) {
     CheckFinite(value, field);
     if (!(value > 0)) {
-        Fail(std::string(FieldKey(field)) + ": must be greater than 0, not " + FormatPlain(value));
+        FailValue(field, "must be greater than 0, not " + FormatPlain(value));
     }
 }
 
 void CheckNotNegative(double value, Field field) {
     CheckFinite(value, field);
     if (value < 0) {
-        Fail(std::string(FieldKey(field)) + ": must not be negative, not " + FormatPlain(value));
+        FailValue(field, "must not be negative, not " + FormatPlain(value));
     }
 }
 
@@ -116,7 +122,7 @@ void CheckNotNegative(double value, Field field) {
 
 void Validate(const Inputs& in) {
     if (static_cast<std::size_t>(in.circuit) >= kCircuitCount) {
-        Fail("circuit: not one of the five circuits");
+        Fail(DesignErrorKind::out_of_range, std::nullopt, "circuit: not one of the five circuits");
     }
     CheckPositive(in.volt, Field::volt);
     CheckPositive(in.freq, Field::freq);
@@ -128,15 +134,17 @@ void Validate(const Inputs& in) {
     const detail::Model m = detail::MakeModel(in);
     if (!std::isfinite(m.vm) || !std::isfinite(m.omega) || !std::isfinite(m.path_drop) ||
         !std::isfinite(m.r) || !(m.gl > 0) || !std::isfinite(m.wc) || !std::isfinite(m.scale)) {
-        Fail("the inputs are out of range: a derived value is not a finite number");
+        Fail(DesignErrorKind::out_of_range, std::nullopt,
+             "the inputs are out of range: a derived value is not a finite number");
     }
     if (m.path_drop >= m.scale) {
         const bool two = m.network || in.circuit == Circuit::bridge;
         std::string path = two ? "2 x " + FormatPlain(in.drop) + " V" : FormatPlain(in.drop) + " V";
         std::string peak = m.network ? "the peak line voltage sqrt(6) x volt = "
                                      : "the peak voltage sqrt(2) x volt = ";
-        Fail("the diodes never conduct: the drop along a conducting path (" + path +
-             ") is at or above " + peak + FormatPlain(m.scale) + " V");
+        Fail(DesignErrorKind::impossible, std::nullopt,
+             "the diodes never conduct: the drop along a conducting path (" + path +
+                 ") is at or above " + peak + FormatPlain(m.scale) + " V");
     }
 }
 
@@ -302,6 +310,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         }
         if (++out.events > max_events) {
             throw DesignError(
+                DesignErrorKind::solver_bound, std::nullopt,
                 "the solver did not settle: more switching events than its bound in one pulse "
                 "(please report these inputs)");
         }
@@ -347,6 +356,7 @@ Steady FindSteadyState(const Inputs& in) {
     for (int step = 1;; ++step) {
         if (step > kMaxNewtonSteps) {
             throw DesignError(
+                DesignErrorKind::solver_bound, std::nullopt,
                 "the solver did not settle: the periodic state was not found within its step "
                 "bound (please report these inputs)");
         }
@@ -485,6 +495,7 @@ Solution Solve(const Inputs& inputs) {
     f.source_power = s.power / length;
     if (!(f.source_power > 0) || !(f.load_voltage_average > 0)) {
         throw DesignError(
+            DesignErrorKind::impossible, std::nullopt,
             "the diodes never conduct: the drop along a conducting path is too close to the peak "
             "voltage that drives it for any current to flow");
     }
@@ -503,7 +514,8 @@ Solution Solve(const Inputs& inputs) {
 void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count) {
     using namespace detail;
     if (count < 2) {
-        throw DesignError("waveform: at least 2 points are needed");
+        throw DesignError(DesignErrorKind::out_of_range, std::nullopt,
+                          "waveform: at least 2 points are needed");
     }
     Validate(inputs);
     const Steady st = FindSteadyState(inputs);

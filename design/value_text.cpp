@@ -110,6 +110,13 @@ bool MatchSuffix(std::string_view rest, Field field, int& exponent) {
 
 }  // namespace
 
+DesignError::DesignError(DesignErrorKind kind, std::optional<Field> field, std::string detail)
+    : std::runtime_error(field ? std::string(FieldKey(*field)) + ": " + detail : detail),
+      kind_(kind),
+      field_(field),
+      detail_(std::move(detail)),
+      message_(field ? std::string(FieldKey(*field)) + ": " + detail_ : detail_) {}
+
 std::string_view FieldKey(Field field) {
     return kFields[static_cast<std::size_t>(field)].key;
 }
@@ -166,16 +173,17 @@ double DecimalToDouble(bool negative, std::string_view digits, long long exponen
 
 double ParseValue(std::string_view text, Field field, char extra_separator) {
     auto reject = [&]() -> double {
-        throw DesignError(std::string(FieldKey(field)) + ": '" + std::string(text) +
-                          "' is not a valid value");
+        throw DesignError(DesignErrorKind::input_text, field,
+                          "'" + std::string(text) + "' is not a valid value");
     };
     auto is_point = [&](char c) {
         return c == '.' || (extra_separator != '\0' && c == extra_separator);
     };
     const unsigned char sep = static_cast<unsigned char>(extra_separator);
     if (sep != 0 && (sep <= ' ' || sep >= 0x7F || std::isalnum(sep) || sep == '+' || sep == '-')) {
-        throw DesignError(std::string(FieldKey(field)) + ": the decimal separator '" +
-                          std::string(1, extra_separator) + "' cannot be told from a number");
+        throw DesignError(DesignErrorKind::input_text, field,
+                          "the decimal separator '" + std::string(1, extra_separator) +
+                              "' cannot be told from a number");
     }
     std::size_t i = 0;
     const std::size_t n = text.size();

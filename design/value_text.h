@@ -42,22 +42,9 @@
 #include <string>
 #include <string_view>
 
-namespace korvan::design {
+#include "design.h"
 
-// The inputs a design value text can be given for.
-enum class Field : unsigned char {
-    volt,
-    line_volt,
-    target_voltage,
-    freq,
-    drop,
-    diode_resistance,
-    winding_resistance,
-    cap,
-    ripple,
-    res,
-};
-inline constexpr std::size_t kFieldCount = 10;
+namespace korvan::design {
 
 // "volt", "line_volt", "target_voltage", "freq", "drop", "diode_resistance",
 // "winding_resistance", "cap", "ripple", "res": the JSON keys, used in messages.

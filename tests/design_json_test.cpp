@@ -194,29 +194,42 @@ TEST(CheckDesignChoices, OneOfEachChoice) {
     }
 }
 
-TEST(DesignErrorProblem, ClassedByTheFieldItNames) {
+TEST(DesignErrorProblem, ClassedByKindAndField) {
+    using design::DesignErrorKind;
     struct Case {
-        std::string_view message;
+        DesignErrorKind kind;
+        std::optional<Field> field;
+        std::string_view detail;
         std::string_view error;
-        std::string_view field;
+        std::string_view json_field;
+        std::string_view json;
         std::string_view command_line;
     };
     const Case cases[] = {
-        {"res: must be greater than 0, not -1", "input", "res",
-         "--res: must be greater than 0, not -1"},
-        {"diode_resistance: '4x' is not a valid value", "input", "diode_resistance",
+        {DesignErrorKind::out_of_range, Field::res, "must be greater than 0, not -1", "input",
+         "res", "res: must be greater than 0, not -1", "--res: must be greater than 0, not -1"},
+        {DesignErrorKind::input_text, Field::diode_resistance, "'4x' is not a valid value", "input",
+         "diode_resistance", "diode_resistance: '4x' is not a valid value",
          "--diode-resistance: '4x' is not a valid value"},
-        {"the diodes never conduct: 2 x 0.7 V", "design", "",
-         "the diodes never conduct: 2 x 0.7 V"},
-        {"resistance: no such field", "design", "", "resistance: no such field"},
-        {"no colon at all", "design", "", "no colon at all"},
+        {DesignErrorKind::impossible, std::nullopt, "the diodes never conduct: 2 x 0.7 V", "design",
+         "", "the diodes never conduct: 2 x 0.7 V", "the diodes never conduct: 2 x 0.7 V"},
+        // A design fault about one input names it, but carries no "field".
+        {DesignErrorKind::impossible, Field::target_voltage, "no secondary voltage found", "design",
+         "", "target_voltage: no secondary voltage found",
+         "--target-voltage: no secondary voltage found"},
+        {DesignErrorKind::solver_bound, std::nullopt, "the solver did not settle", "design", "",
+         "the solver did not settle", "the solver did not settle"},
+        // The message is the detail as it stands, whatever it begins with.
+        {DesignErrorKind::out_of_range, std::nullopt, "res: looks like a field", "input", "",
+         "res: looks like a field", "res: looks like a field"},
     };
     for (const Case& c : cases) {
-        const design::DesignError error{std::string(c.message)};
+        const design::DesignError error(c.kind, c.field, std::string(c.detail));
         const DesignProblem json = DesignErrorProblem(error, DesignNaming::kJson);
-        EXPECT_EQ(json.error, c.error);
-        EXPECT_EQ(json.field, c.field);
-        EXPECT_EQ(json.message, c.message);
+        EXPECT_EQ(json.error, c.error) << c.detail;
+        EXPECT_EQ(json.field, c.json_field) << c.detail;
+        EXPECT_EQ(json.message, c.json) << c.detail;
+        EXPECT_EQ(error.Message(), c.json) << c.detail;
         EXPECT_EQ(DesignErrorProblem(error, DesignNaming::kCommandLine).message, c.command_line);
     }
 }
