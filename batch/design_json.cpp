@@ -305,19 +305,14 @@ void AppendDesignAnswer(std::string& out, const design::Answer& answer) {
 }
 
 void AppendDesignProblem(std::string& out, const DesignProblem& problem) {
-    AppendJsonError(out, problem.error, problem.message);
-    if (!problem.field.empty()) {
-        out.pop_back();  // the error object's closing brace
-        out += ", \"field\": ";
-        AppendJsonString(out, problem.field);
-        out += '}';
-    }
+    AppendJsonError(out, problem.error, problem.message, problem.field);
 }
 
 bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::Answer& answer,
                          DesignProblem& problem) {
     std::array<JsonMember, kDesignMemberNames.size()> members;
-    const JsonRequest::Shape shape = ReadJsonObject(line, kDesignMemberNames, members);
+    std::optional<std::string> unknown;
+    const JsonRequest::Shape shape = ReadJsonObject(line, kDesignMemberNames, members, unknown);
     design::Request request;
     if (shape == JsonRequest::Shape::kInvalid) {
         problem = {kUsage, "", line.empty() ? "empty line" : "not a valid JSON text"};
@@ -325,6 +320,10 @@ bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::An
     }
     if (shape == JsonRequest::Shape::kNotObject) {
         problem = {kUsage, "", "expected a JSON object"};
+        return false;
+    }
+    if (unknown) {
+        problem = {kInput, *unknown, UnknownMemberMessage(*unknown, kDesignMemberNames)};
         return false;
     }
     return ReadDesignRequest(members, extra_separator, request, problem) &&

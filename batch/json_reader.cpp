@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "json_writer.h"
+
 namespace korvan::batch {
 namespace {
 
@@ -348,6 +350,7 @@ bool ReadMemberValue(Reader& reader, JsonMember* member) {
 struct MemberSlots {
     std::span<const std::string_view> names;
     std::span<JsonMember> members;
+    std::optional<std::string>* unknown;
 
     JsonMember* Find(std::string_view name) const {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -367,7 +370,14 @@ bool ReadObjectMembers(Reader& reader, const MemberSlots& slots) {
     std::string key;
     for (;;) {
         key.clear();
-        if (!reader.ReadKeyAndColon(&key) || !ReadMemberValue(reader, slots.Find(key))) {
+        if (!reader.ReadKeyAndColon(&key)) {
+            return false;
+        }
+        JsonMember* member = slots.Find(key);
+        if (member == nullptr && !slots.unknown->has_value()) {
+            *slots.unknown = key;
+        }
+        if (!ReadMemberValue(reader, member)) {
             return false;
         }
         reader.SkipWhitespace();
@@ -383,8 +393,10 @@ bool ReadObjectMembers(Reader& reader, const MemberSlots& slots) {
 }  // namespace
 
 JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::string_view> names,
-                                  std::span<JsonMember> members) {
-    const MemberSlots slots{names, members};
+                                  std::span<JsonMember> members,
+                                  std::optional<std::string>& unknown) {
+    unknown.reset();
+    const MemberSlots slots{names, members, &unknown};
     Reader reader(line);
     reader.SkipWhitespace();
     bool valid;
@@ -404,13 +416,27 @@ JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::st
         for (JsonMember& member : members) {
             member = JsonMember{};
         }
+        unknown.reset();
     }
     return shape;
 }
 
+std::string UnknownMemberMessage(std::string_view name, std::span<const std::string_view> names) {
+    std::string message = "unknown member ";
+    AppendJsonString(message, name);
+    message += "; the members are ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) {
+            message += i + 1 == names.size() ? " and " : ", ";
+        }
+        message += names[i];
+    }
+    return message;
+}
+
 JsonRequest ReadJsonRequest(std::string_view line) {
     JsonRequest request;
-    request.shape = ReadJsonObject(line, kRequestMemberNames, request.members);
+    request.shape = ReadJsonObject(line, kRequestMemberNames, request.members, request.unknown);
     return request;
 }
 

@@ -7,11 +7,13 @@
 //
 // The whole line must be one JSON text (RFC 8259: strict grammar, valid UTF-8,
 // no lone surrogate escapes); surrounding JSON whitespace is allowed. Members
-// other than the ones asked for are checked for validity and otherwise
-// ignored; when a member repeats, the last one counts.
+// other than the ones asked for are checked for validity, and the name of the
+// first of them is kept, so that a caller can refuse a misspelt member; when
+// a member repeats, the last one counts.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,7 +29,8 @@ struct JsonMember {
 struct JsonRequest {
     enum class Shape { kObject, kNotObject, kInvalid };
     Shape shape = Shape::kInvalid;
-    std::array<JsonMember, 4> members;  // kind, drop, volt, res
+    std::array<JsonMember, 4> members;   // kind, drop, volt, res
+    std::optional<std::string> unknown;  // the first member of another name
 };
 
 inline constexpr std::array<std::string_view, 4> kRequestMemberNames = {"kind", "drop", "volt",
@@ -36,9 +39,15 @@ inline constexpr std::array<std::string_view, 4> kRequestMemberNames = {"kind", 
 JsonRequest ReadJsonRequest(std::string_view line);
 
 // The same reading for any set of member names: members[i] receives the
-// member called names[i] (members.size() == names.size()). Every member is
-// left absent unless the shape is kObject.
+// member called names[i] (members.size() == names.size()), and `unknown` the
+// name of the first member called otherwise. Every member is left absent,
+// and `unknown` empty, unless the shape is kObject.
 JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::string_view> names,
-                                  std::span<JsonMember> members);
+                                  std::span<JsonMember> members,
+                                  std::optional<std::string>& unknown);
+
+// "unknown member \"NAME\"; the members are A, B and C", the message with
+// which the batch modes refuse a member they do not know.
+std::string UnknownMemberMessage(std::string_view name, std::span<const std::string_view> names);
 
 }  // namespace korvan::batch

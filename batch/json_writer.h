@@ -13,8 +13,11 @@ namespace korvan::batch {
 // from a validated JSON line, from the report, or from a command line.
 void AppendJsonString(std::string& out, std::string_view text);
 
-// {"error": "<class or usage>", "message": "..."}, without a line end.
-void AppendJsonError(std::string& out, std::string_view error, std::string_view message);
+// {"error": "<class, usage or input>", "message": "..."}, and "field": "..."
+// after them when field is not empty; without a line end. The message is
+// written whole, whatever bytes it holds.
+void AppendJsonError(std::string& out, std::string_view error, std::string_view message,
+                     std::string_view field = {});
 
 // The members of the answer for one report, without the braces around them,
 // so that a front end can put members of its own before them:

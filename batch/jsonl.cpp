@@ -51,6 +51,12 @@ void AnswerJsonLine(std::string_view line, std::string& out, char separator) {
         AppendUsageAnswer(out, message);
         return;
     }
+    if (request.unknown) {
+        AppendJsonError(out, "input", UnknownMemberMessage(*request.unknown, kRequestMemberNames),
+                        *request.unknown);
+        out += '\n';
+        return;
+    }
     const ReportOutcome outcome = ComputeReport(
         *kind, {InputOf(drop, separator), InputOf(volt, separator), InputOf(res, separator)},
         separator);

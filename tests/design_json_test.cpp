@@ -34,11 +34,13 @@ TEST(DesignJsonReader, MemberNamesFollowTheFieldKeys) {
 
 TEST(DesignJsonReader, ReadsTheMembersAskedFor) {
     std::array<JsonMember, kDesignMemberNames.size()> members;
+    std::optional<std::string> unknown;
     const auto shape = ReadJsonObject(
         R"({"kind": "bridge", "ripple": "0,5", "res": 4.7e1, "volt": null, "res_x": 1,)"
         R"( "cap": {"a": [1]}, "drop": "0.7", "drop": "\u00b5"})",
-        kDesignMemberNames, members);
+        kDesignMemberNames, members, unknown);
     ASSERT_EQ(shape, JsonRequest::Shape::kObject);
+    EXPECT_EQ(unknown, "res_x");  // the first member of another name
     const auto member = [&](std::string_view name) {
         for (std::size_t i = 0; i < kDesignMemberNames.size(); ++i) {
             if (kDesignMemberNames[i] == name) {
@@ -62,10 +64,11 @@ TEST(DesignJsonReader, ReadsTheMembersAskedFor) {
     // the line turned out to be invalid.
     for (const std::string_view line :
          {R"({"kind": "bridge", "res": 1)", R"([{"kind": "x"}])", R"({"kind": "bridge"} x)", ""}) {
-        ReadJsonObject(line, kDesignMemberNames, members);
+        ReadJsonObject(line, kDesignMemberNames, members, unknown);
         for (const JsonMember& m : members) {
             EXPECT_EQ(m.type, Type::kAbsent) << line;
         }
+        EXPECT_FALSE(unknown) << line;
     }
 }
 
@@ -295,8 +298,11 @@ nlohmann::json CheckAnswer(std::string_view line, const std::string& out) {
         EXPECT_TRUE(error == "usage" || error == "input" || error == "design") << out;
         EXPECT_EQ(answer.size(), error == "input" ? 3u : 2u) << out;
         if (error == "input") {
+            // A member of the request, or one it does not know.
             const std::string field = answer.value("field", "");
-            EXPECT_TRUE(field == "kind" || design::FieldFromKey(field)) << out;
+            EXPECT_TRUE(field == "kind" || design::FieldFromKey(field) ||
+                        answer.value("message", "").starts_with("unknown member "))
+                << out;
         }
     }
     return answer;
@@ -356,6 +362,38 @@ TEST(AnswerDesignJsonLine, MutatedLinesGetOneWellFormedAnswerEach) {
     EXPECT_GT(figures, 0);
     EXPECT_GT(errors[0], 0);
     EXPECT_GT(errors[1], 0);
+}
+
+// Whole answers to lines that the design refuses for one input.
+TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
+    struct Case {
+        std::string_view line;
+        std::string_view answer;
+    };
+    const Case cases[] = {
+        // The message is written whole: the NUL byte and the rest after it.
+        {R"({"kind":"bridge","volt":12,"cap":"22\u0000x","res":47})",
+         R"({"error": "input", "message": "cap: '22\u0000x' is not a valid value", )"
+         R"("field": "cap"})"},
+        // A misspelt member is refused, not answered as if it were absent.
+        {R"({"kind":"bridge","volt":12,"cap":"1m","res":47,"winding_resistence":0.3})",
+         R"({"error": "input", "message": "unknown member \"winding_resistence\"; the )"
+         R"(members are kind, volt, line_volt, target_voltage, freq, drop, )"
+         R"(diode_resistance, winding_resistance, cap, ripple and res", )"
+         R"("field": "winding_resistence"})"},
+        // The first unknown member is named, wherever it stands.
+        {R"({"kinds":"bridge","x":1,"volt":12,"cap":"1m","res":47})",
+         R"({"error": "input", "message": "unknown member \"kinds\"; the members are kind, )"
+         R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
+         R"(winding_resistance, cap, ripple and res", "field": "kinds"})"},
+        // A line that is no JSON is no request, whatever members it names.
+        {R"({"kind":"bridge","x":1)", R"({"error": "usage", "message": "not a valid JSON text"})"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AnswerDesignJsonLine(c.line, out, '\0');
+        EXPECT_EQ(out, std::string(c.answer) + "\n") << c.line;
+    }
 }
 
 TEST(AnswerDesignJsonLine, NumbersAndTextsReadAlike) {

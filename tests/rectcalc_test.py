@@ -266,9 +266,9 @@ class ManPageAndCompletion(unittest.TestCase):
         return self.read(path).replace("\\-", "-").replace("\\(aq", "'")
 
     def readme_section(self):
-        readme = self.read(self.SOURCE, "README.md")
-        start = readme.index("## Command-line companion")
-        return readme[start:readme.index("\n## ", readme.index("## Scripting"))]
+        # The command-line companion and its scripting modes have their own
+        # page beside the README.
+        return self.read(self.SOURCE, "docs", "scripting.md")
 
     def test_every_option_and_kind_is_documented_and_completed(self):
         manual = self.manual()
@@ -337,7 +337,10 @@ class JsonLines(unittest.TestCase):
         self.assertEqual(answers[15], {"error": "EConvertError",
                                        "message": "'６' is not a valid floating point value",
                                        "field": "volt"})
-        self.assertEqual(answers[16], answers[0])
+        # A member the request does not have is refused, naming it.
+        self.assertEqual(answers[16], {
+            "error": "input", "field": "x",
+            "message": 'unknown member "x"; the members are kind, drop, volt and res'})
 
     def test_megabyte_text_in_a_line(self):
         text = "9" * (3 << 20)
@@ -870,7 +873,7 @@ class AgreesWithRationalModel(unittest.TestCase):
                              "volt": "9.99999999999999999e%d" % exponent, "res": "0.45"})
         self.check(requests)
 
-    def test_default_pages_and_spec_examples(self):
+    def test_default_pages_and_worked_examples(self):
         requests = [{"kind": kind, "drop": "0.7", "volt": volt, "res": res}
                     for kind in KINDS for volt, res in (("6", "8"), ("220", "100"), ("6", "7"),
                                                         ("1", "1"), ("6", "100000"))]

@@ -12,6 +12,8 @@
 //     member repeats) is a string naming one of the five circuits and
 //     "drop", "volt" and "res" are strings or numbers. If it is not, the
 //     answer is {"error": "usage", "message": "..."};
+//   - a request with a member of any other name is refused for the first
+//     such member: {"error": "input", "message": "...", "field": its name};
 //   - for a request, the expected figures come from BuildRectifierFigures on
 //     the same texts (a string member as written, read with the separator; a
 //     number member by its source text, which uses '.', and so given to it
@@ -304,6 +306,24 @@ void CheckUsageError(const JsonValue& answer, std::string_view out) {
                       "a line that is no request did not get a usage error", out);
 }
 
+// The first member of a request that is none of its four, in line order.
+std::optional<std::string> FirstUnknownMember(const JsonValue& line) {
+    for (const std::string& key : line.keys) {
+        if (key != "kind" && key != "drop" && key != "volt" && key != "res") {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+void CheckUnknownMember(const JsonValue& answer, const std::string& name, std::string_view out) {
+    KORVAN_FUZZ_CHECK(answer.keys.size() == 3 && IsString(answer.Member("error"), "input") &&
+                          IsString(answer.Member("field"), name) &&
+                          answer.Member("message") != nullptr &&
+                          answer.Member("message")->type == JsonValue::Type::kString,
+                      "a request with an unknown member was not refused for it", out);
+}
+
 void CheckReport(const JsonValue& answer, const korvan::TRectifierFigures& figures,
                  std::string_view out) {
     KORVAN_FUZZ_CHECK(answer.keys.size() == 2 && HasOnly(answer, {"lines", "values"}),
@@ -386,6 +406,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::optional<Request> request = RequestOf(parsed);  // points into parsed
         if (!request) {
             CheckUsageError(*answer, out);
+            continue;
+        }
+        if (const std::optional<std::string> unknown = FirstUnknownMember(*parsed)) {
+            CheckUnknownMember(*answer, *unknown, out);
             continue;
         }
         try {
