@@ -6,17 +6,48 @@
 
 #include "elementary.h"
 
+namespace korvan::design {
+
+std::string_view CircuitName(Circuit circuit) {
+    return CircuitRowOf(circuit).name;
+}
+
+std::optional<Circuit> CircuitFromName(std::string_view name) {
+    for (const CircuitRow& row : kCircuitRows) {
+        if (row.name == name) {
+            return row.circuit;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsThreePhase(Circuit circuit) {
+    return CircuitRowOf(circuit).phases == 3;
+}
+int PulseCount(Circuit circuit) {
+    return CircuitRowOf(circuit).pulses;
+}
+int WindingCount(Circuit circuit) {
+    return CircuitRowOf(circuit).windings;
+}
+int DiodeCount(Circuit circuit) {
+    return CircuitRowOf(circuit).diodes;
+}
+
+}  // namespace korvan::design
+
 namespace korvan::design::detail {
 
 namespace {
 
-constexpr double kSqrt3 = 1.7320508075688772;
-constexpr double kHalfSqrt3 = 0.8660254037844386;
-
 // The ordered pairs (top phase, bottom phase) that can start conduction in
 // the three-phase bridge.
-constexpr std::array<std::array<int, 2>, 6> kPairs = {
+constexpr std::array<std::array<int, 2>, kNetworkDiodes> kPairs = {
     {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}}};
+
+// Sets of the three-phase bridge: each phase has its top diode on, its bottom
+// diode on, or neither (never both, see design.h).
+constexpr int kNetworkSetCodes = 3 * 3 * 3;
 
 int Count(unsigned bits) {
     return std::popcount(bits);
@@ -50,8 +81,8 @@ Source SourceOf(const Model& m, unsigned mask) {
         s.vth = MeanEmf(m, mask) - Constant(m.path_drop);
         s.g = Count(mask) / m.r;
     } else {
-        const unsigned top = mask & 7u;
-        const unsigned bottom = mask >> 3;
+        const unsigned top = TopGroup(mask);
+        const unsigned bottom = BottomGroup(mask);
         s.vth = MeanEmf(m, top) - MeanEmf(m, bottom) - Constant(2 * m.vd);
         s.g = 1 / (m.r * (1.0 / Count(top) + 1.0 / Count(bottom)));
     }
@@ -66,8 +97,8 @@ struct StarPotentials {
 };
 
 StarPotentials Potentials(const Model& m, const Piece& piece) {
-    const unsigned top = piece.mask & 7u;
-    const unsigned bottom = piece.mask >> 3;
+    const unsigned top = TopGroup(piece.mask);
+    const unsigned bottom = BottomGroup(piece.mask);
     StarPotentials p;
     if (m.clamp) {
         p.x = PathEmf(m, Lowest(top)) - Constant(m.vd);
@@ -88,9 +119,10 @@ Wave CurrentMargin(const Model& m, const Piece& piece) {
 }  // namespace
 
 Model MakeModel(const Inputs& in) {
+    const CircuitRow& row = CircuitRowOf(in.circuit);
     Model m;
     m.circuit = in.circuit;
-    m.network = in.circuit == Circuit::three_phase_bridge;
+    m.network = row.network;
     m.vm = std::sqrt(2.0) * in.volt;
     m.volt = in.volt;
     m.vd = in.drop;
@@ -98,41 +130,20 @@ Model MakeModel(const Inputs& in) {
     m.rw = in.winding_resistance;
     m.omega = 2 * 3.14159265358979323846 * in.freq;
     m.gl = 1 / in.res;
-    m.pulses = PulseCount(in.circuit);
-    m.windings = WindingCount(in.circuit);
-    m.diodes = DiodeCount(in.circuit);
-    switch (in.circuit) {
-        case Circuit::half_wave:
-            m.paths = 1;
-            m.ea = {1, 0, 0};
-            m.eb = {0, 0, 0};
-            break;
-        case Circuit::full_wave:
-        case Circuit::bridge:
-            m.paths = 2;
-            m.ea = {1, -1, 0};
-            m.eb = {0, 0, 0};
-            break;
-        case Circuit::three_phase_half_wave:
-        case Circuit::three_phase_bridge:
-            m.paths = 3;
-            m.ea = {1, -0.5, -0.5};
-            m.eb = {0, -kHalfSqrt3, kHalfSqrt3};
-            break;
-    }
-    const int diodes_in_path = in.circuit == Circuit::bridge ? 2 : 1;
-    if (m.network) {
-        m.path_drop = 2 * m.vd;
-        m.r = m.rw + m.rd;
-        m.scale = kSqrt3 * m.vm;
-        m.branches = 6;
-    } else {
-        m.path_drop = diodes_in_path * m.vd;
-        m.r = m.rw + diodes_in_path * m.rd;
-        m.scale = m.vm;
-        m.branches = m.paths;
-    }
-    m.branch_weight = diodes_in_path;
+    m.pulses = row.pulses;
+    m.windings = row.windings;
+    m.diodes = row.diodes;
+    m.paths = row.paths;
+    m.ea = row.emf_sin;
+    m.eb = row.emf_cos;
+    // A path's drop is that of its diodes in series (a top and a bottom one
+    // in the network); a branch's resistance, that of its winding and its
+    // diodes (in the network a branch is one diode).
+    m.path_drop = row.diodes_per_path * m.vd;
+    m.r = m.rw + row.diodes_per_branch * m.rd;
+    m.scale = row.line_factor * m.vm;
+    m.branches = row.branches;
+    m.branch_weight = row.diodes_per_branch;
     m.peak_open = m.scale - m.path_drop;
     // Resistances far below the load's change no figure beyond round-off,
     // and would only make the margins of conducting diodes vanish in it.
@@ -227,39 +238,40 @@ void Margins(const Model& m, const Piece& piece, MarginSet& set) {
         return;
     }
     if (mask == 0) {
-        for (int p = 0; p < 6; ++p) {
+        for (int p = 0; p < kNetworkDiodes; ++p) {
             out[p] = piece.v + Constant(2 * m.vd) -
                      (PathEmf(m, kPairs[p][0]) - PathEmf(m, kPairs[p][1]));
         }
-        set.count = 6;
+        set.count = kNetworkDiodes;
         return;
     }
     // As above, a conducting diode's margin is its current times r + res.
     const StarPotentials sp = Potentials(m, piece);
     const double scale = m.clamp ? 1.0 : 1 + 1 / (m.gl * m.r);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kGroupBits; ++k) {
         const Wave e = PathEmf(m, k);
-        const bool top_on = mask & (1u << k);
-        const bool bottom_on = mask & (8u << k);
+        const bool top_on = mask & TopBit(k);
+        const bool bottom_on = mask & BottomBit(k);
         const Wave top = e - Constant(m.vd) - sp.x;      // > 0: top diode forward
         const Wave bottom = -e - Constant(m.vd) - sp.y;  // > 0: bottom diode forward
+        const int t = TopIndex(k), b = BottomIndex(k);
         if (m.clamp) {
-            out[k] = top_on ? CurrentMargin(m, piece) : -top;
-            out[3 + k] = bottom_on ? CurrentMargin(m, piece) : -bottom;
+            out[t] = top_on ? CurrentMargin(m, piece) : -top;
+            out[b] = bottom_on ? CurrentMargin(m, piece) : -bottom;
         } else {
             // top = (e_k - mean_T e) + r i / |T|, formed without the drops
             // that cancel, and likewise the bottom's.
-            const unsigned tops = mask & 7u, bottoms = mask >> 3;
-            out[k] = top_on ? scale * (e - MeanEmf(m, tops)) + (scale * m.r / Count(tops)) * piece.i
+            const unsigned tops = TopGroup(mask), bottoms = BottomGroup(mask);
+            out[t] = top_on ? scale * (e - MeanEmf(m, tops)) + (scale * m.r / Count(tops)) * piece.i
                             : -top;
-            out[3 + k] = bottom_on ? scale * (MeanEmf(m, bottoms) - e) +
-                                         (scale * m.r / Count(bottoms)) * piece.i
-                                   : -bottom;
-            set.gain[k] = top_on ? scale : 1.0;
-            set.gain[3 + k] = bottom_on ? scale : 1.0;
+            out[b] = bottom_on ? scale * (MeanEmf(m, bottoms) - e) +
+                                     (scale * m.r / Count(bottoms)) * piece.i
+                               : -bottom;
+            set.gain[t] = top_on ? scale : 1.0;
+            set.gain[b] = bottom_on ? scale : 1.0;
         }
     }
-    set.count = 6;
+    set.count = kNetworkDiodes;
 }
 
 unsigned Toggle(const Model& m, unsigned mask, int index) {
@@ -270,7 +282,7 @@ unsigned Toggle(const Model& m, unsigned mask, int index) {
         return mask ^ (1u << index);
     }
     if (mask == 0) {
-        return (1u << kPairs[index][0]) | (8u << kPairs[index][1]);
+        return TopBit(kPairs[index][0]) | BottomBit(kPairs[index][1]);
     }
     const unsigned bit = 1u << index;
     if (m.clamp) {
@@ -278,10 +290,11 @@ unsigned Toggle(const Model& m, unsigned mask, int index) {
             return 0;  // the current ended
         }
         // A phase overtakes the conducting one of its group.
-        return index < 3 ? (mask & ~7u) | bit : (mask & 7u) | bit;
+        return index < kGroupBits ? MakeNetworkMask(TopGroup(bit), BottomGroup(mask))
+                                  : MakeNetworkMask(TopGroup(mask), BottomGroup(bit));
     }
     const unsigned next = mask ^ bit;
-    if ((next & 7u) == 0 || (next >> 3) == 0) {
+    if (TopGroup(next) == 0 || BottomGroup(next) == 0) {
         return 0;  // one group empty: no current anywhere
     }
     return next;
@@ -304,22 +317,23 @@ int Candidates(const Model& m, std::array<unsigned, 32>& out) {
     }
     if (m.clamp) {
         for (const auto& pair : kPairs) {
-            out[n++] = (1u << pair[0]) | (8u << pair[1]);
+            out[n++] = TopBit(pair[0]) | BottomBit(pair[1]);
         }
         return n;
     }
-    // Each phase: top on, bottom on, or neither; both groups non-empty.
-    for (int code = 0; code < 27; ++code) {
+    // Each phase: top on, bottom on, or neither (a digit of the code in base
+    // 3); both groups non-empty.
+    for (int code = 0; code < kNetworkSetCodes; ++code) {
         unsigned mask = 0;
         int c = code;
-        for (int k = 0; k < 3; ++k, c /= 3) {
+        for (int k = 0; k < kGroupBits; ++k, c /= 3) {
             if (c % 3 == 1) {
-                mask |= 1u << k;
+                mask |= TopBit(k);
             } else if (c % 3 == 2) {
-                mask |= 8u << k;
+                mask |= BottomBit(k);
             }
         }
-        if ((mask & 7u) != 0 && (mask >> 3) != 0) {
+        if (TopGroup(mask) != 0 && BottomGroup(mask) != 0) {
             out[n++] = mask;
         }
     }
@@ -346,21 +360,22 @@ unsigned BranchCurrents(const Model& m, const Piece& piece, std::array<Wave, kMa
         return mask;
     }
     if (m.clamp) {
-        for (int b = 0; b < 6; ++b) {
+        for (int b = 0; b < kNetworkDiodes; ++b) {
             if (mask & (1u << b)) {
                 out[b] = piece.i;
             }
         }
         return mask;
     }
-    const unsigned tops = mask & 7u, bottoms = mask >> 3;
-    for (int k = 0; k < 3; ++k) {
+    const unsigned tops = TopGroup(mask), bottoms = BottomGroup(mask);
+    for (int k = 0; k < kGroupBits; ++k) {
         const Wave e = PathEmf(m, k);
-        if (mask & (1u << k)) {
-            out[k] = (1 / m.r) * (e - MeanEmf(m, tops)) + (1.0 / Count(tops)) * piece.i;
+        if (mask & TopBit(k)) {
+            out[TopIndex(k)] = (1 / m.r) * (e - MeanEmf(m, tops)) + (1.0 / Count(tops)) * piece.i;
         }
-        if (mask & (8u << k)) {
-            out[3 + k] = (1 / m.r) * (MeanEmf(m, bottoms) - e) + (1.0 / Count(bottoms)) * piece.i;
+        if (mask & BottomBit(k)) {
+            out[BottomIndex(k)] =
+                (1 / m.r) * (MeanEmf(m, bottoms) - e) + (1.0 / Count(bottoms)) * piece.i;
         }
     }
     return mask;
@@ -373,8 +388,8 @@ void WindingCurrents(const Model& m, const std::array<Wave, kMaxBranches>& branc
             out[0] = branch[0] - branch[1];
             break;
         case Circuit::three_phase_bridge:
-            for (int k = 0; k < 3; ++k) {
-                out[k] = branch[k] - branch[3 + k];
+            for (int k = 0; k < kGroupBits; ++k) {
+                out[k] = branch[TopIndex(k)] - branch[BottomIndex(k)];
             }
             break;
         default:
@@ -407,16 +422,16 @@ unsigned ReverseVoltages(const Model& m, const Piece& piece,
                 break;
             }
             const StarPotentials sp = Potentials(m, piece);
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < kGroupBits; ++k) {
                 const Wave e = PathEmf(m, k);
-                const Wave w = branch[k] - branch[3 + k];
-                if (!(mask & (1u << k))) {
-                    out[k] = sp.x - e + m.rw * w;
-                    fixed |= 1u << k;
+                const Wave w = branch[TopIndex(k)] - branch[BottomIndex(k)];
+                if (!(mask & TopBit(k))) {
+                    out[TopIndex(k)] = sp.x - e + m.rw * w;
+                    fixed |= TopBit(k);
                 }
-                if (!(mask & (8u << k))) {
-                    out[3 + k] = sp.y + e - m.rw * w;
-                    fixed |= 8u << k;
+                if (!(mask & BottomBit(k))) {
+                    out[BottomIndex(k)] = sp.y + e - m.rw * w;
+                    fixed |= BottomBit(k);
                 }
             }
             break;

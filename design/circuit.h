@@ -6,19 +6,81 @@
 
 #include <array>
 
+#include "circuits.h"
 #include "design.h"
 #include "waves.h"
 
 namespace korvan::design::detail {
 
 // Paths (independent-path circuits) or phases (three-phase bridge).
-inline constexpr int kMaxPaths = 3;
+inline constexpr int kMaxPaths = kMaxCircuitPaths;
+
+// The conducting sets of the three-phase bridge as bit masks: bit k is the top
+// diode of phase k (the one from phase k to the load's positive end), bit
+// kGroupBits + k its bottom diode. A diode's bit position is also its index
+// among the margins and the branches.
+inline constexpr int kGroupBits = 3;  // phases, and diodes in each group
+inline constexpr unsigned kGroupMask = (1u << kGroupBits) - 1;
+inline constexpr int kNetworkDiodes = 2 * kGroupBits;
+
+constexpr int TopIndex(int phase) {
+    return phase;
+}
+constexpr int BottomIndex(int phase) {
+    return kGroupBits + phase;
+}
+constexpr unsigned TopBit(int phase) {
+    return 1u << TopIndex(phase);
+}
+constexpr unsigned BottomBit(int phase) {
+    return 1u << BottomIndex(phase);
+}
+// The phases whose top (bottom) diode is in the set, as a mask of phases.
+constexpr unsigned TopGroup(unsigned mask) {
+    return mask & kGroupMask;
+}
+constexpr unsigned BottomGroup(unsigned mask) {
+    return mask >> kGroupBits;
+}
+// The set of the top diodes of the phases in `top` and the bottom diodes of
+// those in `bottom`.
+constexpr unsigned MakeNetworkMask(unsigned top, unsigned bottom) {
+    return top | (bottom << kGroupBits);
+}
+
+static_assert(
+    [] {
+        for (unsigned mask = 0; mask < (1u << kNetworkDiodes); ++mask) {
+            if (MakeNetworkMask(TopGroup(mask), BottomGroup(mask)) != mask) {
+                return false;
+            }
+        }
+        for (int k = 0; k < kGroupBits; ++k) {
+            if (TopGroup(TopBit(k)) != 1u << k || BottomGroup(BottomBit(k)) != 1u << k ||
+                TopGroup(BottomBit(k)) != 0 || BottomGroup(TopBit(k)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "a set splits into its groups and is rebuilt from them");
+static_assert(kGroupBits == CircuitRowOf(Circuit::three_phase_bridge).paths &&
+              kNetworkDiodes == CircuitRowOf(Circuit::three_phase_bridge).diodes);
+
 // Margins of one set: one per path, or one per diode of the three-phase
 // bridge (six pairs of phases while nothing conducts there).
-inline constexpr int kMaxMargins = 6;
+inline constexpr int kMaxMargins = kNetworkDiodes;
 // Branches whose current the figures need: paths, or the six diodes of the
 // three-phase bridge.
-inline constexpr int kMaxBranches = 6;
+inline constexpr int kMaxBranches = kNetworkDiodes;
+static_assert([] {
+    for (const CircuitRow& row : kCircuitRows) {
+        if (row.branches > kMaxBranches || row.paths > kMaxPaths) {
+            return false;
+        }
+    }
+    return true;
+}());
 
 // A design in the solver's units: angle theta = w t, voltages in V, currents
 // in A, conductances in S.

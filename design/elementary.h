@@ -17,10 +17,41 @@
 // and carries the rounding error of the reduction as a second term where the
 // result needs it. Accuracy: below one ulp over the whole range; the tests
 // compare them with the C library's long double versions. Inline, as the
-// solver spends much of its time in them. Sin and Cos reduce
-// by pi/2 in three parts, exact for |x| < 2^19 pi/2 (about 823,000); beyond
-// that they hand over to the C library, which the design never reaches
-// (its angles stay within a few periods).
+// solver spends much of its time in them. Sin and SinCos reduce by pi/2 in
+// three parts, exact for |x| up to 2^20 pi/2 (about 1,647,000); beyond that
+// they hand over to the C library, which the design never reaches (its
+// angles stay within a few periods).
+//
+// WHERE THE NUMBERS AND THE METHOD COME FROM
+//
+// The coefficients, the parts of pi/2 and ln 2, the overflow and underflow
+// thresholds and the high-word thresholds below are the published figures of
+// fdlibm (Sun Microsystems, 1993), under the names they have there:
+//   k_sin.c      S1 .. S6, the sine kernel on [-pi/4, pi/4]
+//   k_cos.c      C1 .. C6, the cosine kernel
+//   e_rem_pio2.c pi/2 in three parts and their tails, the limit 2^20 pi/2
+//   s_sin.c, s_cos.c  the choice of kernel by quadrant
+//   e_exp.c      P1 .. P5, ln 2 in two parts, the overflow and underflow limits
+//   s_expm1.c    Q1 .. Q5, the 56 ln 2 limit
+//   e_log.c      Lg1 .. Lg7, the split of the mantissa near sqrt 2
+// The code follows those files closely: the argument reductions, the order in
+// which each polynomial is evaluated and its rounding error carried, and the
+// final sums are theirs, and the bits the tests pin down depend on exactly
+// that order. Where FreeBSD's libm (msun, which keeps the same notice) later
+// revised these files, the revision is followed: the final sum of the cosine
+// kernel (w = 1 - z/2 and its rounding error), and the scaling by 2 x 2^1023
+// of e^x and e^x - 1 where k is 1024. Ours are the arrangement (one reduction
+// shared by sine and cosine, one reduction by ln 2 for Exp and Expm1), the
+// tests of the special arguments (written with the standard classification
+// functions; the results are fdlibm's) and the names of the thresholds.
+// fdlibm's notice, as its terms ask:
+//
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//
+//   Developed at SunPro, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this
+//   software is freely granted, provided that this notice
+//   is preserved.
 #pragma once
 
 #include <bit>
@@ -35,19 +66,48 @@ struct SineCosine {
     double cos;
 };
 
-namespace detail_elementary {
+namespace detail {
 
+// The high word of a double: sign, the 11 exponent bits and the top 20 bits of
+// the mantissa. Thresholds on |x| are compared on it.
 inline std::uint32_t HighWord(double x) {
     return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
 }
 
-inline double FromHighWord(std::uint32_t high) {
-    return std::bit_cast<double>(static_cast<std::uint64_t>(high) << 32);
+inline constexpr std::uint32_t kHighSignBit = 0x80000000;
+inline constexpr int kHighMantissaBits = 20;
+inline constexpr std::uint32_t kHighMantissaMask = (1u << kHighMantissaBits) - 1;  // 0x000fffff
+inline constexpr std::uint32_t kExponentUnit = 1u << kHighMantissaBits;  // 1 in the exponent field
+inline constexpr std::uint32_t kExponentFieldMask = 0x7ff;
+inline constexpr int kExponentBias = 1023;
+
+// The high word of |x|.
+inline std::uint32_t AbsHighWord(double x) {
+    return HighWord(x) & ~kHighSignBit;
 }
+
+// The biased exponent of |x|.
+inline int ExponentField(double x) {
+    return static_cast<int>((HighWord(x) >> kHighMantissaBits) & kExponentFieldMask);
+}
+
+// Thresholds on |x| as high words, compared with AbsHighWord(x). For a value
+// that is not a power of two the high word is its leading 32 bits, a bound
+// within about 1e-6 relative of it, as close as the methods need.
+inline constexpr std::uint32_t kHighWordOfTwoToMinus54 = 0x3c900000;
+inline constexpr std::uint32_t kHighWordOfTwoToMinus28 = 0x3e300000;
+inline constexpr std::uint32_t kHighWordOfTwoToMinus27 = 0x3e400000;
+inline constexpr std::uint32_t kHighWordOfHalfLn2 = 0x3fd62e42;         // 0.3466
+inline constexpr std::uint32_t kHighWordOfHalf = 0x3fe00000;            // 0.5
+inline constexpr std::uint32_t kHighWordOfQuarterPi = 0x3fe921fb;       // 0.7854
+inline constexpr std::uint32_t kHighWordOfOne = 0x3ff00000;             // 1
+inline constexpr std::uint32_t kHighWordOfThreeHalvesLn2 = 0x3ff0a2b2;  // 1.0397
+inline constexpr std::uint32_t kHighWordOf56Ln2 = 0x4043687a;           // 38.816
+inline constexpr std::uint32_t kHighWordOfTwoTo20HalfPi = 0x413921fb;   // 1,647,099
 
 // 2^k for -1022 <= k <= 1023, exactly.
 inline double TwoTo(int k) {
-    return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+    return std::bit_cast<double>(static_cast<std::uint64_t>(k + kExponentBias) << 52);
 }
 
 constexpr double kLn2High = 6.93147180369123816490e-01;  // ln 2 to 32 bits: k * kLn2High is exact
@@ -71,6 +131,8 @@ inline double KernelSin(double x, double y, bool has_tail) {
     if (!has_tail) {
         return x + v * (S1 + z * r);
     }
+    // x + v (S1 + z r) + y cos x, cos x taken as 1 - z/2, summed from the
+    // smallest terms up.
     return x - ((z * (0.5 * y - v * r) - y) - v * S1);
 }
 
@@ -90,9 +152,6 @@ inline double KernelCos(double x, double y) {
     return w + (((1.0 - w) - hz) + (z * r - x * y));
 }
 
-// Largest |x| (high word) that the reduction by pi/2 handles: 2^19 pi/2.
-inline constexpr std::uint32_t kReductionLimit = 0x413921fb;
-
 struct Reduced {
     int quadrant;  // n mod 4 of x = n pi/2 + (head + tail)
     double head;
@@ -100,9 +159,10 @@ struct Reduced {
 };
 
 // x = n pi/2 + r with |r| <= pi/4 (a little more at the rounding edge), for
-// |x| up to kReductionLimit. pi/2 is taken in parts of 33 bits, so that
-// n times a part is exact; the second and third parts are used only when the
-// first subtraction cancels many bits, which the exponents show.
+// |x| up to 2^20 pi/2, where n has at most 20 bits. pi/2 is taken in parts of
+// 33 bits, so that n times a part is exact; the second and third parts are
+// used only when the first subtraction cancels many bits, which the
+// exponents show.
 inline Reduced ReduceByHalfPi(double x) {
     constexpr double kInversePiOverTwo = 6.36619772367581382433e-01;
     constexpr double kPart1 = 1.57079632673412561417e+00;
@@ -111,6 +171,10 @@ inline Reduced ReduceByHalfPi(double x) {
     constexpr double kPart2Tail = 2.02226624879595063154e-21;
     constexpr double kPart3 = 2.02226624871116645580e-21;
     constexpr double kPart3Tail = 8.47842766036889956997e-32;
+    // Bits lost to cancellation beyond which the next part of pi/2 is needed
+    // for a full-precision head and tail.
+    constexpr int kLostBitsForPart2 = 16;
+    constexpr int kLostBitsForPart3 = 49;
 
     const bool negative = std::signbit(x);
     const double ax = negative ? -x : x;
@@ -119,15 +183,15 @@ inline Reduced ReduceByHalfPi(double x) {
     double r = ax - fn * kPart1;
     double w = fn * kPart1Tail;
     double head = r - w;
-    const int exponent = static_cast<int>(HighWord(ax) >> 20);
-    auto lost_bits = [&] { return exponent - static_cast<int>((HighWord(head) >> 20) & 0x7ff); };
-    if (lost_bits() > 16) {
+    const int exponent = ExponentField(ax);
+    auto lost_bits = [&] { return exponent - ExponentField(head); };
+    if (lost_bits() > kLostBitsForPart2) {
         double t = r;
         w = fn * kPart2;
         r = t - w;
         w = fn * kPart2Tail - ((t - r) - w);
         head = r - w;
-        if (lost_bits() > 49) {
+        if (lost_bits() > kLostBitsForPart3) {
             t = r;
             w = fn * kPart3;
             r = t - w;
@@ -142,8 +206,6 @@ inline Reduced ReduceByHalfPi(double x) {
     return {n & 3, head, tail};
 }
 
-constexpr std::uint32_t kQuarterPi = 0x3fe921fb;  // high word of pi/4
-
 struct ReducedByLn2 {
     int k;
     double hi;  // x - k ln2 = hi - lo, hi exact
@@ -154,7 +216,7 @@ struct ReducedByLn2 {
 // nearest integer to x / ln2; ln2 is taken in two parts, k times the first
 // exact.
 inline ReducedByLn2 ReduceByLn2(double x, std::uint32_t hx, bool negative) {
-    if (hx < 0x3ff0a2b2) {  // |x| < 3 ln2/2
+    if (hx < kHighWordOfThreeHalvesLn2) {  // |x| < 3 ln2/2: k is 1 or -1
         return negative ? ReducedByLn2{-1, x + kLn2High, -kLn2Low}
                         : ReducedByLn2{1, x - kLn2High, kLn2Low};
     }
@@ -163,25 +225,25 @@ inline ReducedByLn2 ReduceByLn2(double x, std::uint32_t hx, bool negative) {
     return {k, x - t * kLn2High, t * kLn2Low};
 }
 
-}  // namespace detail_elementary
-
-using namespace detail_elementary;
+}  // namespace detail
 
 // sin x and cos x at once, sharing one argument reduction.
 inline SineCosine SinCos(double x) {
-    const std::uint32_t ix = HighWord(x) & 0x7fffffff;
-    if (ix <= kQuarterPi) {
-        return {ix < 0x3e400000 ? x : KernelSin(x, 0, false), KernelCos(x, 0)};
+    const std::uint32_t ix = detail::AbsHighWord(x);
+    if (ix <= detail::kHighWordOfQuarterPi) {
+        // Below 2^-27, x is sin x rounded.
+        return {ix < detail::kHighWordOfTwoToMinus27 ? x : detail::KernelSin(x, 0, false),
+                detail::KernelCos(x, 0)};
     }
-    if (ix >= 0x7ff00000) {
+    if (!std::isfinite(x)) {
         return {x - x, x - x};
     }
-    if (ix > kReductionLimit) {
+    if (ix > detail::kHighWordOfTwoTo20HalfPi) {
         return {std::sin(x), std::cos(x)};
     }
-    const Reduced r = ReduceByHalfPi(x);
-    const double s = KernelSin(r.head, r.tail, true);
-    const double c = KernelCos(r.head, r.tail);
+    const detail::Reduced r = detail::ReduceByHalfPi(x);
+    const double s = detail::KernelSin(r.head, r.tail, true);
+    const double c = detail::KernelCos(r.head, r.tail);
     switch (r.quadrant) {
         case 0:
             return {s, c};
@@ -195,53 +257,29 @@ inline SineCosine SinCos(double x) {
 }
 
 inline double Sin(double x) {
-    const std::uint32_t ix = HighWord(x) & 0x7fffffff;
-    if (ix < 0x3e400000) {  // |x| < 2^-27: sin x rounds to x, whose sign it keeps
+    const std::uint32_t ix = detail::AbsHighWord(x);
+    if (ix < detail::kHighWordOfTwoToMinus27) {  // sin x rounds to x, whose sign it keeps
         return x;
     }
-    if (ix <= kQuarterPi) {
-        return KernelSin(x, 0, false);
+    if (ix <= detail::kHighWordOfQuarterPi) {
+        return detail::KernelSin(x, 0, false);
     }
-    if (ix >= 0x7ff00000) {
+    if (!std::isfinite(x)) {
         return x - x;
     }
-    if (ix > kReductionLimit) {
+    if (ix > detail::kHighWordOfTwoTo20HalfPi) {
         return std::sin(x);
     }
-    const Reduced r = ReduceByHalfPi(x);
+    const detail::Reduced r = detail::ReduceByHalfPi(x);
     switch (r.quadrant) {
         case 0:
-            return KernelSin(r.head, r.tail, true);
+            return detail::KernelSin(r.head, r.tail, true);
         case 1:
-            return KernelCos(r.head, r.tail);
+            return detail::KernelCos(r.head, r.tail);
         case 2:
-            return -KernelSin(r.head, r.tail, true);
+            return -detail::KernelSin(r.head, r.tail, true);
         default:
-            return -KernelCos(r.head, r.tail);
-    }
-}
-
-inline double Cos(double x) {
-    const std::uint32_t ix = HighWord(x) & 0x7fffffff;
-    if (ix <= kQuarterPi) {
-        return KernelCos(x, 0);
-    }
-    if (ix >= 0x7ff00000) {
-        return x - x;
-    }
-    if (ix > kReductionLimit) {
-        return std::cos(x);
-    }
-    const Reduced r = ReduceByHalfPi(x);
-    switch (r.quadrant) {
-        case 0:
-            return KernelCos(r.head, r.tail);
-        case 1:
-            return -KernelSin(r.head, r.tail, true);
-        case 2:
-            return -KernelCos(r.head, r.tail);
-        default:
-            return KernelSin(r.head, r.tail, true);
+            return -detail::KernelCos(r.head, r.tail);
     }
 }
 
@@ -257,23 +295,23 @@ inline double Exp(double x) {
     if (std::isnan(x)) {
         return x + x;
     }
-    if (x > kExpOverflow) {
+    if (x > detail::kExpOverflow) {
         return HUGE_VAL;
     }
-    if (x < kExpUnderflow) {
+    if (x < detail::kExpUnderflow) {
         return 0.0;
     }
-    const std::uint32_t hx = HighWord(x) & 0x7fffffff;
+    const std::uint32_t hx = detail::AbsHighWord(x);
     const bool negative = std::signbit(x);
     double hi = 0, lo = 0;
     int k = 0;
-    if (hx > 0x3fd62e42) {  // |x| > ln2/2
-        const ReducedByLn2 r = ReduceByLn2(x, hx, negative);
+    if (hx > detail::kHighWordOfHalfLn2) {
+        const detail::ReducedByLn2 r = detail::ReduceByLn2(x, hx, negative);
         k = r.k;
         hi = r.hi;
         lo = r.lo;
         x = hi - lo;
-    } else if (hx < 0x3e300000) {  // |x| < 2^-28
+    } else if (hx < detail::kHighWordOfTwoToMinus28) {  // e^x rounds to 1 + x
         return 1.0 + x;
     }
     const double t = x * x;
@@ -284,12 +322,12 @@ inline double Exp(double x) {
     const double y = 1.0 - ((lo - (x * c) / (2.0 - c)) - hi);
     if (k >= -1021) {
         if (k == 1024) {
-            return y * 2.0 * TwoTo(1023);
+            return y * 2.0 * detail::TwoTo(1023);
         }
-        return y * TwoTo(k);
+        return y * detail::TwoTo(k);
     }
     // A subnormal result: scale within the normal range, round once at the end.
-    return y * TwoTo(k + 1000) * TwoTo(-1000);
+    return y * detail::TwoTo(k + 1000) * detail::TwoTo(-1000);
 }
 
 // e^x - 1 = 2^k (e^r - 1) + (2^k - 1) with x = k ln 2 + r, where e^r - 1
@@ -303,16 +341,16 @@ inline double Expm1(double x) {
     constexpr double Q4 = 4.00821782732936239552e-06;
     constexpr double Q5 = -2.01099218183624371326e-07;
 
-    const std::uint32_t hx = HighWord(x) & 0x7fffffff;
+    const std::uint32_t hx = detail::AbsHighWord(x);
     const bool negative = std::signbit(x);
-    if (hx >= 0x4043687a) {  // |x| >= 56 ln2
-        if (hx >= 0x7ff00000) {
+    if (hx >= detail::kHighWordOf56Ln2) {
+        if (!std::isfinite(x)) {
             if (std::isnan(x)) {
                 return x + x;
             }
             return negative ? -1.0 : x;
         }
-        if (x > kExpOverflow) {
+        if (x > detail::kExpOverflow) {
             return HUGE_VAL;
         }
         if (negative) {
@@ -321,12 +359,12 @@ inline double Expm1(double x) {
     }
     double c = 0;
     int k = 0;
-    if (hx > 0x3fd62e42) {  // |x| > ln2/2
-        const ReducedByLn2 r = ReduceByLn2(x, hx, negative);
+    if (hx > detail::kHighWordOfHalfLn2) {
+        const detail::ReducedByLn2 r = detail::ReduceByLn2(x, hx, negative);
         k = r.k;
         x = r.hi - r.lo;
         c = (r.hi - x) - r.lo;
-    } else if (hx < 0x3c900000) {  // |x| < 2^-54
+    } else if (hx < detail::kHighWordOfTwoToMinus54) {  // e^x - 1 rounds to x
         return x;
     }
     const double hfx = 0.5 * x;
@@ -350,19 +388,19 @@ inline double Expm1(double x) {
     }
     if (k <= -2 || k > 56) {
         double y = 1.0 - (e - x);
-        y = k == 1024 ? y * 2.0 * TwoTo(1023) : y * TwoTo(k);
+        y = k == 1024 ? y * 2.0 * detail::TwoTo(1023) : y * detail::TwoTo(k);
         return y - 1.0;
     }
     double y = 0;
     if (k < 20) {
-        t = FromHighWord(0x3ff00000 - (0x200000u >> k));  // 1 - 2^-k
+        t = 1.0 - detail::TwoTo(-k);  // exact: k ones after the binary point
         y = t - (e - x);
     } else {
-        t = TwoTo(-k);
+        t = detail::TwoTo(-k);
         y = x - (e + t);
         y += 1.0;
     }
-    return y * TwoTo(k);
+    return y * detail::TwoTo(k);
 }
 
 // ln x = k ln 2 + ln(1 + f) with x = 2^k (1 + f), 1 + f in [sqrt(2)/2, sqrt(2));
@@ -376,6 +414,12 @@ inline double Log(double x) {
     constexpr double Lg5 = 1.818357216161805012e-01;
     constexpr double Lg6 = 1.531383769920937332e-01;
     constexpr double Lg7 = 1.479819860511658591e-01;
+    // The top 20 bits of a mantissa: about sqrt 2 (1.41421), where the
+    // mantissa is halved to keep 1 + f below sqrt 2; and 1.38 and 1.42,
+    // between which |f| is at its largest (0.29 to 0.41) and f^2/2 is kept apart.
+    constexpr std::uint32_t kMantissaOfSqrt2 = 0x6a09c;
+    constexpr std::uint32_t kMantissaOf1_38 = 0x6147a;
+    constexpr std::uint32_t kMantissaOf1_42 = 0x6b851;
 
     std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     int k = 0;
@@ -396,21 +440,25 @@ inline double Log(double x) {
         k -= 54;
         bits = std::bit_cast<std::uint64_t>(x);
     }
-    std::uint32_t hx = static_cast<std::uint32_t>(bits >> 32);
-    k += static_cast<int>(hx >> 20) - 1023;
-    hx &= 0x000fffff;
-    const std::uint32_t i = (hx + 0x95f64) & 0x100000;  // whether the mantissa is above sqrt(2)
-    bits = (static_cast<std::uint64_t>(hx | (i ^ 0x3ff00000)) << 32) | (bits & 0xffffffffu);
+    const std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
+    k += static_cast<int>(high >> detail::kHighMantissaBits) - detail::kExponentBias;
+    const std::uint32_t hx = high & detail::kHighMantissaMask;
+    // 1 + f: the mantissa under the exponent of 1, or of 1/2 (one more in k)
+    // from sqrt 2 on.
+    const bool halved = hx >= kMantissaOfSqrt2;
+    const std::uint32_t exponent = halved ? detail::kHighWordOfHalf : detail::kHighWordOfOne;
+    bits = (static_cast<std::uint64_t>(hx | exponent) << 32) | (bits & 0xffffffffu);
     x = std::bit_cast<double>(bits);
-    k += static_cast<int>(i >> 20);
+    k += halved ? 1 : 0;
     const double f = x - 1.0;
     const double dk = k;
-    if ((0x000fffff & (2 + hx)) < 3) {  // |f| < 2^-20
+    // The top mantissa bits 0, 0xfffff or 0xffffe: -2^-20 <= f < 2^-20.
+    if (((hx + 2) & detail::kHighMantissaMask) < 3) {
         if (f == 0) {
-            return k == 0 ? 0.0 : dk * kLn2High + dk * kLn2Low;
+            return k == 0 ? 0.0 : dk * detail::kLn2High + dk * detail::kLn2Low;
         }
         const double r = f * f * (0.5 - 0.33333333333333333 * f);
-        return k == 0 ? f - r : dk * kLn2High - ((r - dk * kLn2Low) - f);
+        return k == 0 ? f - r : dk * detail::kLn2High - ((r - dk * detail::kLn2Low) - f);
     }
     const double s = f / (2.0 + f);
     const double z = s * s;
@@ -418,18 +466,17 @@ inline double Log(double x) {
     const double t1 = w * (Lg2 + w * (Lg4 + w * Lg6));
     const double t2 = z * (Lg1 + w * (Lg3 + w * (Lg5 + w * Lg7)));
     const double r = t2 + t1;
-    const int far = static_cast<int>(hx - 0x6147a) | static_cast<int>(0x6b851 - hx);
-    if (far > 0) {
+    if (hx >= kMantissaOf1_38 && hx <= kMantissaOf1_42) {
         const double hfsq = 0.5 * f * f;
         if (k == 0) {
             return f - (hfsq - s * (hfsq + r));
         }
-        return dk * kLn2High - ((hfsq - (s * (hfsq + r) + dk * kLn2Low)) - f);
+        return dk * detail::kLn2High - ((hfsq - (s * (hfsq + r) + dk * detail::kLn2Low)) - f);
     }
     if (k == 0) {
         return f - s * (f - r);
     }
-    return dk * kLn2High - ((s * (f - r) - dk * kLn2Low) - f);
+    return dk * detail::kLn2High - ((s * (f - r) - dk * detail::kLn2Low) - f);
 }
 
 }  // namespace korvan::design::elementary

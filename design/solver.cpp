@@ -18,25 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct CircuitInfo {
-    std::string_view name;
-    int pulses;
-    int windings;
-    int diodes;
-};
-
-constexpr std::array<CircuitInfo, kCircuitCount> kCircuitInfo = {{
-    {"half-wave", 1, 1, 1},
-    {"full-wave", 2, 2, 2},
-    {"bridge", 2, 1, 4},
-    {"three-phase-half-wave", 3, 3, 3},
-    {"three-phase-bridge", 6, 3, 6},
-}};
-
-const CircuitInfo& Info(Circuit circuit) {
-    return kCircuitInfo[static_cast<std::size_t>(circuit)];
-}
-
 }  // namespace
 
 const std::array<FigureInfo, kFigureCount> kFigureTable = {{
@@ -61,32 +42,6 @@ const std::array<FigureInfo, kFigureCount> kFigureTable = {{
     {"power_factor", "Power factor", "", &Figures::power_factor},
     {"efficiency", "Efficiency", "", &Figures::efficiency},
 }};
-
-std::string_view CircuitName(Circuit circuit) {
-    return Info(circuit).name;
-}
-
-std::optional<Circuit> CircuitFromName(std::string_view name) {
-    for (Circuit c : kCircuits) {
-        if (Info(c).name == name) {
-            return c;
-        }
-    }
-    return std::nullopt;
-}
-
-bool IsThreePhase(Circuit circuit) {
-    return circuit == Circuit::three_phase_half_wave || circuit == Circuit::three_phase_bridge;
-}
-int PulseCount(Circuit circuit) {
-    return Info(circuit).pulses;
-}
-int WindingCount(Circuit circuit) {
-    return Info(circuit).windings;
-}
-int DiodeCount(Circuit circuit) {
-    return Info(circuit).diodes;
-}
 
 namespace {
 
@@ -343,12 +298,11 @@ Steady FindSteadyState(const Inputs& in) {
     if (m.clamp) {
         lo = std::max(lo, OpenVoltage(m, 0));
     }
-    // First guess: the peak less a share of the ideal ripple I / (p f C): the
-    // median share at the period's start (winding 1's zero crossing) over
-    // random designs with a smoothing capacitor (R C f >= 1), per circuit.
-    static constexpr std::array<double, kCircuitCount> kDecayed = {0.95, 0.75, 0.85, 0.7, 1.7};
+    // First guess: the peak less the circuit's share of the ideal ripple
+    // I / (p f C) (see CircuitRow::first_guess_share).
+    const double share = CircuitRowOf(m.circuit).first_guess_share;
     const double ripple = m.peak_open * m.gl / m.wc * (2 * kPi / m.pulses);
-    double v = hi - std::min(0.5 * hi, kDecayed[static_cast<std::size_t>(m.circuit)] * ripple);
+    double v = hi - std::min(0.5 * hi, share * ripple);
     v = std::max(v, lo);
     unsigned hint = 0;
     EndingMargins ending{};

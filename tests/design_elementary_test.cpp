@@ -78,12 +78,13 @@ constexpr LogBits kLog[] = {
 TEST(Elementary, GivesTheSameBitsOnEveryTarget) {
     for (const auto& c : kSineCosine) {
         EXPECT_EQ(Sin(c.x), c.sin) << std::hexfloat << c.x;
-        EXPECT_EQ(Cos(c.x), c.cos) << std::hexfloat << c.x;
         const SineCosine both = SinCos(c.x);
         EXPECT_EQ(both.sin, c.sin) << std::hexfloat << c.x;
         EXPECT_EQ(both.cos, c.cos) << std::hexfloat << c.x;
         EXPECT_EQ(Sin(-c.x), -c.sin) << std::hexfloat << c.x;
-        EXPECT_EQ(Cos(-c.x), c.cos) << std::hexfloat << c.x;
+        const SineCosine negated = SinCos(-c.x);
+        EXPECT_EQ(negated.sin, -c.sin) << std::hexfloat << c.x;
+        EXPECT_EQ(negated.cos, c.cos) << std::hexfloat << c.x;
     }
     for (const auto& c : kExp) {
         EXPECT_EQ(Exp(c.x), c.exp) << std::hexfloat << c.x;
@@ -97,9 +98,11 @@ TEST(Elementary, GivesTheSameBitsOnEveryTarget) {
 TEST(Elementary, SpecialArguments) {
     const double inf = INFINITY;
     EXPECT_TRUE(std::signbit(Sin(-0.0)));
-    EXPECT_EQ(Cos(-0.0), 1.0);
+    EXPECT_TRUE(std::signbit(SinCos(-0.0).sin));
+    EXPECT_EQ(SinCos(-0.0).cos, 1.0);
     EXPECT_TRUE(std::isnan(Sin(inf)));
-    EXPECT_TRUE(std::isnan(Cos(-inf)));
+    EXPECT_TRUE(std::isnan(SinCos(-inf).sin));
+    EXPECT_TRUE(std::isnan(SinCos(-inf).cos));
     EXPECT_TRUE(std::isnan(Sin(NAN)));
     EXPECT_EQ(Exp(0.0), 1.0);
     EXPECT_EQ(Exp(inf), inf);
@@ -117,6 +120,7 @@ TEST(Elementary, SpecialArguments) {
     EXPECT_TRUE(std::isnan(Log(NAN)));
     // Beyond the reduction's range the C library takes over.
     EXPECT_EQ(Sin(1e7), std::sin(1e7));
+    EXPECT_EQ(SinCos(1e7).cos, std::cos(1e7));
 }
 
 // Distance from the reference in ulps of the double nearest it.
@@ -167,7 +171,7 @@ TEST(Elementary, IsWithinOneUlp) {
                     error = Ulps(Sin(x), sinl(x));
                     break;
                 case Function::cos:
-                    error = Ulps(Cos(x), cosl(x));
+                    error = Ulps(SinCos(x).cos, cosl(x));
                     break;
                 case Function::exp:
                     // A subnormal result has fewer bits; its ulp is the smallest.
