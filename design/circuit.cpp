@@ -160,8 +160,9 @@ Wave PathEmf(const Model& m, int k) {
 }
 
 Wave WindingEmf(const Model& m, int k) {
-    // Windings are the paths, except in the bridge whose one winding feeds
-    // both paths (the second path sees it reversed).
+    // Winding k drives path k in every circuit: the bridge's one winding is
+    // its first path's EMF (the second path sees it reversed), and the
+    // full-wave's half-windings and the three phases are their paths'.
     return PathEmf(m, k);
 }
 
