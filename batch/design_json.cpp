@@ -1,6 +1,5 @@
 #include "design_json.h"
 
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <span>
@@ -231,23 +230,9 @@ bool RunDesign(const design::Request& request, DesignNaming naming, design::Answ
 }
 
 void AppendJsonDouble(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char buffer[32];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    // The plain form is the one with the fewest characters, and a whole
-    // number from 2^53 up is written with all its digits there, which can be
-    // more than the double needs ("11579010148539527168" for
-    // 1.1579010148539527e+19). The exponent form keeps the fewest digits.
-    if (std::fabs(value) >= 0x1p53 &&
-        std::string_view(buffer, static_cast<std::size_t>(end - buffer)).find('e') ==
-            std::string_view::npos) {
-        end =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    }
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    // FormatPlain is the one text of a number for machines; JSON has no
+    // number for a value that is not finite.
+    out += std::isfinite(value) ? design::FormatPlain(value) : std::string("null");
 }
 
 void AppendWaveformCsvHeader(std::string& out, int windings) {

@@ -84,9 +84,10 @@ DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming 
 bool RunDesign(const design::Request& request, DesignNaming naming, design::Answer& answer,
                DesignProblem& problem);
 
-// The shortest decimal text that reads back to the same double: "0.1",
-// "2.2e-06", "-0", "1e+300" (of those with the fewest significant digits,
-// the one with the fewest characters); "null" where the value is not finite.
+// design::FormatPlain's text of a number: the shortest decimal that reads
+// back to the same double, laid out as JavaScript prints numbers ("0.1",
+// "0.0000022", "2.2e-7", "-0", "1e+300"); "null" where the value is not
+// finite.
 void AppendJsonDouble(std::string& out, double value);
 
 // {"load_voltage_average": ..., ..., "efficiency": ...} in kFigureTable order.

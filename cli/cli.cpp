@@ -1,9 +1,12 @@
 // Command-line parsing, help texts and the choice of mode.
+#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "byte_streams.h"
 #include "commands.h"
+#include "design_json.h"
 #include "extended.h"
 #include "jsonl.h"
 #include "korvan_version.h"
@@ -23,6 +26,8 @@ constexpr std::string_view kCompareSynopsis =
 constexpr std::string_view kSweepSynopsis =
     "rectcalc sweep [--csv | --jsonl] [--decimal-separator C] KIND\n"
     "                      --drop X --volt X --res X\n";
+constexpr std::string_view kDesignSynopsis =
+    "rectcalc design KIND ... (see 'rectcalc design --help')\n";
 constexpr std::string_view kInfoSynopsis = "rectcalc --help | --version\n";
 
 constexpr std::string_view kMainHelp =
@@ -54,8 +59,11 @@ constexpr std::string_view kMainHelp =
     "  --decimal-separator C    the decimal separator for reading and printing: one\n"
     "                           printable ASCII character other than a digit, '+',\n"
     "                           '-', 'E', 'e' and the space\n"
-    "  -h, --help               show this text\n"
+    "  -h, --help               show this text, or after a subcommand's word its\n"
+    "                           help\n"
     "  --version                show the version\n"
+    "These options may stand before or after a subcommand's word, as in\n"
+    "'rectcalc --csv compare 0.7 6 8' or 'rectcalc design --json ...'.\n"
     "\n"
     "Machine formats, the same in every mode:\n"
     "  CSV    RFC 4180, UTF-8, CRLF line ends: a header, then one record per\n"
@@ -78,9 +86,8 @@ constexpr std::string_view kMainHelp =
     "is given, and always write numbers with '.'. The report and compare's table\n"
     "follow the locale's decimal separator, as the window does.\n"
     "\n"
-    "Exit status: 0 success; 1 calculation error (for the report, its message\n"
-    "on standard error as 'rectcalc: RES: ...' or in the CSV or JSON output; for\n"
-    "compare and sweep, one or more circuits or points failed); 2 wrong usage.\n";
+    "A report's error goes to standard error as 'rectcalc: RES: ...', or into\n"
+    "the CSV or JSON output.\n";
 
 constexpr std::string_view kCompareHelp =
     "\n"
@@ -97,10 +104,7 @@ constexpr std::string_view kCompareHelp =
     "                           \"values\": {...}} or {\"kind\": ..., \"error\": ...,\n"
     "                           \"message\": ...}\n"
     "  --decimal-separator C    as for rectcalc; the table follows the locale, CSV\n"
-    "                           and JSON read '.' unless this is given\n"
-    "\n"
-    "Exit status: 0 when every circuit computed, 1 when one or more failed, 2 wrong\n"
-    "usage.\n";
+    "                           and JSON read '.' unless this is given\n";
 
 constexpr std::string_view kSweepHelp =
     "\n"
@@ -124,198 +128,132 @@ constexpr std::string_view kSweepHelp =
     "                           \"message\": ...}\n"
     "  --decimal-separator C    as for rectcalc\n"
     "Texts are read with '.' unless --decimal-separator is given; numbers are\n"
-    "written with '.'.\n"
-    "\n"
-    "Exit status: 0 when every point computed, 1 when one or more failed, 2 wrong\n"
-    "usage.\n";
+    "written with '.'.\n";
 
-std::string HelpText(Mode mode) {
-    constexpr std::string_view kFirst = "usage: ";
-    constexpr std::string_view kNext = "       ";
+constexpr std::string_view kFirst = "usage: ";
+constexpr std::string_view kNext = "       ";
+
+std::string MainHelp() {
     std::string text(kFirst);
-    switch (mode) {
-        case Mode::kCompare:
-            text += kCompareSynopsis;
-            text += kCompareHelp;
-            break;
-        case Mode::kSweep:
-            text += kSweepSynopsis;
-            text += kSweepHelp;
-            break;
-        case Mode::kReport:
-        case Mode::kBatch:
-            for (const std::string_view synopsis :
-                 {kReportSynopsis, kBatchSynopsis, kCompareSynopsis, kSweepSynopsis}) {
-                text += synopsis;
-                text += kNext;
-            }
-            text += kInfoSynopsis;
-            text += kMainHelp;
-            break;
+    for (const std::string_view synopsis :
+         {kReportSynopsis, kBatchSynopsis, kCompareSynopsis, kSweepSynopsis, kDesignSynopsis}) {
+        text += synopsis;
+        text += kNext;
     }
+    text += kInfoSynopsis;
+    text += kMainHelp;
+    text += '\n';
+    text += kExitStatusHelp;
     return text;
 }
 
-bool IsSubcommand(std::string_view word, Mode& mode) {
-    if (word == "compare") {
-        mode = Mode::kCompare;
-        return true;
-    }
-    if (word == "sweep") {
-        mode = Mode::kSweep;
-        return true;
-    }
-    return false;
+std::string CompareHelp() {
+    std::string text(kFirst);
+    text += kCompareSynopsis;
+    text += kCompareHelp;
+    text += '\n';
+    text += kExitStatusHelp;
+    return text;
 }
 
-// Returns an exit code when the arguments end the program (help, version,
-// wrong usage), or -1 when options is ready to be checked.
-int ParseArguments(int argc, const char* const* argv, Options& options) {
-    std::optional<std::string_view> separator_text;
-    const FlagOption flags[] = {{"--version", &options.version},
-                                {"--jsonl", &options.jsonl},
-                                {"--json", &options.json},
-                                {"--csv", &options.csv}};
-    const ValueOption values[] = {{"--decimal-separator", &separator_text},
-                                  {"--drop", &options.drop},
-                                  {"--volt", &options.volt},
-                                  {"--res", &options.res}};
-    bool subcommand_seen = false;
-    std::string problem =
-        ScanOptions(argc, argv, flags, values, options.help, [&](std::string_view arg) {
-            if (!subcommand_seen && options.positional.empty() && IsSubcommand(arg, options.mode)) {
-                subcommand_seen = true;
-            } else {
-                options.positional.push_back(arg);
-            }
-        });
-    if (problem.empty() && separator_text) {
-        problem = batch::SeparatorProblem(*separator_text);
-        if (problem.empty()) {
-            options.separator = (*separator_text)[0];
-        }
-    }
-    if (options.mode == Mode::kReport && options.jsonl) {
-        options.mode = Mode::kBatch;
-    }
-    if (options.help) {
-        WriteStdout(HelpText(options.mode));
-        return 0;
-    }
-    if (options.version) {
-        WriteStdout(std::string("rectcalc ") + KORVAN_VERSION +
-                    " (extended: " + kExtendedBackendName + ")\n");
-        return 0;
-    }
-    if (!problem.empty()) {
-        return UsageError(options.mode, problem);
-    }
-    return -1;
+std::string SweepHelp() {
+    std::string text(kFirst);
+    text += kSweepSynopsis;
+    text += kSweepHelp;
+    text += '\n';
+    text += kExitStatusHelp;
+    return text;
 }
 
-// " (kinds: half-wave, ..., three-phase-bridge)"
-std::string KindList() {
-    std::string list = " (kinds: ";
-    for (const batch::KindName& name : batch::kKindNames) {
-        if (&name != batch::kKindNames.data()) {
-            list += ", ";
-        }
-        list += name.name;
-    }
-    list += ')';
-    return list;
-}
+// ---- The arguments of each mode -------------------------------------------
 
-std::string ArgumentCount(std::size_t count) {
-    return count == 1 ? "1 argument" : std::to_string(count) + " arguments";
-}
-
-// The problem with the arguments of the chosen mode, or an empty text; settles
-// options.kind where the mode takes one.
-std::string ModeProblem(Options& options) {
+// The problem with the arguments of the report (or of batch mode), or an
+// empty text; settles options.kind.
+std::string ReportProblem(Options& options) {
     const bool sweep_inputs = options.drop || options.volt || options.res;
     const std::vector<std::string_view>& words = options.positional;
-    switch (options.mode) {
-        case Mode::kReport:
-            if (sweep_inputs) {
-                return "--drop, --volt and --res belong to sweep; the report takes KIND DROP "
-                       "VOLT RES";
+    if (options.mode == Mode::kBatch) {
+        if (options.csv || options.json) {
+            return "--jsonl answers in JSON Lines and takes neither --csv nor --json";
+        }
+        if (sweep_inputs || !words.empty()) {
+            return "--jsonl reads its requests from standard input and takes no other "
+                   "arguments (--json writes one report as JSON)";
+        }
+        return "";
+    }
+    if (sweep_inputs) {
+        return "--drop, --volt and --res belong to sweep; the report takes KIND DROP VOLT RES";
+    }
+    if (options.csv && options.json) {
+        return "choose one of --csv and --json";
+    }
+    if (words.empty()) {
+        return "missing KIND DROP VOLT RES";
+    }
+    options.kind = batch::KindFromName(words[0]);
+    if (!options.kind) {
+        return UnknownKindProblem(words[0]);
+    }
+    if (words.size() != 4) {
+        return "expected KIND DROP VOLT RES, got " + ArgumentCount(words.size());
+    }
+    return "";
+}
+
+std::string CompareProblem(const Options& options) {
+    if (options.drop || options.volt || options.res) {
+        return "compare takes DROP VOLT RES as arguments, not --drop, --volt or --res";
+    }
+    if (options.json) {
+        return "compare writes JSON Lines, one answer per circuit: use --jsonl";
+    }
+    if (options.csv && options.jsonl) {
+        return "choose one of --csv and --jsonl";
+    }
+    if (options.positional.size() != 3) {
+        return "expected DROP VOLT RES, got " + ArgumentCount(options.positional.size());
+    }
+    return "";
+}
+
+// Settles options.kind.
+std::string SweepProblem(Options& options) {
+    const std::vector<std::string_view>& words = options.positional;
+    if (options.json) {
+        return "sweep writes JSON Lines, one answer per point: use --jsonl";
+    }
+    if (options.csv && options.jsonl) {
+        return "choose one of --csv and --jsonl";
+    }
+    if (words.size() == 4 && !options.drop && !options.volt && !options.res) {
+        return "sweep takes DROP VOLT RES as options: rectcalc sweep " + std::string(words[0]) +
+               " --drop " + std::string(words[1]) + " --volt " + std::string(words[2]) + " --res " +
+               std::string(words[3]);
+    }
+    if (words.size() > 1) {
+        return "sweep takes one KIND and the inputs as --drop X --volt X --res X, got " +
+               ArgumentCount(words.size());
+    }
+    if (words.empty()) {
+        return "missing KIND" + KindList();
+    }
+    options.kind = batch::KindFromName(words[0]);
+    if (!options.kind) {
+        return UnknownKindProblem(words[0]);
+    }
+    if (!options.drop || !options.volt || !options.res) {
+        std::string missing;
+        const std::pair<bool, std::string_view> inputs[] = {{options.drop.has_value(), "--drop"},
+                                                            {options.volt.has_value(), "--volt"},
+                                                            {options.res.has_value(), "--res"}};
+        for (const auto& [given, name] : inputs) {
+            if (!given) {
+                missing += missing.empty() ? "" : " and ";
+                missing += name;
             }
-            if (options.csv && options.json) {
-                return "choose one of --csv and --json";
-            }
-            if (words.empty()) {
-                return "missing KIND DROP VOLT RES";
-            }
-            options.kind = batch::KindFromName(words[0]);
-            if (!options.kind) {
-                return "unknown kind " + std::string(words[0]) + KindList();
-            }
-            if (words.size() != 4) {
-                return "expected KIND DROP VOLT RES, got " + ArgumentCount(words.size());
-            }
-            return "";
-        case Mode::kBatch:
-            if (options.csv || options.json) {
-                return "--jsonl answers in JSON Lines and takes neither --csv nor --json";
-            }
-            if (sweep_inputs || !words.empty()) {
-                return "--jsonl reads its requests from standard input and takes no other "
-                       "arguments (--json writes one report as JSON)";
-            }
-            return "";
-        case Mode::kCompare:
-            if (sweep_inputs) {
-                return "compare takes DROP VOLT RES as arguments, not --drop, --volt or --res";
-            }
-            if (options.json) {
-                return "compare writes JSON Lines, one answer per circuit: use --jsonl";
-            }
-            if (options.csv && options.jsonl) {
-                return "choose one of --csv and --jsonl";
-            }
-            if (words.size() != 3) {
-                return "expected DROP VOLT RES, got " + ArgumentCount(words.size());
-            }
-            return "";
-        case Mode::kSweep:
-            if (options.json) {
-                return "sweep writes JSON Lines, one answer per point: use --jsonl";
-            }
-            if (options.csv && options.jsonl) {
-                return "choose one of --csv and --jsonl";
-            }
-            if (words.size() == 4 && !sweep_inputs) {
-                return "sweep takes DROP VOLT RES as options: rectcalc sweep " +
-                       std::string(words[0]) + " --drop " + std::string(words[1]) + " --volt " +
-                       std::string(words[2]) + " --res " + std::string(words[3]);
-            }
-            if (words.size() > 1) {
-                return "sweep takes one KIND and the inputs as --drop X --volt X --res X, got " +
-                       ArgumentCount(words.size());
-            }
-            if (words.empty()) {
-                return "missing KIND" + KindList();
-            }
-            options.kind = batch::KindFromName(words[0]);
-            if (!options.kind) {
-                return "unknown kind " + std::string(words[0]) + KindList();
-            }
-            if (!options.drop || !options.volt || !options.res) {
-                std::string missing;
-                const std::pair<bool, std::string_view> inputs[] = {
-                    {options.drop.has_value(), "--drop"},
-                    {options.volt.has_value(), "--volt"},
-                    {options.res.has_value(), "--res"}};
-                for (const auto& [given, name] : inputs) {
-                    if (!given) {
-                        missing += missing.empty() ? "" : " and ";
-                        missing += name;
-                    }
-                }
-                return "sweep needs --drop, --volt and --res; missing " + missing;
-            }
-            return "";
+        }
+        return "sweep needs --drop, --volt and --res; missing " + missing;
     }
     return "";
 }
@@ -328,46 +266,223 @@ char DefaultSeparator(const Options& options) {
     return for_people ? ReadLocaleDecimalSeparator() : '.';
 }
 
+int RunReportMode(Options& options) {
+    if (options.jsonl) {
+        options.mode = Mode::kBatch;
+    }
+    if (const std::string problem = ReportProblem(options); !problem.empty()) {
+        return UsageError(options.mode, problem);
+    }
+    options.separator = options.separator.value_or(DefaultSeparator(options));
+    return options.mode == Mode::kBatch ? RunJsonLines(*options.separator) : RunReport(options);
+}
+
+int RunCompareMode(Options& options) {
+    if (const std::string problem = CompareProblem(options); !problem.empty()) {
+        return UsageError(options.mode, problem);
+    }
+    options.separator = options.separator.value_or(DefaultSeparator(options));
+    return RunCompare(options);
+}
+
+int RunSweepMode(Options& options) {
+    if (const std::string problem = SweepProblem(options); !problem.empty()) {
+        return UsageError(options.mode, problem);
+    }
+    options.separator = options.separator.value_or(DefaultSeparator(options));
+    return RunSweep(options);
+}
+
+int RunDesignMode(Options& options) {
+    return RunDesign(options);
+}
+
+// ---- The subcommands ------------------------------------------------------
+
+// The value options ("--name VALUE") of the report modes: the sweep inputs,
+// which the report and compare read only to refuse them.
+void ReportInputOptions(Options& options, std::vector<ValueOption>& values) {
+    values.push_back({"--drop", &options.drop});
+    values.push_back({"--volt", &options.volt});
+    values.push_back({"--res", &options.res});
+}
+
+void DesignOptions(Options& options, std::vector<ValueOption>& values) {
+    // "--volt", "--line-volt", ..., as batch::DesignInputName names them.
+    static const std::array<std::string, design::kFieldCount> kNames = [] {
+        std::array<std::string, design::kFieldCount> names;
+        for (std::size_t f = 0; f < names.size(); ++f) {
+            names[f] = batch::DesignInputName(static_cast<design::Field>(f),
+                                              batch::DesignNaming::kCommandLine);
+        }
+        return names;
+    }();
+    for (std::size_t f = 0; f < kNames.size(); ++f) {
+        values.push_back({kNames[f], &options.design_values[f]});
+    }
+    values.push_back({"--waveform", &options.waveform});
+    values.push_back({"--points", &options.points});
+}
+
+struct Subcommand {
+    std::string_view word;  // empty for the report, the mode without a word
+    Mode mode;
+    std::string (*help)();
+    // Appends the mode's own value options to the global ones.
+    void (*value_options)(Options&, std::vector<ValueOption>&);
+    // Checks the mode's arguments and runs it; returns the exit status.
+    int (*run)(Options&);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"", Mode::kReport, MainHelp, ReportInputOptions, RunReportMode},
+    {"compare", Mode::kCompare, CompareHelp, ReportInputOptions, RunCompareMode},
+    {"sweep", Mode::kSweep, SweepHelp, ReportInputOptions, RunSweepMode},
+    {"design", Mode::kDesign, DesignHelp, DesignOptions, RunDesignMode},
+};
+
+const Subcommand& SubcommandOf(Mode mode) {
+    for (const Subcommand& command : kSubcommands) {
+        if (command.mode == mode) {
+            return command;
+        }
+    }
+    return kSubcommands[0];  // batch mode is the report's
+}
+
+// The options that every mode reads.
+constexpr std::string_view kSeparatorOption = "--decimal-separator";
+
+// Does a word name an option that takes the next word as its value, in any
+// mode?
+bool TakesValue(std::string_view word) {
+    if (word == kSeparatorOption) {
+        return true;
+    }
+    Options scratch;
+    std::vector<ValueOption> values;
+    for (const Subcommand& command : kSubcommands) {
+        command.value_options(scratch, values);
+    }
+    for (const ValueOption& option : values) {
+        if (word == option.name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The subcommand and the index of its word in argv (0 for the report): the
+// first word that is no option nor an option's value, when it is a
+// subcommand's word.
+std::pair<const Subcommand*, int> FindSubcommand(int argc, const char* const* argv) {
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (!options_ended && IsOptionWord(arg)) {
+            if (TakesValue(arg)) {
+                ++i;
+            }
+            continue;
+        }
+        for (const Subcommand& command : kSubcommands) {
+            if (!command.word.empty() && arg == command.word) {
+                return {&command, i};
+            }
+        }
+        break;
+    }
+    return {&kSubcommands[0], 0};
+}
+
 }  // namespace
 
+std::string KindList() {
+    std::string list = " (kinds: ";
+    for (const batch::KindName& name : batch::kKindNames) {
+        if (&name != batch::kKindNames.data()) {
+            list += ", ";
+        }
+        list += name.name;
+    }
+    list += ')';
+    return list;
+}
+
+std::string UnknownKindProblem(std::string_view word) {
+    return "unknown kind " + std::string(word) + KindList();
+}
+
+std::string ArgumentCount(std::size_t count) {
+    return count == 1 ? "1 argument" : std::to_string(count) + " arguments";
+}
+
 int UsageError(Mode mode, std::string_view problem) {
+    const std::string_view word = SubcommandOf(mode).word;
     std::string text = "rectcalc: ";
     text += problem;
     text += "\nTry 'rectcalc ";
-    if (mode == Mode::kCompare) {
-        text += "compare ";
-    } else if (mode == Mode::kSweep) {
-        text += "sweep ";
-    }
+    text += word;
+    text += word.empty() ? "" : " ";
     text += "--help' for more information.\n";
     WriteStderr(text);
-    return 2;
+    return kExitUsage;
+}
+
+int Failure(std::string_view problem, int code) {
+    std::string text = "rectcalc: ";
+    text += problem;
+    text += '\n';
+    WriteStderr(text);
+    return code;
 }
 
 int Main(int argc, const char* const* argv) {
     UseBinaryStdio();
-    if (IsDesignCommand(argc, argv)) {
-        return RunDesign(argc, argv);
-    }
+    const auto [command, word_index] = FindSubcommand(argc, argv);
     Options options;
-    if (const int code = ParseArguments(argc, argv, options); code >= 0) {
-        return code;
+    options.mode = command->mode;
+
+    // Every word but the subcommand's, read with the global options and the
+    // mode's own.
+    std::vector<const char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i != word_index || i == 0) {
+            args.push_back(argv[i]);
+        }
     }
-    if (const std::string problem = ModeProblem(options); !problem.empty()) {
+    const FlagOption flags[] = {{"--version", &options.version},
+                                {"--jsonl", &options.jsonl},
+                                {"--json", &options.json},
+                                {"--csv", &options.csv}};
+    std::vector<ValueOption> values = {{kSeparatorOption, &options.separator_text}};
+    command->value_options(options, values);
+    std::string problem =
+        ScanOptions(static_cast<int>(args.size()), args.data(), flags, values, options.help,
+                    [&options](std::string_view arg) { options.positional.push_back(arg); });
+    if (problem.empty() && options.separator_text) {
+        problem = batch::SeparatorProblem(*options.separator_text);
+        if (problem.empty()) {
+            options.separator = (*options.separator_text)[0];
+        }
+    }
+    if (options.help) {
+        WriteStdout(command->help());
+        return kExitSuccess;
+    }
+    if (options.version) {
+        WriteStdout(std::string("rectcalc ") + KORVAN_VERSION +
+                    " (extended: " + kExtendedBackendName + ")\n");
+        return kExitSuccess;
+    }
+    if (!problem.empty()) {
         return UsageError(options.mode, problem);
     }
-    options.separator = options.separator.value_or(DefaultSeparator(options));
-    switch (options.mode) {
-        case Mode::kBatch:
-            return RunJsonLines(*options.separator);
-        case Mode::kCompare:
-            return RunCompare(options);
-        case Mode::kSweep:
-            return RunSweep(options);
-        case Mode::kReport:
-            break;
-    }
-    return RunReport(options);
+    return command->run(options);
 }
 
 }  // namespace korvan::rectcalc

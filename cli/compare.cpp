@@ -111,10 +111,10 @@ int RunCompare(const Options& options) {
     }
     for (const batch::ReportOutcome& outcome : outcomes) {
         if (!outcome.figures) {
-            return 1;
+            return kExitFailure;
         }
     }
-    return 0;
+    return kExitSuccess;
 }
 
 }  // namespace korvan::rectcalc

@@ -30,4 +30,20 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out += '"';
 }
 
+std::string CsvColumnName(std::string_view key, std::string_view unit) {
+    std::string name(key);
+    if (unit.empty()) {
+        return name;
+    }
+    name += '_';
+    if (unit == "\xCE\xA9" || unit == "\xE2\x84\xA6") {  // Ω, Ω OHM SIGN
+        name += "ohm";
+    } else if (unit == "\xC2\xB0") {  // °
+        name += "deg";
+    } else {
+        name += unit;
+    }
+    return name;
+}
+
 }  // namespace korvan::rectcalc

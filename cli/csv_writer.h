@@ -15,6 +15,13 @@ namespace korvan::rectcalc {
 
 void AppendCsvField(std::string& out, std::string_view field);
 
+// A column name of a quantity: its key and its unit in ASCII, a ratio's key
+// alone. Ω (U+03A9) and the OHM SIGN Ω (U+2126) are "ohm", ° is "deg":
+//   ("load_voltage_average", "V") -> "load_voltage_average_V"
+//   ("res", "Ω") -> "res_ohm"   ("diode_conduction_angle", "°") -> "diode_conduction_angle_deg"
+//   ("efficiency", "") -> "efficiency"
+std::string CsvColumnName(std::string_view key, std::string_view unit);
+
 // One record, built field by field at the end of a string:
 //   CsvRecord(out).Field("kind").Fields(columns).End();
 class CsvRecord {

@@ -2,10 +2,8 @@
 // by the design library. The figures for people, as JSON, as JSON Lines, a
 // waveform file, or a range of one input as CSV.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +16,9 @@
 #include "csv_writer.h"
 #include "design.h"
 #include "design_json.h"
-#include "names.h"
 #include "numeric_text.h"
-#include "option_scan.h"
+#include "range_syntax.h"
+#include "table_writer.h"
 #include "value_text.h"
 
 namespace korvan::rectcalc {
@@ -28,7 +26,7 @@ namespace {
 
 using design::Field;
 
-constexpr std::string_view kDesignHelp =
+constexpr std::string_view kDesignUsage =
     "usage: rectcalc design KIND (--volt V | --line-volt V | --target-voltage V)\n"
     "                       [--freq F] [--drop V] [--diode-resistance R]\n"
     "                       [--winding-resistance R] (--cap C | --ripple V) --res R\n"
@@ -39,11 +37,13 @@ constexpr std::string_view kDesignHelp =
     "Works out the periodic steady state of a rectifier with a smoothing capacitor\n"
     "across its load resistor: sinusoidal sources with a resistance in each\n"
     "winding, diodes with a forward drop and a slope resistance, solved exactly\n"
-    "(not the report's fixed table). Prints the figures, one a line, with SI\n"
-    "prefixes: load voltage (average, maximum, minimum), ripple (peak to peak, RMS,\n"
-    "factor), load current and power, diode current (average, RMS, peak),\n"
-    "conduction angle and peak reverse voltage, winding current (RMS, peak),\n"
-    "transformer rating, source power, power factor and efficiency.\n"
+    "(not the report's fixed table). Prints the figures, one a line, to four\n"
+    "significant digits with SI prefixes (the ratios and the angle without one:\n"
+    "0.04834, 36.91°, 6.132e-6): load voltage (average, maximum, minimum),\n"
+    "ripple (peak to peak, RMS, factor), load current and power, diode current\n"
+    "(average, RMS, peak), conduction angle and peak reverse voltage, winding\n"
+    "current (RMS, peak), transformer rating, source power, power factor and\n"
+    "efficiency.\n"
     "\n"
     "KIND is one of: half-wave, full-wave, bridge, three-phase-half-wave,\n"
     "three-phase-bridge.\n"
@@ -90,6 +90,7 @@ constexpr std::string_view kDesignHelp =
     "                           figures are printed with; in --jsonl, texts may use it\n"
     "                           only when it is given\n"
     "  -h, --help               show this text\n"
+    "  --version                show the version\n"
     "\n"
     "Ranges: any one input may be a range FROM:TO:N (N points evenly spaced) or\n"
     "FROM:TO:N:log (evenly spaced in the logarithm; FROM, TO > 0), N from 1 to\n"
@@ -100,70 +101,43 @@ constexpr std::string_view kDesignHelp =
     "load_voltage_average_V, ..., diode_conduction_angle_deg, ..., efficiency) and\n"
     "an 'error' column, which holds the problem of a failing point; the range goes\n"
     "on after it. Numbers are written as the shortest text that reads back to the\n"
-    "same double.\n"
+    "same double (0.1, 0.0000022, 2.2e-7, 1e+21), in CSV and JSON alike.\n"
     "\n"
-    "Exit status: 0 success; 1 when a point of a range failed, or the waveform file\n"
-    "could not be written; 2 wrong usage, a value out of its range, or a design\n"
-    "that cannot be met (such as diodes that never conduct).\n";
+    "The options may stand before or after the word design, as in\n"
+    "'rectcalc --json design bridge --volt 12 --cap 1m --res 47'.\n";
 
-constexpr std::string_view kTryHelp = "Try 'rectcalc design --help' for more information.\n";
-
-int DesignUsageError(std::string_view problem) {
-    std::string text = "rectcalc: ";
-    text += problem;
-    text += '\n';
-    text += kTryHelp;
-    WriteStderr(text);
-    return 2;
+// A design range: the shared syntax, its ends read as values of the field.
+// Returns the problem, or an empty text.
+std::string ReadDesignRange(std::string_view text, Field field, char extra, DoubleRange& range) {
+    const RangeEndReader read_end = [&](RangeEnd end, std::string_view end_text) {
+        RangeEndReading reading;
+        try {
+            const double value = design::ParseValue(end_text, field, extra);
+            (end == RangeEnd::kFrom ? range.from : range.to) = value;
+            reading.above_zero = value > 0;
+        } catch (const design::DesignError& error) {
+            // The option is named before the range already.
+            reading.problem = error.Detail();
+        }
+        return reading;
+    };
+    RangeParts parts;
+    std::string problem;
+    if (ReadRange(text, read_end, parts, problem)) {
+        range.count = parts.count;
+        range.logarithmic = parts.logarithmic;
+    }
+    return problem;
 }
 
 // ---- The command line ---------------------------------------------------
 
-struct DesignOptions {
-    bool help = false;
-    bool json = false;
-    bool jsonl = false;
-    std::optional<std::string_view> separator;
-    std::optional<std::string_view> waveform;
-    std::optional<std::string_view> points;
-    std::array<std::optional<std::string_view>, design::kFieldCount> values;
-    std::vector<std::string_view> positional;  // without the word "design"
-};
-
-bool IsSeparatorOption(std::string_view arg) {
-    return arg == "--decimal-separator" || arg.starts_with("--decimal-separator=");
-}
-
-// Returns an empty text when the arguments are read, the problem otherwise.
-std::string ParseDesignArguments(int argc, const char* const* argv, DesignOptions& options) {
-    const FlagOption flags[] = {{"--json", &options.json}, {"--jsonl", &options.jsonl}};
-    std::vector<ValueOption> values = {{"--decimal-separator", &options.separator},
-                                       {"--waveform", &options.waveform},
-                                       {"--points", &options.points}};
-    std::array<std::string, design::kFieldCount> names;  // the views below point into these
-    for (std::size_t f = 0; f < design::kFieldCount; ++f) {
-        names[f] = batch::DesignInputName(static_cast<Field>(f), batch::DesignNaming::kCommandLine);
-        values.push_back({names[f], &options.values[f]});
-    }
-    bool design_seen = false;
-    return ScanOptions(argc, argv, flags, values, options.help, [&](std::string_view arg) {
-        if (!design_seen && arg == "design") {
-            design_seen = true;
-        } else {
-            options.positional.push_back(arg);
-        }
-    });
-}
-
 // The separator for people (the option's, or the locale's) and the one that
 // texts may use beside '.' ('\0' for none). A letter or ':' would make value
 // texts ambiguous (prefixes, units, IEC letters, ranges).
-std::string SettleSeparators(const DesignOptions& options, char& people, char& extra) {
+std::string SettleSeparators(const Options& options, char& people, char& extra) {
     if (options.separator) {
-        if (std::string problem = batch::SeparatorProblem(*options.separator); !problem.empty()) {
-            return problem;
-        }
-        const char c = (*options.separator)[0];
+        const char c = *options.separator;
         if (std::isalpha(static_cast<unsigned char>(c)) || c == ':') {
             return std::string("the decimal separator cannot be '") + c +
                    "' in design values: letters are prefixes and units there, and ':' "
@@ -180,156 +154,13 @@ std::string SettleSeparators(const DesignOptions& options, char& people, char& e
     return "";
 }
 
-// ---- Ranges -------------------------------------------------------------
-
-struct ValueRange {
-    double from = 0;
-    double to = 0;
-    std::uint32_t count = 0;
-    bool logarithmic = false;
-};
-
-constexpr std::uint32_t kMaxRangePoints = 1000000000;
-
-bool IsRange(std::string_view text) {
-    return text.find(':') != std::string_view::npos;
-}
-
-// A whole number from low to high, digits only.
-bool ParseCount(std::string_view text, std::uint64_t low, std::uint64_t high,
-                std::uint64_t& count) {
-    if (text.empty() || text.size() > 12) {
-        return false;
-    }
-    count = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        count = count * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return count >= low && count <= high;
-}
-
-// FROM:TO:N[:log]; returns the problem, or an empty text.
-std::string ParseRange(std::string_view text, Field field, char extra, ValueRange& range) {
-    std::array<std::string_view, 5> parts;
-    std::size_t count = 0;
-    for (std::string_view rest = text;; ++count) {
-        const std::size_t colon = rest.find(':');
-        if (count == parts.size()) {
-            return "a range is FROM:TO:N or FROM:TO:N:log";
-        }
-        parts[count] = rest.substr(0, colon);
-        if (colon == std::string_view::npos) {
-            ++count;
-            break;
-        }
-        rest.remove_prefix(colon + 1);
-    }
-    if (count < 3 || count > 4) {
-        return "a range is FROM:TO:N or FROM:TO:N:log";
-    }
-    if (count == 4 && parts[3] != "log") {
-        return "a range's fourth part can only be 'log'";
-    }
-    range.logarithmic = count == 4;
-    try {
-        range.from = design::ParseValue(parts[0], field, extra);
-        range.to = design::ParseValue(parts[1], field, extra);
-    } catch (const design::DesignError& error) {
-        // The option is named before the range already.
-        return error.Detail();
-    }
-    std::uint64_t points;
-    if (!ParseCount(parts[2], 1, kMaxRangePoints, points)) {
-        return "the number of points must be a whole number from 1 to " +
-               std::to_string(kMaxRangePoints) + ", not '" + std::string(parts[2]) + "'";
-    }
-    range.count = static_cast<std::uint32_t>(points);
-    if (range.logarithmic && !(range.from > 0 && range.to > 0)) {
-        return "the ends of a logarithmic range must be above zero";
-    }
-    return "";
-}
-
-// Point i of the range: the ends exactly, linear points from + (to - from) i /
-// (N - 1), logarithmic ones evenly spaced in log10.
-double RangePoint(const ValueRange& range, std::uint32_t i) {
-    if (i == 0) {
-        return range.from;
-    }
-    if (i + 1 == range.count) {
-        return range.to;
-    }
-    const double steps = static_cast<double>(range.count - 1);
-    const double index = static_cast<double>(i);
-    if (range.logarithmic) {
-        const double low = std::log10(range.from);
-        const double high = std::log10(range.to);
-        return std::pow(10.0, low + (high - low) * index / steps);
-    }
-    const double span = range.to - range.from;
-    if (!std::isfinite(span)) {
-        return range.from * (1 - index / steps) + range.to * (index / steps);
-    }
-    return range.from + span * index / steps;
+// A design error, by its kind: a rejected input text or value exits 2, a
+// design that cannot be done 1; one line either way.
+int DesignFailure(const batch::DesignProblem& problem) {
+    return Failure(problem.message, problem.error == "design" ? kExitFailure : kExitUsage);
 }
 
 // ---- Output -------------------------------------------------------------
-
-// A CSV column name: the key and the unit in ASCII ("load_voltage_average_V",
-// "res_ohm", "diode_conduction_angle_deg"); a ratio's key alone.
-std::string ColumnName(std::string_view key, std::string_view unit) {
-    std::string name(key);
-    if (unit.empty()) {
-        return name;
-    }
-    name += '_';
-    if (unit == "Ω" || unit == "Ω") {
-        name += "ohm";
-    } else if (unit == "°") {
-        name += "deg";
-    } else {
-        name += unit;
-    }
-    return name;
-}
-
-// A figure for people: SI prefixes for the units that take them, the ratios
-// and the angle as plain numbers; '.' replaced by the people's separator.
-std::string PeopleValue(double value, std::string_view unit, char separator) {
-    std::string text;
-    if (unit.empty() || unit == "°") {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.4g", value);
-        text = buffer;
-        text += unit;
-    } else {
-        text = design::FormatValue(value, unit);
-    }
-    if (separator != '.') {
-        for (char& c : text) {
-            c = c == '.' ? separator : c;
-        }
-    }
-    return text;
-}
-
-// Terminal columns of a UTF-8 text whose characters are all one column wide.
-std::size_t DisplayWidth(std::string_view text) {
-    std::size_t width = 0;
-    for (const char c : text) {
-        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return width;
-}
-
-void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
-    out += text;
-    const std::size_t used = DisplayWidth(text);
-    out.append(width > used ? width - used : 0, ' ');
-}
 
 // The figures as label and value lines; with a sized capacitor a second
 // column holds the design with the E12 capacitor.
@@ -339,21 +170,22 @@ std::string PeopleText(const design::Answer& answer, char separator) {
         std::string value;
         std::string e12;
     };
+    const auto people = [separator](double value, std::string_view unit) {
+        return design::FormatValue(value, unit, 4, separator);
+    };
     std::vector<Row> rows;
     if (answer.volt_sized) {
-        rows.push_back(
-            {"Secondary voltage (sized)", PeopleValue(answer.inputs.volt, "V", separator), ""});
+        rows.push_back({"Secondary voltage (sized)", people(answer.inputs.volt, "V"), ""});
     }
     if (answer.cap_sized) {
         rows.push_back({"", "sized", "E12"});
-        rows.push_back({"Capacitor", PeopleValue(answer.inputs.cap, "F", separator),
-                        PeopleValue(answer.e12_cap, "F", separator)});
+        rows.push_back({"Capacitor", people(answer.inputs.cap, "F"), people(answer.e12_cap, "F")});
     }
     for (const design::FigureInfo& info : design::kFigureTable) {
-        Row row{std::string(info.label),
-                PeopleValue(answer.solution.figures.*info.member, info.unit, separator), ""};
+        Row row{std::string(info.label), people(answer.solution.figures.*info.member, info.unit),
+                ""};
         if (answer.cap_sized) {
-            row.e12 = PeopleValue(answer.e12_solution.figures.*info.member, info.unit, separator);
+            row.e12 = people(answer.e12_solution.figures.*info.member, info.unit);
         }
         rows.push_back(std::move(row));
     }
@@ -363,14 +195,18 @@ std::string PeopleText(const design::Answer& answer, char separator) {
         label_width = std::max(label_width, DisplayWidth(row.label));
         value_width = std::max(value_width, DisplayWidth(row.value));
     }
+    const auto append_padded = [](std::string& out, std::string_view text, std::size_t width) {
+        out += text;
+        const std::size_t used = DisplayWidth(text);
+        out.append(width > used ? width - used : 0, ' ');
+    };
     std::string text;
     for (const Row& row : rows) {
+        append_padded(text, row.label, label_width + 2);
         if (row.e12.empty()) {
-            AppendPadded(text, row.label, label_width + 2);
             text += row.value;
         } else {
-            AppendPadded(text, row.label, label_width + 2);
-            AppendPadded(text, row.value, value_width + 3);
+            append_padded(text, row.value, value_width + 3);
             text += row.e12;
         }
         while (!text.empty() && text.back() == ' ') {
@@ -410,28 +246,23 @@ std::string WriteWaveform(const design::Inputs& inputs, std::size_t count, std::
     return "";
 }
 
-int RunOne(const design::Request& request, const DesignOptions& options, char people) {
+int RunOne(const design::Request& request, const Options& options, std::size_t points,
+           char people) {
     design::Answer answer;
     batch::DesignProblem problem;
     if (!batch::RunDesign(request, batch::DesignNaming::kCommandLine, answer, problem)) {
-        return DesignUsageError(problem.message);
+        return DesignFailure(problem);
     }
     if (options.waveform) {
-        std::uint64_t count = 1000;
-        if (options.points && !ParseCount(*options.points, 2, 1000000, count)) {
-            return DesignUsageError("--points must be a whole number from 2 to 1000000, not '" +
-                                    std::string(*options.points) + "'");
-        }
         std::string failure;
         try {
-            failure = WriteWaveform(answer.inputs, count, *options.waveform);
+            failure = WriteWaveform(answer.inputs, points, *options.waveform);
         } catch (const design::DesignError& error) {
-            return DesignUsageError(
-                batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine).message);
+            return DesignFailure(
+                batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine));
         }
         if (!failure.empty()) {
-            WriteStderr("rectcalc: " + failure + "\n");
-            return 1;
+            return Failure(failure, kExitFailure);
         }
     }
     if (options.json) {
@@ -442,10 +273,10 @@ int RunOne(const design::Request& request, const DesignOptions& options, char pe
     } else {
         WriteStdout(PeopleText(answer, people));
     }
-    return 0;
+    return kExitSuccess;
 }
 
-int RunRange(design::Request request, Field varied, const ValueRange& range) {
+int RunRange(design::Request request, Field varied, const DoubleRange& range) {
     OutputBuffer out;
     std::string& text = out.Text();
     const bool volt_sized = request.target_voltage.has_value();
@@ -453,7 +284,7 @@ int RunRange(design::Request request, Field varied, const ValueRange& range) {
     std::size_t columns = design::kFigureCount;  // the columns between the input and the error
     {
         CsvRecord header(text);
-        header.Field(ColumnName(design::FieldKey(varied), design::FieldUnit(varied)));
+        header.Field(CsvColumnName(design::FieldKey(varied), design::FieldUnit(varied)));
         if (volt_sized) {
             header.Field("volt_V");
             ++columns;
@@ -463,12 +294,12 @@ int RunRange(design::Request request, Field varied, const ValueRange& range) {
             columns += 2;
         }
         for (const design::FigureInfo& info : design::kFigureTable) {
-            header.Field(ColumnName(info.key, info.unit));
+            header.Field(CsvColumnName(info.key, info.unit));
         }
         header.Field("error").End();
     }
 
-    int code = 0;
+    int code = kExitSuccess;
     design::Answer answer;
     batch::DesignProblem problem;
     for (std::uint32_t i = 0; i < range.count; ++i) {
@@ -490,7 +321,7 @@ int RunRange(design::Request request, Field varied, const ValueRange& range) {
             row.EmptyFields(1);
         } else {
             row.EmptyFields(columns).Field(std::string(problem.error) + ": " + problem.message);
-            code = 1;
+            code = kExitFailure;
         }
         row.End();
         out.MaybeFlush();
@@ -501,42 +332,31 @@ int RunRange(design::Request request, Field varied, const ValueRange& range) {
 
 }  // namespace
 
-bool IsDesignCommand(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--decimal-separator") {
-            ++i;  // its value
-        } else if (!IsSeparatorOption(arg)) {
-            return arg == "design";
-        }
-    }
-    return false;
+std::string DesignHelp() {
+    std::string text(kDesignUsage);
+    text += '\n';
+    text += kExitStatusHelp;
+    return text;
 }
 
-int RunDesign(int argc, const char* const* argv) {
-    DesignOptions options;
-    const std::string parse_problem = ParseDesignArguments(argc, argv, options);
-    if (options.help) {
-        WriteStdout(kDesignHelp);
-        return 0;
-    }
-    if (!parse_problem.empty()) {
-        return DesignUsageError(parse_problem);
-    }
+int RunDesign(const Options& options) {
+    const auto usage = [](std::string_view problem) { return UsageError(Mode::kDesign, problem); };
     char people = '.';
     char extra = '\0';
     if (std::string problem = SettleSeparators(options, people, extra); !problem.empty()) {
-        return DesignUsageError(problem);
+        return usage(problem);
     }
-
+    if (options.csv) {
+        return usage("design takes no --csv: a range is written as CSV by itself");
+    }
     bool any_value = false;
-    for (const auto& value : options.values) {
+    for (const auto& value : options.design_values) {
         any_value = any_value || value.has_value();
     }
     if (options.jsonl) {
         if (any_value || options.json || options.waveform || options.points ||
             !options.positional.empty()) {
-            return DesignUsageError("--jsonl takes no other arguments than --decimal-separator");
+            return usage("--jsonl takes no other arguments than --decimal-separator");
         }
         // JSON texts use '.' unless a separator is given, as rectcalc --jsonl.
         const char json_extra = options.separator ? extra : '\0';
@@ -545,47 +365,54 @@ int RunDesign(int argc, const char* const* argv) {
         });
     }
 
-    if (options.positional.size() != 1) {
-        return DesignUsageError(options.positional.empty()
-                                    ? "expected KIND"
-                                    : "expected one KIND, not " +
-                                          std::to_string(options.positional.size()) + " words");
+    const std::vector<std::string_view>& words = options.positional;
+    if (words.empty()) {
+        return usage("missing KIND" + KindList());
+    }
+    if (words.size() > 1) {
+        return usage("design takes one KIND and the inputs as options, got " +
+                     ArgumentCount(words.size()));
+    }
+    const std::optional<design::Circuit> circuit = design::CircuitFromName(words[0]);
+    if (!circuit) {
+        return usage(UnknownKindProblem(words[0]));
     }
     design::Request request;
-    batch::DesignProblem problem;
-    const std::optional<design::Circuit> circuit =
-        batch::DesignCircuit(options.positional[0], problem);
-    if (!circuit) {
-        return DesignUsageError("unknown kind '" + std::string(options.positional[0]) +
-                                "'; the kinds are " + batch::DesignKindList());
-    }
     request.circuit = *circuit;
     if (options.points && !options.waveform) {
-        return DesignUsageError("--points goes with --waveform");
+        return usage("--points goes with --waveform");
     }
-    if (!options.values[static_cast<std::size_t>(Field::res)]) {
-        return DesignUsageError("--res is needed");
+    std::size_t points = 1000;
+    if (options.points) {
+        const std::optional<std::uint64_t> count = ReadWholeNumber(*options.points, 2, 1000000);
+        if (!count) {
+            return usage("--points must be a whole number from 2 to 1000000, not '" +
+                         std::string(*options.points) + "'");
+        }
+        points = static_cast<std::size_t>(*count);
+    }
+    if (!options.design_values[static_cast<std::size_t>(Field::res)]) {
+        return usage("missing --res");
     }
 
     std::optional<Field> varied;
-    ValueRange range;
+    DoubleRange range;
     for (std::size_t f = 0; f < design::kFieldCount; ++f) {
-        if (!options.values[f]) {
+        if (!options.design_values[f]) {
             continue;
         }
         const auto field = static_cast<Field>(f);
-        const std::string_view text = *options.values[f];
+        const std::string_view text = *options.design_values[f];
         const std::string option = batch::DesignInputName(field, batch::DesignNaming::kCommandLine);
         double value;
-        if (IsRange(text)) {
+        if (IsRangeText(text)) {
             if (varied) {
-                return DesignUsageError(
-                    "only one input may be a range, not both " +
-                    batch::DesignInputName(*varied, batch::DesignNaming::kCommandLine) + " and " +
-                    option);
+                return usage("only one input may be a range, not both " +
+                             batch::DesignInputName(*varied, batch::DesignNaming::kCommandLine) +
+                             " and " + option);
             }
-            if (std::string why = ParseRange(text, field, extra, range); !why.empty()) {
-                return DesignUsageError(option + " " + std::string(text) + ": " + why);
+            if (std::string why = ReadDesignRange(text, field, extra, range); !why.empty()) {
+                return usage(option + " " + std::string(text) + ": " + why);
             }
             varied = field;
             value = range.from;
@@ -593,25 +420,23 @@ int RunDesign(int argc, const char* const* argv) {
             try {
                 value = design::ParseValue(text, field, extra);
             } catch (const design::DesignError& error) {
-                return DesignUsageError(
-                    batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine).message);
+                return DesignFailure(
+                    batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine));
             }
         }
         batch::SetDesignField(request, field, value);
     }
     if (std::optional<batch::DesignProblem> choice =
             batch::CheckDesignChoices(request, batch::DesignNaming::kCommandLine)) {
-        return DesignUsageError(choice->message);
+        return usage(choice->message);
     }
     if (varied) {
         if (options.json || options.waveform) {
-            return DesignUsageError(
-                "a range is written as CSV; --json and --waveform take "
-                "single values");
+            return usage("a range is written as CSV; --json and --waveform take single values");
         }
         return RunRange(request, *varied, range);
     }
-    return RunOne(request, options, people);
+    return RunOne(request, options, points, people);
 }
 
 }  // namespace korvan::rectcalc

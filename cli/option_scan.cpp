@@ -2,18 +2,22 @@
 
 namespace korvan::rectcalc {
 
+bool IsOptionWord(std::string_view word) {
+    return word == "-h" || (word.size() > 2 && word.starts_with("--"));
+}
+
 std::string ScanOptions(int argc, const char* const* argv, std::span<const FlagOption> flags,
                         std::span<const ValueOption> values, bool& help,
                         const std::function<void(std::string_view)>& positional) {
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (options_ended || (arg != "-h" && (arg.size() < 2 || !arg.starts_with("--")))) {
-            positional(arg);
+        if (!options_ended && arg == "--") {
+            options_ended = true;
             continue;
         }
-        if (arg == "--") {
-            options_ended = true;
+        if (options_ended || !IsOptionWord(arg)) {
+            positional(arg);
             continue;
         }
         if (arg == "-h" || arg == "--help") {

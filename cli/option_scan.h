@@ -22,6 +22,9 @@ struct ValueOption {
     std::optional<std::string_view>* target;  // the last one given counts
 };
 
+// Is the word an option: "-h", or "--" and more?
+bool IsOptionWord(std::string_view word);
+
 // Reads argv[1..argc): -h and --help set *help, a listed flag its target, a
 // listed value option its target; every other word is handed to positional
 // in order. Returns "" when every word was read, else the problem with the

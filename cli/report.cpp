@@ -34,11 +34,10 @@ int RunReport(const Options& options) {
             out += '\n';
         }
     } else {
-        WriteStderr("rectcalc: " + ErrorText(outcome, kArgumentNames) + "\n");
-        return 1;
+        return Failure(ErrorText(outcome, kArgumentNames), kExitFailure);
     }
     WriteStdout(out);
-    return outcome.figures ? 0 : 1;
+    return outcome.figures ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace korvan::rectcalc

@@ -45,7 +45,7 @@ int RunSweep(const Options& options) {
         AppendCsvFigureHeader(header);
         header.End();
     }
-    int code = 0;
+    int code = kExitSuccess;
     std::array<batch::InputText, batch::kInputCount> inputs;
     for (std::size_t i = 0; i < batch::kInputCount; ++i) {
         inputs[i] = {texts[i], separator};
@@ -73,7 +73,7 @@ int RunSweep(const Options& options) {
             record.End();
         }
         if (!outcome.figures) {
-            code = 1;
+            code = kExitFailure;
         }
         out.MaybeFlush();
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 #include "big_number.h"
 #include "errors.h"
@@ -15,10 +14,6 @@ namespace {
 // Exact linear points keep their bounds as whole numbers over a common
 // exponent; this caps how far apart, in digits, the two bounds may lie.
 constexpr long long kMaxAlignedDigits = 12000;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // ---- Linear points -------------------------------------------------------
 
@@ -114,53 +109,32 @@ std::string LogarithmicPoint(const SweepRange& range, std::uint32_t index, char 
 
 }  // namespace
 
-bool IsRangeText(std::string_view text) {
-    return text.find(':') != std::string_view::npos;
-}
-
 bool ParseSweepRange(std::string_view text, char separator, SweepRange& range,
                      std::string& problem) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon - start));
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        start = colon + 1;
-    }
-    if (parts.size() != 3 && !(parts.size() == 4 && parts[3] == "log")) {
-        problem = "a range is FROM:TO:N or FROM:TO:N:log";
-        return false;
-    }
-    for (int i = 0; i < 2; ++i) {
+    // The parser checks each end; its exact decimal value is read after it.
+    DecimalValue ends[2];
+    const RangeEndReader read_end = [&](RangeEnd end, std::string_view end_text) {
+        RangeEndReading reading;
         try {
-            ParseInputValue(parts[i], separator);
+            ParseInputValue(end_text, separator);
         } catch (const EConvertError& error) {
-            problem = (i == 0 ? "FROM: " : "TO: ") + error.Message();
-            return false;
+            reading.problem = error.Message();
+            return reading;
         }
-    }
-    // The parser accepted both, so both are in the grammar.
-    range.from = *ReadDecimal(parts[0], separator);
-    range.to = *ReadDecimal(parts[1], separator);
-    const std::string_view count = parts[2];
-    if (count.empty() || count.size() > 10 || !std::all_of(count.begin(), count.end(), IsDigit)) {
-        problem = "N must be a whole number of points from 1 to " + std::to_string(kMaxSweepPoints);
+        // The parser accepted it, so it is in the grammar.
+        DecimalValue& value = ends[end == RangeEnd::kFrom ? 0 : 1];
+        value = *ReadDecimal(end_text, separator);
+        reading.above_zero = !value.IsZero() && !value.negative;
+        return reading;
+    };
+    RangeParts parts;
+    if (!ReadRange(text, read_end, parts, problem)) {
         return false;
     }
-    const unsigned long long points = std::stoull(std::string(count));
-    if (points < 1 || points > kMaxSweepPoints) {
-        problem = "N must be a whole number of points from 1 to " + std::to_string(kMaxSweepPoints);
-        return false;
-    }
-    range.count = static_cast<std::uint32_t>(points);
-    range.logarithmic = parts.size() == 4;
-    if (range.logarithmic &&
-        (range.from.IsZero() || range.to.IsZero() || range.from.negative || range.to.negative)) {
-        problem = "a logarithmic range needs FROM and TO above zero";
-        return false;
-    }
+    range.from = std::move(ends[0]);
+    range.to = std::move(ends[1]);
+    range.count = parts.count;
+    range.logarithmic = parts.logarithmic;
     if (range.logarithmic) {
         range.from_log = LogOf(range.from);
         range.to_log = LogOf(range.to);

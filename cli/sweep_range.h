@@ -1,14 +1,14 @@
-// The points of a sweep range, as decimal texts.
+// The points of a sweep range, as decimal texts. The range is written in the
+// syntax of range_syntax.h:
 //
 //   FROM:TO:N       N points from FROM to TO, evenly spaced
 //   FROM:TO:N:log   N points from FROM to TO, evenly spaced in the logarithm
 //
 // FROM and TO are number texts as a user types them (read with the given
-// decimal separator); N is a whole number from 1 to 1000000000, and N = 1
-// gives FROM alone. Every point is computed from the exact decimal values of
-// FROM and TO, not from binary doubles, and written with at most 15
-// significant digits (rounded half away from zero) in the notation of the
-// report's numbers:
+// decimal separator, by the report's parser). Every point is computed from
+// the exact decimal values of FROM and TO, not from binary doubles, and
+// written with at most 15 significant digits (rounded half away from zero)
+// in the notation of the report's numbers:
 //   1:2:5         -> 1, 1.25, 1.5, 1.75, 2
 //   0.1:0.3:3     -> 0.1, 0.2, 0.3
 //   1:1000:4:log  -> 1, 10, 100, 1000
@@ -21,11 +21,10 @@
 // The texts are written by WriteDecimal (decimal_text.h), which gives "0" for
 // a point that rounds below 1E-4999 in magnitude, as the parser reads it.
 // Points 0 and N - 1 are FROM and TO themselves, rounded once.
-// Rejected, with the reason as the problem:
-//   "1:2"          -> "a range is FROM:TO:N or FROM:TO:N:log"
+// Rejected, with the reason as the problem: the problems of ReadRange
+// (range_syntax.h), FROM's and TO's being the parser's message
 //   "a:2:3"        -> "FROM: 'a' is not a valid floating point value"
-//   "1:2:0"        -> "N must be a whole number of points from 1 to 1000000000"
-//   "0:10:3:log"   -> "a logarithmic range needs FROM and TO above zero"
+// and one of the exact linear points:
 //   "0.<20000 zeros>1:1:3" -> "FROM and TO lie too far apart in magnitude for
 //                     a linear range" (its bounds, written as whole numbers over
 //                     one exponent, would need more than 12000 digits)
@@ -37,6 +36,7 @@
 
 #include "decimal_text.h"
 #include "double_double.h"
+#include "range_syntax.h"
 
 namespace korvan::rectcalc {
 
@@ -55,10 +55,7 @@ struct SweepRange {
     Logarithm to_log;
 };
 
-inline constexpr std::uint32_t kMaxSweepPoints = 1000000000;
-
-// Does the text have the shape of a range (it holds a ":")?
-bool IsRangeText(std::string_view text);
+inline constexpr std::uint32_t kMaxSweepPoints = kMaxRangePoints;
 
 // Reads a range; on failure returns false with the reason in problem.
 bool ParseSweepRange(std::string_view text, char separator, SweepRange& range,

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -138,7 +137,8 @@ namespace detail {
 
 double DecimalToDouble(bool negative, std::string_view digits, long long exponent) {
     // "<digits>e<exponent>", read by the C++ library's correctly rounded
-    // conversion, in the classic locale where from_chars is missing.
+    // conversion: from_chars, or where the library lacks it for doubles (the
+    // WebAssembly build's) a stream in the classic locale.
     std::string text;
     text.reserve(digits.size() + 24);
     if (negative) {
@@ -148,8 +148,7 @@ double DecimalToDouble(bool negative, std::string_view digits, long long exponen
     text += 'e';
     text += std::to_string(exponent);
     double value = 0;
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && \
-    !defined(KORVAN_DESIGN_PRINTF_DIGITS)
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
         return std::numeric_limits<double>::quiet_NaN();
@@ -289,8 +288,7 @@ struct Decimal {
     int exponent = 0;
 };
 
-// Reads "d.ddde+xx" (any one character as the point, as the C library may
-// print the locale's) into a Decimal.
+// Reads "d.ddde+xx" into a Decimal.
 Decimal FromScientific(std::string_view text) {
     Decimal d;
     const std::size_t e_at = text.find_first_of("eE");
@@ -312,42 +310,71 @@ Decimal FromScientific(std::string_view text) {
     return d;
 }
 
-// KORVAN_DESIGN_PRINTF_DIGITS forces the printf path (to test it natively).
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && \
-    !defined(KORVAN_DESIGN_PRINTF_DIGITS)
-#define KORVAN_DESIGN_CHARCONV_DIGITS 1
-#endif
-
 // |value| rounded to `digits` significant digits (digits = 0: the fewest that
-// read back to the same double), correctly rounded in both ways: by the C++
-// library's conversions, or where they are missing (the WebAssembly build's
-// library) by the C library's exact printf.
+// read back to the same double), correctly rounded, by std::to_chars: the C++
+// library's, or in the WebAssembly build, whose library lacks it for
+// doubles, the one web/std_to_chars.h supplies.
 Decimal Digits(double magnitude, int digits) {
     char buffer[64];
-#ifdef KORVAN_DESIGN_CHARCONV_DIGITS
     const auto result = digits == 0 ? std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                                     std::chars_format::scientific)
                                     : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                                     std::chars_format::scientific, digits - 1);
     return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
-#else
-    if (digits > 0) {
-        const int n = std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, magnitude);
-        return FromScientific(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+// digits (d1 d2 ... dk) with the point after the first point_after of them,
+// padded with zeros either way; no trailing zeros after the point, and no
+// point without digits after it.
+std::string PlaceThePoint(std::string digits, int point_after) {
+    std::string number;
+    if (point_after <= 0) {
+        number.assign("0.");
+        number.append(static_cast<std::size_t>(-point_after), '0');
+        number.append(digits);
+    } else {
+        if (static_cast<int>(digits.size()) < point_after) {
+            digits.append(static_cast<std::size_t>(point_after) - digits.size(), '0');
+        }
+        number = digits.substr(0, static_cast<std::size_t>(point_after));
+        number += '.';
+        number += digits.substr(static_cast<std::size_t>(point_after));
     }
-    Decimal d;
-    for (int p = 1; p <= 17; ++p) {
-        d = Digits(magnitude, p);
-        const long long scale = d.exponent - static_cast<long long>(d.digits.size()) + 1;
-        if (detail::DecimalToDouble(false, d.digits, scale) == magnitude) {
-            break;
+    while (number.back() == '0' && number.find('.') != std::string::npos) {
+        number.pop_back();
+    }
+    if (number.back() == '.') {
+        number.pop_back();
+    }
+    return number;
+}
+
+// d[.ddd]e+x or d[.ddd]e-x, the exponent form of both formatters.
+std::string ExponentForm(std::string_view digits, int exponent) {
+    std::string number(1, digits[0]);
+    std::string_view rest = digits.substr(1);
+    while (!rest.empty() && rest.back() == '0') {
+        rest.remove_suffix(1);
+    }
+    if (!rest.empty()) {
+        number += '.';
+        number += rest;
+    }
+    number += exponent < 0 ? "e-" : "e+";
+    number += std::to_string(exponent < 0 ? -exponent : exponent);
+    return number;
+}
+
+// The units that take an SI prefix for people.
+bool TakesPrefix(std::string_view unit) {
+    static constexpr std::string_view kUnits[] = {
+        "V", "A", "W", "VA", "F", "\xCE\xA9" /* Ω */, "\xE2\x84\xA6" /* Ω OHM SIGN */, "Hz", "s"};
+    for (const std::string_view prefixed : kUnits) {
+        if (unit == prefixed) {
+            return true;
         }
     }
-    while (d.digits.size() > 1 && d.digits.back() == '0') {
-        d.digits.pop_back();
-    }
-    return d;
-#endif
+    return false;
 }
 
 }  // namespace
@@ -362,93 +389,51 @@ std::string FormatPlain(double value) {
         return out + "0";
     }
     const Decimal d = Digits(std::fabs(value), 0);
-    const int k = static_cast<int>(d.digits.size());
     const int n = d.exponent + 1;  // digits before the point
-    if (n >= k && n <= 21) {
-        out += d.digits;
-        out.append(static_cast<std::size_t>(n - k), '0');
-    } else if (n > 0 && n <= 21) {
-        out += d.digits.substr(0, static_cast<std::size_t>(n));
-        out += '.';
-        out += d.digits.substr(static_cast<std::size_t>(n));
-    } else if (n > -6 && n <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-n), '0');
-        out += d.digits;
+    if (n > -6 && n <= 21) {
+        out += PlaceThePoint(d.digits, n);
     } else {
-        out += d.digits[0];
-        if (k > 1) {
-            out += '.';
-            out += d.digits.substr(1);
-        }
-        out += d.exponent < 0 ? "e-" : "e+";
-        out += std::to_string(d.exponent < 0 ? -d.exponent : d.exponent);
+        out += ExponentForm(d.digits, d.exponent);
     }
     return out;
 }
 
-std::string FormatValue(double value, std::string_view unit, int significant_digits) {
+std::string FormatValue(double value, std::string_view unit, int significant_digits,
+                        char decimal_separator) {
     const int digits =
         significant_digits < 1 ? 1 : (significant_digits > 17 ? 17 : significant_digits);
-    const bool prefixed = !unit.empty() && unit != "°";
-    const std::string_view gap = prefixed ? " " : "";
-    if (!std::isfinite(value) || value == 0) {
-        std::string out = value == 0 ? std::string("0") : FormatPlain(value);
-        out.append(gap);
-        out.append(unit);
-        return out;
-    }
-    // value rounded to `digits` significant digits: d.ddd e E
-    const Decimal rounded = Digits(std::fabs(value), digits);
-    std::string mantissa = rounded.digits;
-    int exponent = rounded.exponent;
-    int shift = exponent;  // decimal exponent of the first digit
-    std::string_view prefix;
-    if (prefixed && exponent >= -12 && exponent < 12) {
-        static constexpr std::array<std::string_view, 8> kNames = {"p", "n", "\xC2\xB5", "m",
-                                                                   "",  "k", "M",        "G"};
-        const int group = (exponent + 12) / 3;  // 0 for pico
-        prefix = kNames[group];
-        shift = exponent - (group * 3 - 12);  // 0, 1 or 2
-    } else if (!prefixed && exponent >= -4 && exponent < 15) {
-        shift = exponent;
-    } else {
-        shift = 0;
-    }
-    // The digits with the point after position shift + 1 (padding with zeros).
     std::string number;
-    const int point = shift + 1;  // digits before the point
-    if (point <= 0) {
-        number.assign("0.");
-        number.append(static_cast<std::size_t>(-point), '0');
-        number.append(mantissa);
+    std::string_view prefix;
+    if (!std::isfinite(value) || value == 0) {
+        number = value == 0 ? std::string("0") : FormatPlain(value);
     } else {
-        while (static_cast<int>(mantissa.size()) < point) {
-            mantissa += '0';
+        // value rounded to `digits` significant digits: d.ddd x 10^exponent
+        const Decimal rounded = Digits(std::fabs(value), digits);
+        const int exponent = rounded.exponent;
+        if (TakesPrefix(unit) && exponent >= -12 && exponent < 12) {
+            static constexpr std::array<std::string_view, 8> kPrefixNames = {
+                "p", "n", "\xC2\xB5", "m", "", "k", "M", "G"};
+            const int group = (exponent + 12) / 3;  // 0 for pico
+            prefix = kPrefixNames[static_cast<std::size_t>(group)];
+            number = PlaceThePoint(rounded.digits, exponent - (group * 3 - 12) + 1);
+        } else if (!TakesPrefix(unit) && exponent >= -4 && exponent < 6) {
+            number = PlaceThePoint(rounded.digits, exponent + 1);
+        } else {
+            number = ExponentForm(rounded.digits, exponent);
         }
-        number = mantissa.substr(0, static_cast<std::size_t>(point));
-        if (static_cast<int>(mantissa.size()) > point) {
-            number += '.';
-            number += mantissa.substr(static_cast<std::size_t>(point));
+        if (value < 0) {
+            number.insert(0, 1, '-');
         }
     }
-    if (number.find('.') != std::string::npos) {
-        while (number.back() == '0') {
-            number.pop_back();
-        }
-        if (number.back() == '.') {
-            number.pop_back();
+    if (decimal_separator != '.') {
+        for (char& c : number) {
+            c = c == '.' ? decimal_separator : c;
         }
     }
-    const bool plain_exponent = (prefixed && (exponent < -12 || exponent >= 12)) ||
-                                (!prefixed && (exponent < -4 || exponent >= 15));
-    if (plain_exponent) {
-        number += 'e';
-        number += std::to_string(exponent);
+    std::string out = std::move(number);
+    if (!unit.empty() && unit != "\xC2\xB0") {  // the degree sign sits against its number
+        out += ' ';
     }
-    std::string out = value < 0 ? "-" : "";
-    out += number;
-    out += gap;
     out += prefix;
     out += unit;
     return out;

@@ -25,17 +25,39 @@
 // The value is the text's exact decimal value, prefix included, rounded once
 // to double: "2.2m" is the double nearest 0.0022.
 //
-// FormatValue(value, unit, digits) prints for people: `digits` significant
-// digits (1 to 17), trailing zeros dropped, the prefix that puts the mantissa
-// in [1, 1000) when the magnitude is between 1e-12 and 1e12 (plain exponent
-// form outside), a space, the prefix and the unit: "2.2 mF", "11.3 V",
-// "4.7 kΩ", "0 V". The prefix of micro is "µ" (U+00B5). Decimal point ".".
+// Two formatters: FormatValue for people, FormatPlain for machines.
 //
-// FormatPlain(value) is the shortest decimal text that reads back to the same
-// double, laid out as JavaScript prints numbers: plain digits from 1e-6 up to
-// below 1e21, else d.ddde+x ("0.1", "0.0000022", "2.2e-7", "1e+21", "-0";
-// non-finite values give "inf", "-inf", "nan"). ParseValue reads it back
-// exactly.
+// FormatValue(value, unit, digits = 4, separator = '.') is every figure a
+// person reads: `digits` significant digits (1 to 17), trailing zeros
+// dropped, then the unit.
+//  - The units that take an SI prefix, V, A, W, VA, F, Ω (U+03A9 or the OHM
+//    SIGN U+2126), Hz and s, get the prefix that puts the number in
+//    [1, 1000) while the rounded magnitude lies from 1e-12 up to below 1e12:
+//    p, n, µ (U+00B5), m, none, k, M, G, with a space before it:
+//      2.2e-3 F -> "2.2 mF"    4700 Ω -> "4.7 kΩ"    11.3 V -> "11.3 V"
+//      999.96 V -> "1 kV"      -0.0123456 A -> "-12.35 mA"    0 V -> "0 V"
+//  - Any other unit, such as a ratio's "" or the angle's "°", takes no
+//    prefix: a plain decimal while the rounded magnitude lies from 1e-4 up to
+//    below 1e6, with a space before the unit except "°":
+//      0.048342584 "" -> "0.04834"    36.912121 ° -> "36.91°"
+//      0.0001 "" -> "0.0001"          123456.7 "" -> "123500"
+//  - Outside those ranges, the number takes FormatPlain's exponent form,
+//    d.ddde+x or d.ddde-x, with the same digits:
+//      6.1317e-6 "" -> "6.132e-6"    1.5e15 W -> "1.5e+15 W"
+//      3.3e-13 F -> "3.3e-13 F"      1e6 "" -> "1e+6"
+// Infinities and NaN are "inf", "-inf" and "nan"; zero is "0", whatever its
+// sign. separator replaces the decimal point '.', for people whose separator
+// is another ("2,2 mF").
+//
+// FormatPlain(value) is the text for machines, in JSON, CSV and waveform
+// files alike: the shortest decimal text that reads back to the same double,
+// laid out as JavaScript prints numbers: plain digits from 1e-6 up to below
+// 1e21, else d.ddde+x or d.ddde-x:
+//   0.1 -> "0.1"   2.2e-6 -> "0.0000022"   2.2e-7 -> "2.2e-7"   4700 -> "4700"
+//   1e21 -> "1e+21"   -0.0 -> "-0"   1.1579010148539527e19 -> "11579010148539527000"
+// Non-finite values give "inf", "-inf", "nan" (JSON writes null for them).
+// ParseValue reads every text of FormatPlain back exactly, and FormatValue's
+// with 17 digits too.
 #pragma once
 
 #include <optional>
@@ -55,7 +77,8 @@ std::string_view FieldUnit(Field field);
 
 double ParseValue(std::string_view text, Field field, char extra_separator = '\0');
 
-std::string FormatValue(double value, std::string_view unit, int significant_digits = 4);
+std::string FormatValue(double value, std::string_view unit, int significant_digits = 4,
+                        char decimal_separator = '.');
 
 std::string FormatPlain(double value);
 

@@ -113,6 +113,8 @@ TEST(AppendJsonDouble, ShortestTextThatReadsBack) {
     for (const double value : values) {
         text.clear();
         AppendJsonDouble(text, value);
+        // The one text for machines, in JSON as in every file.
+        ASSERT_EQ(text, design::FormatPlain(value));
         const double back = std::strtod(text.c_str(), nullptr);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
         ASSERT_TRUE(nlohmann::json::accept(text)) << text;
@@ -140,6 +142,33 @@ TEST(AppendJsonDouble, ShortestTextThatReadsBack) {
         text.clear();
         AppendJsonDouble(text, value);
         EXPECT_EQ(text, "null");
+    }
+}
+
+TEST(AppendJsonDouble, TheLayoutOfJavaScriptNumbers) {
+    const struct {
+        double value;
+        std::string_view text;
+    } cases[] = {
+        {0.1, "0.1"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {4700, "4700"},
+        {2.2e-3, "0.0022"},
+        {2.2e-6, "0.0000022"},
+        {2.2e-7, "2.2e-7"},
+        {1e20, "100000000000000000000"},
+        {1e21, "1e+21"},
+        {1.1579010148539527e19, "11579010148539527000"},
+        {123456789012345680.0, "123456789012345680"},
+        {5e-324, "5e-324"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "x";  // appended to, never replaced
+        AppendJsonDouble(text, c.value);
+        EXPECT_EQ(std::string_view(text).substr(1), c.text) << c.value;
+        EXPECT_EQ(text[0], 'x');
     }
 }
 

@@ -135,27 +135,51 @@ struct Formatted {
     const char* unit;
     int digits;
     const char* text;
+    char separator = '.';
 };
 
 class FormatsForPeople : public ::testing::TestWithParam<Formatted> {};
 
 TEST_P(FormatsForPeople, WithPrefixAndUnit) {
     const Formatted& c = GetParam();
-    EXPECT_EQ(FormatValue(c.value, c.unit, c.digits), c.text);
+    EXPECT_EQ(FormatValue(c.value, c.unit, c.digits, c.separator), c.text)
+        << c.value << " " << c.unit;
 }
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatsForPeople,
     ::testing::Values(
+        // The units that take a prefix.
         Formatted{2.2e-3, "F", 4, "2.2 mF"}, Formatted{11.3, "V", 4, "11.3 V"},
-        Formatted{4700, "Ω", 4, "4.7 kΩ"}, Formatted{0, "V", 4, "0 V"},
+        Formatted{4700, "Ω", 4, "4.7 kΩ"}, Formatted{4700, "\xE2\x84\xA6", 4, "4.7 k\xE2\x84\xA6"},
+        Formatted{0, "V", 4, "0 V"}, Formatted{-0.0, "A", 4, "0 A"},
         Formatted{2.2e-6, "F", 3, "2.2 µF"}, Formatted{999.96, "V", 4, "1 kV"},
         Formatted{999.94, "V", 4, "999.9 V"}, Formatted{-0.0123456, "A", 3, "-12.3 mA"},
-        Formatted{1.5e15, "W", 4, "1.5e15 W"}, Formatted{3.3e-13, "F", 2, "3.3e-13 F"},
+        Formatted{0.306, "A", 4, "306 mA"}, Formatted{2469.4, "VA", 4, "2.469 kVA"},
+        Formatted{60, "Hz", 4, "60 Hz"}, Formatted{2e-5, "s", 4, "20 µs"},
+        Formatted{1.164e6, "W", 4, "1.164 MW"}, Formatted{3.9e9, "F", 4, "3.9 GF"},
         Formatted{1e-12, "F", 4, "1 pF"}, Formatted{123456789, "Ω", 17, "123.456789 MΩ"},
+        Formatted{14.61662564, "V", 6, "14.6166 V"}, Formatted{14.6, "V", 1, "10 V"},
+        // Beyond the prefixes: the exponent form of FormatPlain.
+        Formatted{1.5e15, "W", 4, "1.5e+15 W"}, Formatted{3.3e-13, "F", 2, "3.3e-13 F"},
+        Formatted{999.95e9, "V", 4, "1e+12 V"},
+        // No prefix for a ratio, the angle or any other unit: plain from 1e-4
+        // up to below 1e6.
         Formatted{0.048342584, "", 4, "0.04834"}, Formatted{36.912121, "°", 4, "36.91°"},
-        Formatted{0.00001234, "", 3, "1.23e-5"}, Formatted{14.61662564, "V", 6, "14.6166 V"},
-        Formatted{14.6, "V", 1, "10 V"}));
+        Formatted{6.1317e-6, "", 4, "6.132e-6"}, Formatted{0.00001234, "", 3, "1.23e-5"},
+        Formatted{0.0001, "", 4, "0.0001"}, Formatted{0.000099996, "", 4, "0.0001"},
+        Formatted{0.000099994, "", 4, "9.999e-5"}, Formatted{123456.7, "", 4, "123500"},
+        Formatted{999949, "", 4, "999900"}, Formatted{999950, "", 4, "1e+6"},
+        Formatted{-2.5e7, "", 4, "-2.5e+7"}, Formatted{6.22e-4, "°", 3, "0.000622°"},
+        Formatted{1.5e-9, "%", 4, "1.5e-9 %"}, Formatted{1, "", 4, "1"},
+        // The people's separator, in every layout.
+        Formatted{2.2e-3, "F", 4, "2,2 mF", ','}, Formatted{0.04834, "", 4, "0,04834", ','},
+        Formatted{6.1317e-6, "", 4, "6,132e-6", ','}, Formatted{1.5e15, "W", 4, "1,5e+15 W", ','},
+        Formatted{4700, "Ω", 4, "4'7 kΩ", '\''},
+        // Not finite.
+        Formatted{kInfinity, "V", 4, "inf V"}, Formatted{-kInfinity, "", 4, "-inf"}));
 
 TEST(FormatPlain, ReadsBackExactly) {
     for (double v : {0.1, 2.2e-6, 1.0 / 3, 4700.0, 5e-324, 1e300, 123456789.125, 0.0, -0.0, -2.5}) {
@@ -172,6 +196,11 @@ TEST(FormatPlain, ReadsBackExactly) {
     EXPECT_EQ(FormatPlain(1.0 / 3), "0.3333333333333333");
     EXPECT_EQ(FormatPlain(5e-324), "5e-324");
     EXPECT_EQ(FormatPlain(-1.5e300), "-1.5e+300");
+    EXPECT_EQ(FormatPlain(1e-6), "0.000001");
+    EXPECT_EQ(FormatPlain(std::nextafter(1e-6, 0.0)), "9.999999999999997e-7");
+    EXPECT_EQ(FormatPlain(999999999999999900000.0), "999999999999999900000");
+    EXPECT_EQ(FormatPlain(1.1579010148539527e19), "11579010148539527000");
+    EXPECT_EQ(FormatPlain(12.5), "12.5");
 }
 
 }  // namespace

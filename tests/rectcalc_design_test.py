@@ -93,17 +93,57 @@ def close(a, b, relative):
     return abs(a - b) <= relative * max(abs(a), abs(b))
 
 
+PREFIXED_UNITS = {"V", "A", "W", "VA", "F", "Ω", "\u2126", "Hz", "s"}
+
+
+def people_text(value, unit):
+    """A figure as rectcalc shows it to people, worked out here: four
+    significant digits; an SI prefix for the units that take one from 1e-12
+    up to below 1e12; for other units plain from 1e-4 up to below 1e6; else
+    the exponent form d.ddde+x; a space before any unit but the degree sign."""
+    def place(digits, point):
+        number = ("0." + "0" * -point + digits if point <= 0
+                  else digits.ljust(point, "0")[:point] + "." + digits[point:])
+        return number.rstrip("0").rstrip(".") if "." in number else number
+
+    prefix = ""
+    if value == 0:
+        number = "0"
+    else:
+        mantissa, exponent = ("%.3e" % abs(value)).split("e")
+        digits, exponent = mantissa.replace(".", ""), int(exponent)
+        if unit in PREFIXED_UNITS and -12 <= exponent < 12:
+            group = (exponent + 12) // 3
+            prefix = ["p", "n", "µ", "m", "", "k", "M", "G"][group]
+            number = place(digits, exponent - (group * 3 - 12) + 1)
+        elif unit not in PREFIXED_UNITS and -4 <= exponent < 6:
+            number = place(digits, exponent + 1)
+        else:
+            rest = digits[1:].rstrip("0")
+            number = digits[0] + ("." + rest if rest else "") + "e%+d" % exponent
+        number = ("-" if value < 0 else "") + number
+    return number + ("" if unit in ("", "°") else " ") + prefix + unit
+
+
 def read_csv(text):
     return list(csv.reader(io.StringIO(text, newline="")))
 
 
-def usage_error(test, result, fragment, context=None):
-    test.assertEqual((result.returncode, result.stdout), (2, b""), context)
+# The classes of error and how each is told: a fault in the command line's
+# shape exits 2 with a second line that points to the help; a rejected input
+# text or value exits 2 on one line; a design that cannot be done exits 1 on
+# one line. Nothing goes to standard output.
+SHAPE, INPUT, DESIGN = "shape", "input", "design"
+
+
+def design_error(test, result, kind, fragment, context=None):
+    test.assertEqual((result.returncode, result.stdout), (1 if kind == DESIGN else 2, b""),
+                     (context, result.stderr))
     lines = result.stderr.decode().split("\n")
-    test.assertEqual(len(lines), 3, (context, result.stderr))
+    test.assertEqual(len(lines), 3 if kind == SHAPE else 2, (context, result.stderr))
     test.assertTrue(lines[0].startswith("rectcalc: "), (context, lines[0]))
     test.assertIn(fragment, lines[0], context)
-    test.assertEqual(lines[1:], [TRY_HELP, ""], context)
+    test.assertEqual(lines[1:], [TRY_HELP, ""] if kind == SHAPE else [""], context)
 
 
 class Options(unittest.TestCase):
@@ -122,10 +162,18 @@ class Options(unittest.TestCase):
             self.assertEqual((result.returncode, result.stdout), (0, base.stdout), args)
         for request in ({"kind": "bridge", "volt": 12, "cap": "2200u", "res": 47},
                         {"kind": "bridge", "volt": "12", "cap": 0.0022, "res": "47R",
-                         "freq": 50, "drop": "700m", "unknown": [1, {"a": None}]}):
+                         "freq": 50, "drop": "700m"}):
             line = json.dumps(request)
-            result = run(["design", "--jsonl"], line.encode() + b"\n")
-            self.assertEqual(result.stdout, base.stdout, request)
+            for args in (["design", "--jsonl"], ["--jsonl", "design"]):
+                result = run(args, line.encode() + b"\n")
+                self.assertEqual(result.stdout, base.stdout, (args, request))
+        # The global options before the word.
+        for args in (["--json", "design", "bridge", "--volt", "12", "--cap", "2200u", "--res",
+                      "47"],
+                     ["--json", "--decimal-separator", ",", "design", "bridge", "--volt", "12,0",
+                      "--cap", "2,2m", "--res", "47"]):
+            result = run(args)
+            self.assertEqual((result.returncode, result.stdout), (0, base.stdout), args)
 
     def test_decimal_separator_for_option_texts_and_people(self):
         dotted = design_json("bridge", "--volt", "12.5", "--cap", "2.2m", "--res", "47")
@@ -140,6 +188,14 @@ class Options(unittest.TestCase):
                         "--res", "47").stdout.decode()
         self.assertRegex(people, r"Load voltage, average +\d+,\d+ V\n")
         self.assertNotIn(".", people)
+        # The same figures, the point replaced and nothing else; the ratios too.
+        for args, shown in ((["bridge", "--volt", "12.5", "--cap", "2.2m", "--res", "47"], "."),
+                            (["bridge", "--volt", "12", "--cap", "10", "--res", "47"], "e-6")):
+            dotted_people = design(*args).stdout.decode()
+            comma_people = design("--decimal-separator", ",",
+                                  *[a.replace(".", ",") for a in args]).stdout.decode()
+            self.assertIn(shown, dotted_people, args)
+            self.assertEqual(comma_people, dotted_people.replace(".", ","), args)
 
     def test_locale_separator_is_accepted_on_the_command_line(self):
         env = german_locale()
@@ -199,7 +255,10 @@ class Options(unittest.TestCase):
                     "G": 1e9}
         for args in (BRIDGE, ["half-wave", "--volt", "6", "--cap", "0", "--res", "8"],
                      ["three-phase-bridge", "--volt", "230", "--ripple", "2", "--res", "10"],
-                     ["full-wave", "--target-voltage", "5", "--cap", "4700u", "--res", "4.7"]):
+                     ["full-wave", "--target-voltage", "5", "--cap", "4700u", "--res", "4.7"],
+                     # Ripple factors of a few millionths, beside an E12 capacitor.
+                     ["bridge", "--volt", "12", "--cap", "10", "--res", "47"],
+                     ["bridge", "--volt", "12", "--ripple", "1m", "--res", "47"]):
             answer = design_json(*args)
             result = design(*args)
             self.assertEqual((result.returncode, result.stderr), (0, b""), args)
@@ -207,7 +266,9 @@ class Options(unittest.TestCase):
             self.assertEqual(lines.pop(), "")
             columns = ["figures", "e12_figures"] if "cap" in answer else ["figures"]
             if "volt" in answer:
-                self.assertRegex(lines.pop(0), r"^Secondary voltage \(sized\) +[\d.]+ [mk]?V$")
+                line = lines.pop(0)
+                self.assertRegex(line, r"^Secondary voltage \(sized\) +[\d.]+ [mk]?V$")
+                self.assertTrue(line.endswith("  " + people_text(answer["volt"], "V")), line)
             rows = []
             if "cap" in answer:
                 self.assertRegex(lines.pop(0), r"^ +sized +E12$")
@@ -230,81 +291,106 @@ class Options(unittest.TestCase):
                     shown = float(match.group(1)) * prefixes[match.group(3)]
                     self.assertTrue(close(shown, value, 6e-4) or abs(value) < 1e-12,
                                     (args, key, cell, value))
+                    # Every figure by the one formatter for people.
+                    self.assertEqual(cell, people_text(value, unit), (args, key, value))
 
 
 class Errors(unittest.TestCase):
-    def test_bad_input_exits_2_with_one_line_and_nothing_printed(self):
+    def test_each_class_of_error_has_its_exit_status_and_lines(self):
         ok = ["--volt", "12", "--cap", "1m", "--res", "47"]
         cases = [
-            (["bridge", "--volt", "12", "--cap", "1m", "--res", "0"], "--res"),
-            (["bridge", "--volt", "12", "--cap", "1m", "--res", "-47"], "--res"),
-            (["bridge", "--volt", "12", "--cap", "-1u", "--res", "47"], "--cap"),
-            (["bridge", "--volt", "12", "--cap", "1m", "--res", "47", "--freq", "0"], "--freq"),
-            (["bridge", "--volt", "0", "--cap", "1m", "--res", "47"], "--volt"),
-            (["bridge", "--volt", "-12", "--cap", "1m", "--res", "47"], "--volt"),
-            (["bridge", *ok, "--drop", "-0.1"], "--drop"),
-            (["bridge", *ok, "--diode-resistance", "-1"], "--diode-resistance"),
-            (["bridge", *ok, "--winding-resistance", "-1m"], "--winding-resistance"),
-            (["bridge", "--volt", "12", "--ripple", "0", "--res", "47"], "--ripple"),
-            (["bridge", "--volt", "12", "--ripple", "-1", "--res", "47"], "--ripple"),
-            (["bridge", "--volt", "12", "--target-voltage", "0", "--cap", "1m", "--res", "47"],
-             "--volt, --line-volt and --target-voltage"),
-            (["bridge", "--volt", "12", "--cap", "1m", "--ripple", "1", "--res", "47"],
-             "only one of --cap and --ripple"),
-            (["bridge", "--volt", "12", "--res", "47"], "one of --cap and --ripple"),
-            (["bridge", "--cap", "1m", "--res", "47"], "one of --volt, --line-volt and"),
-            (["bridge", "--line-volt", "400", "--cap", "1m", "--res", "47"],
-             "--line-volt is for the three-phase circuits"),
-            (["bridge", "--volt", "1", "--drop", "0.8", "--cap", "1m", "--res", "47"],
-             "the diodes never conduct"),
-            (["half-wave", "--volt", "1", "--drop", "1.5", "--cap", "0", "--res", "47"],
-             "the diodes never conduct"),
-            (["bridge", *ok, "--bogus", "1"], "unknown option --bogus"),
-            (["bridge", *ok, "--json=yes"], "unknown option --json"),
-            (["bridge", "--volt", "12", "--cap", "1m"], "--res"),
-            (["quarter-wave", *ok], "half-wave, full-wave, bridge, three-phase-half-wave and "
-                                    "three-phase-bridge"),
-            (ok, "KIND"),
-            (["bridge", "bridge", *ok], "KIND"),
-            (["bridge", "--volt", "12", "--cap", "22x", "--res", "47"], "'22x'"),
-            (["bridge", "--volt", "12", "--cap", "1m", "--res"], "--res needs a value"),
-            (["bridge", *ok, "--points", "10"], "--waveform"),
-            (["bridge", *ok, "--waveform", "WAVE", "--points", "1"], "--points"),
-            (["bridge", *ok, "--waveform", "WAVE", "--points", "1e3"], "--points"),
+            # Rejected values: exit 2, one line.
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "0"], INPUT,
+             "--res: must be greater than 0, not 0"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "-47"], INPUT, "--res"),
+            (["bridge", "--volt", "12", "--cap", "-1u", "--res", "47"], INPUT, "--cap"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "47", "--freq", "0"], INPUT,
+             "--freq"),
+            (["bridge", "--volt", "0", "--cap", "1m", "--res", "47"], INPUT, "--volt"),
+            (["bridge", "--volt", "-12", "--cap", "1m", "--res", "47"], INPUT, "--volt"),
+            (["bridge", *ok, "--drop", "-0.1"], INPUT, "--drop"),
+            (["bridge", *ok, "--diode-resistance", "-1"], INPUT, "--diode-resistance"),
+            (["bridge", *ok, "--winding-resistance", "-1m"], INPUT, "--winding-resistance"),
+            (["bridge", "--volt", "12", "--ripple", "0", "--res", "47"], INPUT, "--ripple"),
+            (["bridge", "--volt", "12", "--ripple", "-1", "--res", "47"], INPUT, "--ripple"),
+            (["bridge", "--volt", "12", "--cap", "22x", "--res", "47"], INPUT,
+             "--cap: '22x' is not a valid value"),
             (["bridge", "--volt", "12", "--cap", "1m", "--res", "0", "--waveform", "WAVE"],
-             "--res"),
+             INPUT, "--res"),
+            # Designs that cannot be done: exit 1, one line.
+            (["bridge", "--volt", "1", "--drop", "0.8", "--cap", "1m", "--res", "47"], DESIGN,
+             "the diodes never conduct"),
+            (["half-wave", "--volt", "1", "--drop", "1.5", "--cap", "0", "--res", "47"], DESIGN,
+             "the diodes never conduct"),
             (["bridge", "--volt", "0.9", "--cap", "1m", "--res", "1", "--waveform", "WAVE"],
-             "never conduct"),
-            (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "1:2:3"], "only one"),
-            (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "47", "--json"], "CSV"),
-            (["bridge", "--volt", "12", "--cap", "1m:2m", "--res", "47"], "FROM:TO:N"),
-            (["bridge", "--volt", "12", "--cap", "1m:2m:3:lin", "--res", "47"], "'log'"),
-            (["bridge", "--volt", "12", "--cap", "1m:2m:0", "--res", "47"], "points"),
-            (["bridge", "--volt", "12", "--cap", "1m:2m:1000000001", "--res", "47"], "points"),
-            (["bridge", "--volt", "12", "--cap", "0:2m:3:log", "--res", "47"], "above zero"),
-            (["bridge", "--volt", "12", "--cap", "1m:2q:3", "--res", "47"], "'2q'"),
-            (["--decimal-separator", "k", "bridge", *ok], "'k'"),
-            (["--decimal-separator", ":", "bridge", *ok], "':'"),
-            (["--decimal-separator", "e", "bridge", *ok], "'e'"),
-            (["--jsonl", "bridge"], "--jsonl"),
-            (["--jsonl", "--res", "1"], "--jsonl"),
+             DESIGN, "never conduct"),
+            # The command line's shape: exit 2 and the pointer to the help.
+            (["bridge", "--volt", "12", "--target-voltage", "0", "--cap", "1m", "--res", "47"],
+             SHAPE, "--volt, --line-volt and --target-voltage"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--ripple", "1", "--res", "47"], SHAPE,
+             "only one of --cap and --ripple"),
+            (["bridge", "--volt", "12", "--res", "47"], SHAPE, "one of --cap and --ripple"),
+            (["bridge", "--cap", "1m", "--res", "47"], SHAPE, "one of --volt, --line-volt and"),
+            (["bridge", "--line-volt", "400", "--cap", "1m", "--res", "47"], SHAPE,
+             "--line-volt is for the three-phase circuits"),
+            (["bridge", *ok, "--bogus", "1"], SHAPE, "unknown option --bogus"),
+            (["bridge", *ok, "--json=yes"], SHAPE, "unknown option --json"),
+            (["bridge", *ok, "--csv"], SHAPE, "design takes no --csv"),
+            (["bridge", "--volt", "12", "--cap", "1m"], SHAPE, "missing --res"),
+            (["quarter-wave", *ok], SHAPE, "unknown kind quarter-wave (kinds: half-wave, "
+             "full-wave, bridge, three-phase-half-wave, three-phase-bridge)"),
+            (ok, SHAPE, "missing KIND (kinds: half-wave,"),
+            (["bridge", "bridge", *ok], SHAPE,
+             "design takes one KIND and the inputs as options, got 2 arguments"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res"], SHAPE, "--res needs a value"),
+            (["bridge", *ok, "--points", "10"], SHAPE, "--waveform"),
+            (["bridge", *ok, "--waveform", "WAVE", "--points", "1"], SHAPE, "--points"),
+            (["bridge", *ok, "--waveform", "WAVE", "--points", "1e3"], SHAPE, "--points"),
+            (["bridge", *ok, "--waveform", "WAVE", "--points", "1000001"], SHAPE,
+             "--points must be a whole number from 2 to 1000000, not '1000001'"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "1:2:3"], SHAPE,
+             "only one"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "47", "--json"], SHAPE,
+             "CSV"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m", "--res", "47"], SHAPE,
+             "--cap 1m:2m: a range is FROM:TO:N or FROM:TO:N:log"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:3:lin", "--res", "47"], SHAPE,
+             "a range is FROM:TO:N or FROM:TO:N:log"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:0", "--res", "47"], SHAPE,
+             "--cap 1m:2m:0: N must be a whole number of points from 1 to 1000000000"),
+            (["bridge", "--volt", "12", "--cap", "1m:2m:1000000001", "--res", "47"], SHAPE,
+             "points"),
+            (["bridge", "--volt", "12", "--cap", "0:2m:3:log", "--res", "47"], SHAPE,
+             "a logarithmic range needs FROM and TO above zero"),
+            (["bridge", "--volt", "12", "--cap", "1m:2q:3", "--res", "47"], SHAPE,
+             "--cap 1m:2q:3: TO: '2q' is not a valid value"),
+            (["bridge", "--volt", "12", "--cap", "1q:2q:0", "--res", "47"], SHAPE,
+             "FROM: '1q' is not a valid value"),
+            (["--decimal-separator", "k", "bridge", *ok], SHAPE, "'k'"),
+            (["--decimal-separator", ":", "bridge", *ok], SHAPE, "':'"),
+            (["--decimal-separator", "e", "bridge", *ok], SHAPE, "'e'"),
+            (["--jsonl", "bridge"], SHAPE, "--jsonl"),
+            (["--jsonl", "--res", "1"], SHAPE, "--jsonl"),
         ]
         with tempfile.TemporaryDirectory() as folder:
             wave = os.path.join(folder, "wave.csv")
-            for args, fragment in cases:
+            for args, kind, fragment in cases:
                 result = run(["design", *[wave if a == "WAVE" else a for a in args]])
-                usage_error(self, result, fragment, args)
+                design_error(self, result, kind, fragment, args)
                 # A waveform file is written only for a design that works.
                 self.assertEqual(os.listdir(folder), [])
 
     def test_waveform_file_that_cannot_be_written_exits_1(self):
-        result = design(*BRIDGE, "--waveform", os.path.join("no", "such", "folder", "w.csv"))
+        path = os.path.join("no", "such", "folder", "w.csv")
+        result = design(*BRIDGE, "--waveform", path)
         self.assertEqual((result.returncode, result.stdout), (1, b""))
-        self.assertIn("cannot write", result.stderr.decode())
+        self.assertRegex(result.stderr.decode(), r"\Arectcalc: cannot write '%s': [^\n]+\n\Z"
+                         % re.escape(path))
 
     def test_help(self):
         for args in (["design", "--help"], ["design", "-h"], ["design", "bridge", "-h", "--bogus"],
-                     ["--decimal-separator", ",", "design", "--help"]):
+                     ["--decimal-separator", ",", "design", "--help"], ["--help", "design"],
+                     ["-h", "--cap", "1m", "design"]):
             result = run(args)
             self.assertEqual((result.returncode, result.stderr), (0, b""), args)
             self.assertTrue(result.stdout.startswith(b"usage: rectcalc design KIND"), args)

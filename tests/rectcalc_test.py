@@ -199,19 +199,116 @@ class CommandLine(unittest.TestCase):
             self.assertEqual((result.returncode, result.stdout), (2, b""), args)
             self.assertEqual(result.stderr.decode(), usage_error(problem, subcommand), args)
 
+    def test_every_mode_reads_global_options_anywhere_and_exits_by_one_rule(self):
+        # (arguments, exit status, standard error): 0 for success; 2 with the
+        # pointer to the help for a fault in the command line's shape; a
+        # rejected input text exits 1 in the report modes and 2 in design, a
+        # failed calculation or design 1, each on one line.
+        design_ok = ["bridge", "--volt", "12", "--cap", "1m", "--res", "47"]
+        sweep_ok = ["bridge", "--drop", "0.7", "--volt", "6", "--res", "1:2:3"]
+        never_conduct = ("rectcalc: the diodes never conduct: the drop along a conducting path "
+                         "(2 x 0.8 V) is at or above the peak voltage sqrt(2) x volt = "
+                         "1.4142135623730951 V\n")
+        cases = [
+            (["--json", "bridge", "0.7", "6", "8"], 0, ""),
+            (["bridge", "0.7", "6", "8", "--json"], 0, ""),
+            (["--csv", "compare", "0.7", "6", "8"], 0, ""),
+            (["compare", "0.7", "6", "8", "--csv"], 0, ""),
+            (["--jsonl", "compare", "0.7", "6", "8"], 0, ""),
+            (["--jsonl", "sweep", *sweep_ok], 0, ""),
+            (["sweep", *sweep_ok, "--jsonl"], 0, ""),
+            (["--decimal-separator", ",", "sweep", "bridge", "--drop", "0,7", "--volt", "6",
+              "--res", "1,5:2:3"], 0, ""),
+            (["--json", "design", *design_ok], 0, ""),
+            (["design", *design_ok, "--json"], 0, ""),
+            (["--decimal-separator", ",", "design", *design_ok], 0, ""),
+            (["design", "--decimal-separator=,", *design_ok], 0, ""),
+            (["--cap", "1m", "design", "bridge", "--volt", "12", "--res", "47"], 0, ""),
+            # The shape of the command line, wherever the fault stands.
+            (["--bogus", "compare", "1", "2", "3"], 2, usage_error("unknown option --bogus",
+                                                                   "compare")),
+            (["--cap", "1m", "compare", "1", "2", "3"], 2,
+             usage_error("unknown option --cap", "compare")),
+            (["sweep", *sweep_ok, "--waveform", "w.csv"], 2,
+             usage_error("unknown option --waveform", "sweep")),
+            (["--bogus", "design", *design_ok], 2, usage_error("unknown option --bogus",
+                                                               "design")),
+            (["quarter-wave", "1", "2", "3"], 2, usage_error("unknown kind quarter-wave " +
+                                                             KIND_LIST)),
+            (["--csv", "sweep", "quarter-wave", *sweep_ok[1:]], 2,
+             usage_error("unknown kind quarter-wave " + KIND_LIST, "sweep")),
+            (["--json", "design", "quarter-wave", *design_ok[1:]], 2,
+             usage_error("unknown kind quarter-wave " + KIND_LIST, "design")),
+            (["design", "--volt", "12"], 2, usage_error("missing KIND " + KIND_LIST, "design")),
+            (["compare", "1", "2", "--decimal-separator"], 2,
+             usage_error("--decimal-separator needs a value", "compare")),
+            (["design", *design_ok, "--freq"], 2, usage_error("--freq needs a value", "design")),
+            (["sweep", "bridge", "--drop", "0.7", "--volt", "6", "--res", "1:2"], 2,
+             usage_error("--res 1:2: a range is FROM:TO:N or FROM:TO:N:log", "sweep")),
+            (["design", "bridge", "--volt", "12", "--cap", "1m:2m", "--res", "47"], 2,
+             usage_error("--cap 1m:2m: a range is FROM:TO:N or FROM:TO:N:log", "design")),
+            (["design", "bridge", "--volt", "12", "--cap", "1m:2m:0", "--res", "47"], 2,
+             usage_error("--cap 1m:2m:0: N must be a whole number of points from 1 to "
+                         "1000000000", "design")),
+            (["design", *design_ok, "--waveform", "w.csv", "--points", "x"], 2,
+             usage_error("--points must be a whole number from 2 to 1000000, not 'x'",
+                         "design")),
+            (["--csv", "design", *design_ok], 2, usage_error(
+                "design takes no --csv: a range is written as CSV by itself", "design")),
+            # Rejected input texts and values.
+            (["bridge", "0.7", "6", "abc"], 1,
+             "rectcalc: RES: 'abc' is not a valid floating point value\n"),
+            (["compare", "0.7", "6", "abc"], 1,
+             "rectcalc: RES: 'abc' is not a valid floating point value\n"),
+            (["design", "bridge", "--volt", "12", "--cap", "22x", "--res", "47"], 2,
+             "rectcalc: --cap: '22x' is not a valid value\n"),
+            (["design", "bridge", "--volt", "12", "--cap", "1m", "--res", "-47"], 2,
+             "rectcalc: --res: must be greater than 0, not -47\n"),
+            # Work that fails.
+            (["bridge", "0.7", "6", "0"], 1, "rectcalc: Floating point division by zero\n"),
+            (["compare", "0", "1e154", "2"], 1,
+             "rectcalc: three-phase-bridge: Floating point overflow\n"),
+            (["design", "bridge", "--volt", "1", "--drop", "0.8", "--cap", "1m", "--res", "47"],
+             1, never_conduct),
+            (["sweep", "bridge", "--drop", "0.7", "--volt", "6", "--res", "-1:1:3"], 1, ""),
+            (["design", "bridge", "--volt", "12", "--cap", "1m", "--res", "-1:1:3"], 1, ""),
+        ]
+        for args, code, stderr in cases:
+            result = run(args)
+            self.assertEqual((result.returncode, result.stderr.decode()), (code, stderr), args)
+            if code == 0 or stderr == "":
+                self.assertTrue(result.stdout, args)
+        # The place of a global option changes nothing in what is written.
+        for before, after in [
+            (["--csv", "compare", "0.7", "6", "8"], ["compare", "--csv", "0.7", "6", "8"]),
+            (["--jsonl", "sweep", *sweep_ok], ["sweep", *sweep_ok, "--jsonl"]),
+            (["--json", "design", *design_ok], ["design", *design_ok, "--json"]),
+            (["--decimal-separator", ",", "design", *design_ok],
+             ["design", *design_ok, "--decimal-separator", ","]),
+        ]:
+            self.assertEqual(run(before).stdout, run(after).stdout, before)
+
     def test_help_and_version(self):
         for args, expected in [(["--help"], b"rectcalc compare"), (["-h"], b"rectcalc compare"),
                                (["compare", "--help"], b"one column per circuit"),
+                               (["--help", "compare"], b"one column per circuit"),
                                (["sweep", "-h"], b"FROM:TO:N:log"),
-                               (["--jsonl", "--help"], b"--jsonl")]:
+                               (["--jsonl", "--help"], b"--jsonl"),
+                               (["-h", "design"], b"usage: rectcalc design KIND")]:
             result = run(args)
             self.assertEqual((result.returncode, result.stderr), (0, b""), args)
             self.assertIn(b"usage:", result.stdout)
             self.assertIn(expected, result.stdout)
-        result = run(["--version"])
-        self.assertEqual(result.returncode, 0)
-        self.assertRegex(result.stdout.decode(),
-                         r"\Arectcalc \d+\.\d+\.\d+ \(extended: (native|software)\)\n\Z")
+        # One rule for the exit status, told alike by every mode's help.
+        rule = run(["--help"]).stdout.decode()
+        rule = rule[rule.index("Exit status"):]
+        for mode in (["compare"], ["sweep"], ["design"]):
+            self.assertTrue(run(mode + ["--help"]).stdout.decode().endswith(rule), mode)
+        for args in (["--version"], ["design", "--version"], ["compare", "--version", "x"]):
+            result = run(args)
+            self.assertEqual(result.returncode, 0)
+            self.assertRegex(result.stdout.decode(),
+                             r"\Arectcalc \d+\.\d+\.\d+ \(extended: (native|software)\)\n\Z")
 
     def test_decimal_separator_option(self):
         result = run(["--decimal-separator", ",", "half-wave", "0,7", "6", "8"])

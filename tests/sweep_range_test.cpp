@@ -1,5 +1,8 @@
-// The parts of rectcalc sweep's ranges: exact decimal texts, whole-number
-// arithmetic, double-double exp/log and the range grammar with its points.
+// The parts of rectcalc's ranges: exact decimal texts, whole-number
+// arithmetic, double-double exp/log, the range syntax that sweep and design
+// share, sweep's decimal points and design's double points; and the two
+// small text helpers of rectcalc's output, CSV column names and terminal
+// widths.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +12,12 @@
 #include <vector>
 
 #include "big_number.h"
+#include "csv_writer.h"
 #include "decimal_text.h"
 #include "double_double.h"
+#include "range_syntax.h"
 #include "sweep_range.h"
+#include "table_writer.h"
 
 namespace korvan::rectcalc {
 namespace {
@@ -366,6 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{" 1 :+2.0:3", '.', {"1", "1.5", "2"}},
         RangeCase{"1,5:2:3", ',', {"1,5", "1,75", "2"}},
         RangeCase{"1:2:0000000003", '.', {"1", "1.5", "2"}},
+        RangeCase{"1:2:000000000000000003", '.', {"1", "1.5", "2"}},
         RangeCase{"1:1000:4:log", '.', {"1", "10", "100", "1000"}},
         RangeCase{"1:16:5:log", '.', {"1", "2", "4", "8", "16"}},
         RangeCase{"1:10:3:log", '.', {"1", "3.16227766016838", "10"}},
@@ -447,6 +454,138 @@ TEST(SweepRange, RangeTextsHoldAColon) {
     EXPECT_TRUE(IsRangeText(":"));
     EXPECT_FALSE(IsRangeText("12"));
     EXPECT_FALSE(IsRangeText(""));
+}
+
+// ---- The shared range syntax ----------------------------------------------
+
+// An end reader of integers, that records what it was asked: "n" is no
+// number, any other text its value.
+struct EndLog {
+    std::vector<std::string> asked;
+
+    RangeEndReader Reader() {
+        return [this](RangeEnd end, std::string_view text) {
+            asked.push_back((end == RangeEnd::kFrom ? "FROM " : "TO ") + std::string(text));
+            RangeEndReading reading;
+            if (text == "n") {
+                reading.problem = "'n' is no number";
+            } else {
+                reading.above_zero = std::stoi(std::string(text)) > 0;
+            }
+            return reading;
+        };
+    }
+};
+
+struct SyntaxCase {
+    std::string text;
+    std::string problem;  // empty: accepted
+    std::vector<std::string> asked;
+};
+
+class RangeSyntax : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(RangeSyntax, ChecksItsRulesInOrder) {
+    const SyntaxCase& c = GetParam();
+    EndLog log;
+    RangeParts parts;
+    std::string problem;
+    EXPECT_EQ(ReadRange(c.text, log.Reader(), parts, problem), c.problem.empty()) << c.text;
+    EXPECT_EQ(problem, c.problem) << c.text;
+    EXPECT_EQ(log.asked, c.asked) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RangeSyntax,
+    ::testing::Values(SyntaxCase{"1:2:3", "", {"FROM 1", "TO 2"}},
+                      SyntaxCase{"1:2:3:log", "", {"FROM 1", "TO 2"}},
+                      // The shape first: no end is read.
+                      SyntaxCase{"1:2", kFields, {}}, SyntaxCase{"n:2:3:lin", kFields, {}},
+                      SyntaxCase{"1:2:3:log:", kFields, {}},
+                      SyntaxCase{"1:2:3:4:5:6:7", kFields, {}}, SyntaxCase{":::", kFields, {}},
+                      // Then FROM, TO, N and the logarithm's ends, each after the others.
+                      SyntaxCase{"n:n:0:log", "FROM: 'n' is no number", {"FROM n"}},
+                      SyntaxCase{"-1:n:0:log", "TO: 'n' is no number", {"FROM -1", "TO n"}},
+                      SyntaxCase{"-1:2:0:log", kCount, {"FROM -1", "TO 2"}},
+                      SyntaxCase{"-1:2:3:log", kAboveZero, {"FROM -1", "TO 2"}},
+                      SyntaxCase{"2:0:3:log", kAboveZero, {"FROM 2", "TO 0"}},
+                      SyntaxCase{"-1:0:3", "", {"FROM -1", "TO 0"}}));
+
+TEST(RangeSyntax, GivesThePartsItRead) {
+    EndLog log;
+    RangeParts parts;
+    std::string problem;
+    ASSERT_TRUE(ReadRange(" 1:20:0050:log", log.Reader(), parts, problem)) << problem;
+    EXPECT_EQ(parts.from, " 1");
+    EXPECT_EQ(parts.to, "20");
+    EXPECT_EQ(parts.count, 50u);
+    EXPECT_TRUE(parts.logarithmic);
+    ASSERT_TRUE(ReadRange("5:5:1000000000", log.Reader(), parts, problem)) << problem;
+    EXPECT_EQ(parts.count, kMaxRangePoints);
+    EXPECT_FALSE(parts.logarithmic);
+}
+
+TEST(ReadWholeNumber, DigitsAloneWithinTheBounds) {
+    EXPECT_EQ(ReadWholeNumber("7", 1, 10), 7u);
+    EXPECT_EQ(ReadWholeNumber("0007", 1, 10), 7u);
+    EXPECT_EQ(ReadWholeNumber("10", 1, 10), 10u);
+    EXPECT_EQ(ReadWholeNumber("2", 2, 1000000), 2u);
+    EXPECT_EQ(ReadWholeNumber("1000000000", 1, kMaxRangePoints), kMaxRangePoints);
+    for (const char* text : {"", "0", "11", "+7", "-7", "7.0", "1e1", " 7", "7 ", "x",
+                             "99999999999999999999999999999999"}) {
+        EXPECT_FALSE(ReadWholeNumber(text, 1, 10).has_value()) << text;
+    }
+}
+
+// ---- Design's double points ----------------------------------------------
+
+TEST(DoubleRangePoints, LinearAndLogarithmicWithExactEnds) {
+    const auto points = [](DoubleRange range) {
+        std::vector<double> all;
+        for (std::uint32_t i = 0; i < range.count; ++i) {
+            all.push_back(RangePoint(range, i));
+        }
+        return all;
+    };
+    EXPECT_EQ(points({1, 2, 5, false}), (std::vector<double>{1, 1.25, 1.5, 1.75, 2}));
+    EXPECT_EQ(points({2, 1, 3, false}), (std::vector<double>{2, 1.5, 1}));
+    EXPECT_EQ(points({0.1, 0.3, 3, false}), (std::vector<double>{0.1, 0.1 + (0.3 - 0.1) / 2, 0.3}));
+    EXPECT_EQ(points({5, 9, 1, false}), (std::vector<double>{5}));
+    EXPECT_EQ(points({5, 9, 1, true}), (std::vector<double>{5}));
+    // Ends of opposite signs whose span overflows.
+    EXPECT_EQ(points({-1.5e308, 1.5e308, 3, false}), (std::vector<double>{-1.5e308, 0, 1.5e308}));
+    const std::vector<double> decades = points({1e-4, 0.1, 4, true});
+    ASSERT_EQ(decades.size(), 4u);
+    EXPECT_EQ(decades.front(), 1e-4);
+    EXPECT_EQ(decades.back(), 0.1);
+    EXPECT_NEAR(decades[1], 1e-3, 1e-3 * 1e-14);
+    EXPECT_NEAR(decades[2], 1e-2, 1e-2 * 1e-14);
+    const std::vector<double> falling = points({1000, 1, 4, true});
+    EXPECT_NEAR(falling[1], 100, 100 * 1e-14);
+    EXPECT_NEAR(falling[2], 10, 10 * 1e-14);
+}
+
+// ---- Output helpers ----------------------------------------------------------
+
+TEST(CsvColumnName, KeyAndUnitInAscii) {
+    EXPECT_EQ(CsvColumnName("load_voltage_average", "V"), "load_voltage_average_V");
+    EXPECT_EQ(CsvColumnName("transformer_rating", "VA"), "transformer_rating_VA");
+    EXPECT_EQ(CsvColumnName("res", "\xCE\xA9"), "res_ohm");      // Ω GREEK CAPITAL OMEGA
+    EXPECT_EQ(CsvColumnName("res", "\xE2\x84\xA6"), "res_ohm");  // Ω OHM SIGN
+    EXPECT_EQ(CsvColumnName("diode_conduction_angle", "\xC2\xB0"), "diode_conduction_angle_deg");
+    EXPECT_EQ(CsvColumnName("efficiency", ""), "efficiency");
+}
+
+TEST(DisplayWidth, WideCharactersTakeTwoColumns) {
+    EXPECT_EQ(DisplayWidth("V"), 1u);
+    EXPECT_EQ(DisplayWidth("负载电压"), 8u);
+    EXPECT_EQ(DisplayWidth("Vdr电压"), 7u);
+    // The design's units: one column each.
+    EXPECT_EQ(DisplayWidth("4.7 kΩ"), 6u);
+    EXPECT_EQ(DisplayWidth("2.2 µF"), 6u);
+    EXPECT_EQ(DisplayWidth("36.91°"), 6u);
+    EXPECT_EQ(DisplayWidth("e\xCC\x81"), 1u);  // e and a combining acute accent
+    EXPECT_EQ(DisplayWidth("\xFF"), 1u);       // a byte of no sequence
 }
 
 }  // namespace

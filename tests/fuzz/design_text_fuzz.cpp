@@ -10,13 +10,17 @@
 //   - the value's shortest plain text (FormatPlain) reads back to the same
 //     double, sign of zero included, in every field;
 //   - the value printed for people with 17 significant digits, its prefix and
-//     the field's unit (FormatValue) reads back to the same double;
-//   - FormatValue with 1 to 17 digits never fails and prints no empty text.
+//     the field's unit (FormatValue) reads back to the same double, and so
+//     does its text without a unit (a ratio's layout: plain or d.ddde+x), and
+//     its text with ',' for the point, read with ',' as the extra separator;
+//   - FormatValue with 1 to 17 digits never fails, prints no empty text, and
+//     with ',' prints the same text with ',' in place of '.'.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "design.h"
 #include "fuzz_check.h"
@@ -87,17 +91,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string_view unit = korvan::design::FieldUnit(field);
     for (int digits = 1; digits <= 17; ++digits) {
-        const std::string people = korvan::design::FormatValue(value, unit, digits);
-        KORVAN_FUZZ_CHECK(!people.empty(), "FormatValue printed nothing", plain);
-        if (digits == 17) {
-            double again = 0;
-            try {
-                again = korvan::design::ParseValue(people, field);
-            } catch (const DesignError&) {
-                KORVAN_FUZZ_CHECK(false, "the text for people was rejected", people);
+        for (const std::string_view shown_unit : {unit, std::string_view()}) {
+            const std::string people = korvan::design::FormatValue(value, shown_unit, digits);
+            KORVAN_FUZZ_CHECK(!people.empty(), "FormatValue printed nothing", plain);
+            std::string expected_comma = people;
+            for (char& c : expected_comma) {
+                c = c == '.' ? ',' : c;
             }
-            KORVAN_FUZZ_CHECK(again == value, "17 digits for people do not read back exactly",
-                              people);
+            const std::string comma = korvan::design::FormatValue(value, shown_unit, digits, ',');
+            KORVAN_FUZZ_CHECK(comma == expected_comma,
+                              "the separator for people changed more than the point", comma);
+            if (digits != 17) {
+                continue;
+            }
+            for (const auto& [text, separator] : {std::pair{people, '\0'}, std::pair{comma, ','}}) {
+                double again = 0;
+                try {
+                    again = korvan::design::ParseValue(text, field, separator);
+                } catch (const DesignError&) {
+                    KORVAN_FUZZ_CHECK(false, "the text for people was rejected", text);
+                }
+                KORVAN_FUZZ_CHECK(again == value, "17 digits for people do not read back exactly",
+                                  text);
+            }
         }
     }
     return 0;

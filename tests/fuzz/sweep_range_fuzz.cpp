@@ -1,12 +1,14 @@
 // Fuzz target: sweep range texts through ParseSweepRange and SweepPoint, the
-// code rectcalc sweep runs.
+// code rectcalc sweep runs (the range syntax it shares with rectcalc design,
+// and the exact decimal points).
 //
 // Input: the first byte is the decimal separator (one that rectcalc would
 // refuse stands for '.'), the rest is the range text.
 // Checks:
 //   - the range is accepted exactly when a separate reading of the grammar
 //     accepts it: three ':'-separated fields or four with "log" last, FROM
-//     and TO accepted by ParseInputValue, N from 1 to 1000000000, both
+//     and TO accepted by ParseInputValue, N from 1 to 1000000000 in digits
+//     alone (leading zeros allowed), both
 //     bounds above zero for "log", and for a linear range both bounds within
 //     12000 digits of each other written over one exponent; a rejected range
 //     gives the problem of the first rule it breaks, never an empty one;
@@ -229,12 +231,16 @@ std::string ExpectedProblem(std::string_view text, char separator, Decimal bound
                           fields[i]);
         bounds[i] = *bound;
     }
-    const std::string_view count = fields[2];
-    if (count.empty() || count.size() > 10 || !std::all_of(count.begin(), count.end(), IsDigit)) {
+    // N: digits alone, any number of leading zeros, from 1 to 1000000000.
+    std::string_view count = fields[2];
+    if (count.empty() || !std::all_of(count.begin(), count.end(), IsDigit)) {
         return kCountProblem;
     }
-    const long long points = std::atoll(std::string(count).c_str());
-    if (points < 1 || points > 1000000000) {
+    while (count.size() > 1 && count[0] == '0') {
+        count.remove_prefix(1);
+    }
+    if (count.size() > 10 || std::atoll(std::string(count).c_str()) < 1 ||
+        std::atoll(std::string(count).c_str()) > 1000000000) {
         return kCountProblem;
     }
     if (logarithmic) {
