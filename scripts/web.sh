@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The calculator as a static web page: installs what is missing, builds the
-# calculation as WebAssembly (emscripten), writes the page's markup, control
-# positions and page table from the page description (pages/), exports the
-# diagrams as SVG and puts the page together in build/web/. Then serves that
+# calculation as WebAssembly (emscripten), writes the report page's markup,
+# control positions and page table from the page description and the design
+# page's form and tables from the design form's description (pages/), exports
+# the diagrams as SVG and puts the page together in build/web/. Then serves that
 # folder on http://127.0.0.1:8080/ (loopback only) until stopped.
 #   scripts/web.sh            build and serve
 #   scripts/web.sh --build    build only
@@ -47,8 +48,10 @@ echo "== Page in build/web"
 out=build/web
 rm -rf "$out"
 mkdir -p "$out/diagrams"
-cp web/korvan.css web/app.js web/design.html web/design.js web/design.css "$wasm/korvan.mjs" "$wasm/korvan.wasm" "$out/"
+cp web/korvan.css web/app.js web/locale.js web/design.js web/design.css "$wasm/korvan.mjs" \
+  "$wasm/korvan.wasm" "$out/"
 "$native/bin/generate_web_page" web/index.html.in "$out" >/dev/null
+"$native/bin/generate_web_page" --design web/design.html.in "$out" >/dev/null
 "$native/bin/export_diagrams" --svg "$out/diagrams" >/dev/null
 cp web/manifest.webmanifest "$out/"
 

@@ -5,52 +5,16 @@ import createKorvan from './korvan.mjs';
 // The five pages, written from the page description: each page's circuit,
 // its edits in reading order with their default texts, button and memo.
 import { kPages } from './pages.mjs';
+// The browser's decimal separator, which the design page reads the same way.
+import { decimalSeparator, showDefaultTexts } from './locale.js';
 
 const korvan = createKorvan();
-
-// The first character of the decimal symbol of the user's language, or "."
-// when it cannot be read or is not one ASCII character (the calculation reads
-// one byte).
-function decimalSeparator() {
-  try {
-    const parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
-    const decimal = parts.find((part) => part.type === 'decimal');
-    const first = decimal ? decimal.value.charAt(0) : '';
-    return first !== '' && first.charCodeAt(0) < 0x80 ? first : '.';
-  } catch {
-    return '.';
-  }
-}
-
-// A default text as shown where the decimal separator is `separator`: the
-// description writes it with "." for the separator ("0.7" -> "0,7").
-function defaultText(text, separator) {
-  return text.replaceAll('.', separator);
-}
 
 // The default texts with the separator in force: written as the page opens
 // (the markup has them with "."), and again when the browser's language
 // changes. An edit that no longer shows its default keeps its text.
-let defaultsSeparator = '.';
-
-function writeDefaultTexts() {
-  const separator = decimalSeparator();
-  if (separator === defaultsSeparator) {
-    return;
-  }
-  for (const page of kPages) {
-    page.edits.forEach((id, i) => {
-      const edit = document.getElementById(id);
-      if (edit.value === defaultText(page.defaults[i], defaultsSeparator)) {
-        edit.value = defaultText(page.defaults[i], separator);
-      }
-    });
-  }
-  defaultsSeparator = separator;
-}
-
-writeDefaultTexts();
-window.addEventListener('languagechange', writeDefaultTexts);
+showDefaultTexts(kPages.flatMap((page) =>
+  page.edits.map((id, i) => [document.getElementById(id), page.defaults[i]])));
 
 // One full stop after a message whose last character comes after "." in
 // code order; an empty message, or one ending in "." or below, stays as it is.

@@ -1,158 +1,166 @@
 // The design page: reads the inputs, asks the calculation module for the
 // design (the answer of `rectcalc design --jsonl` for the same request),
 // shows its figures and one period of its waveform, and keeps the design in
-// the address's fragment. Every number comes from the module; this file only
-// formats and draws it.
+// the address's fragment. Every number comes from the module, and is written
+// by the module's formatters; this file moves texts and draws.
+//
+// The form (design.html) and the tables below are written from the design
+// form's description (pages/design_form.h): the circuits, every input with its
+// ids, captions, unit, default text and choice, the figures and the columns.
+// Numbers are read and written with the browser's decimal separator, as on
+// the report page; the address keeps "." whatever the language.
 import createKorvan from './korvan.mjs';
+import {
+  kChoices, kCircuits, kColumns, kFigures, kInputs, kSizedRows, kTexts,
+} from './design_form.mjs';
+import { decimalSeparator, defaultText, showDefaultTexts } from './locale.js';
 
 const korvanReady = createKorvan();
 let korvan = null;
 
-// The inputs by their --jsonl key. Optional ones left empty take the
-// defaults of `rectcalc design` (their placeholders show them).
-const kFields = [
-  { key: 'volt', id: 'DesignVolt', label: '次边电压', unit: 'V' },
-  { key: 'target_voltage', id: 'DesignTargetVoltage', label: '目标负载电压', unit: 'V' },
-  { key: 'freq', id: 'DesignFreq', label: '频率', unit: 'Hz', optional: true },
-  { key: 'drop', id: 'DesignDrop', label: '二极管压降', unit: 'V', optional: true },
-  { key: 'diode_resistance', id: 'DesignDiodeResistance', label: '二极管动态电阻', unit: 'Ω', optional: true },
-  { key: 'winding_resistance', id: 'DesignWindingResistance', label: '绕组电阻', unit: 'Ω', optional: true },
-  { key: 'cap', id: 'DesignCap', label: '电容', unit: 'F' },
-  { key: 'ripple', id: 'DesignRipple', label: '纹波目标', unit: 'V' },
-  { key: 'res', id: 'DesignRes', label: '负载电阻', unit: 'Ω' },
-];
-const kFieldByKey = Object.fromEntries(kFields.map((field) => [field.key, field]));
-
-// The figures in the order of `rectcalc design`, with their captions and units.
-export const kFigures = [
-  ['load_voltage_average', '负载电压平均值', 'V'],
-  ['load_voltage_max', '负载电压最大值', 'V'],
-  ['load_voltage_min', '负载电压最小值', 'V'],
-  ['ripple_peak_to_peak', '纹波峰峰值', 'V'],
-  ['ripple_rms', '纹波有效值', 'V'],
-  ['ripple_factor', '纹波系数', ''],
-  ['load_current_average', '负载电流平均值', 'A'],
-  ['load_power', '负载功率', 'W'],
-  ['diode_current_average', '二极管电流平均值', 'A'],
-  ['diode_current_rms', '二极管电流有效值', 'A'],
-  ['diode_current_peak', '二极管电流峰值', 'A'],
-  ['diode_conduction_angle', '二极管导通角', '°'],
-  ['diode_reverse_voltage_peak', '二极管反向峰值电压', 'V'],
-  ['winding_current_rms', '绕组电流有效值', 'A'],
-  ['winding_current_peak', '绕组电流峰值', 'A'],
-  ['transformer_rating', '变压器容量', 'VA'],
-  ['source_power', '电源功率', 'W'],
-  ['power_factor', '功率因数', ''],
-  ['efficiency', '效率', ''],
-];
+const kInputByKey = Object.fromEntries(kInputs.map((input) => [input.key, input]));
+const kCircuitByKind = Object.fromEntries(kCircuits.map((circuit) => [circuit.kind, circuit]));
 
 const $ = (id) => document.getElementById(id);
 const kindSelect = $('DesignKind');
 
 // ---- Numbers for people -----------------------------------------------------
 
-const kPrefixes = { '-12': 'p', '-9': 'n', '-6': 'µ', '-3': 'm', 0: '', 3: 'k', 6: 'M', 9: 'G' };
+// A figure as `rectcalc design` prints it, with the page's separator: "2.2 mF",
+// "14.62 V", "36.91°", "0.8784". A figure that is no number (none in the
+// answer) as a dash.
+export function formatValue(value, unit, separator = decimalSeparator()) {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return '—';
+  return korvan.formatValue(value, unit, separator);
+}
 
-// Four significant digits, trailing zeros dropped, with the SI prefix that
-// puts the mantissa in [1, 1000), a space and the unit: "2.2 mF", "14.62 V".
-// Ratios and the angle as plain numbers.
-export function formatValue(value, unit) {
-  if (value === null || !Number.isFinite(value)) return '—';
-  const plain = (x) => String(Number(x.toPrecision(4))).replace('e+', 'e');
-  if (unit === '' || unit === '°') return plain(value) + unit;
-  if (value === 0) return '0 ' + unit;
-  const [, exponentText] = Math.abs(value).toExponential(3).split('e');
-  const exponent = Number(exponentText);
-  if (exponent < -12 || exponent >= 12) return plain(value) + ' ' + unit;
-  const step = Math.floor(exponent / 3) * 3;
-  let mantissa = Number((value / 10 ** step).toPrecision(4));
-  let prefixStep = step;
-  if (Math.abs(mantissa) >= 1000 && step < 9) {
-    prefixStep += 3;
-    mantissa = Number((value / 10 ** prefixStep).toPrecision(4));
-  }
-  return String(mantissa) + ' ' + kPrefixes[prefixStep] + unit;
+// The shortest text that reads back to the same double, with the separator.
+function plainText(value, separator) {
+  return korvan.formatPlain(value).replace('.', separator);
 }
 
 // ---- The request ------------------------------------------------------------
 
-function choice(name) {
-  return document.querySelector(`input[name="${name}"]:checked`).value;
+function fieldOf(key) {
+  return document.querySelector(`.field[data-key="${key}"]`);
 }
 
-// The request as the fields hold it: the kind, the chosen supply input and
-// capacitor input, the optional inputs that are not empty; texts as typed.
+// The input chosen of each choice, by its request member.
+function chosenKey(choice) {
+  return document.querySelector(`input[name="${choice.name}"]:checked`).value;
+}
+
+// The request as the fields hold it: the kind, the chosen input of each
+// choice, the optional inputs that are not empty; texts as typed.
 export function currentRequest() {
-  const supply = choice('supply');
-  const storage = choice('storage');
   const request = { kind: kindSelect.value };
-  for (const field of kFields) {
-    if ((field.key === 'volt' || field.key === 'target_voltage') && field.key !== supply) continue;
-    if ((field.key === 'cap' || field.key === 'ripple') && field.key !== storage) continue;
-    const text = $(field.id).value;
-    if (field.optional && text.trim() === '') continue;
-    request[field.key] = text;
+  const chosen = Object.fromEntries(kChoices.map((choice) => [choice.name, chosenKey(choice)]));
+  for (const input of kInputs) {
+    if (input.choice && chosen[input.choice] !== input.key) continue;
+    const text = $(input.id).value;
+    if (input.empty !== '' && text.trim() === '') continue;
+    request[input.key] = text;
   }
   return request;
 }
 
-function fragmentOf(request) {
-  return '#' + new URLSearchParams(Object.entries(request)).toString();
+// The address keeps "." for the decimal separator, so that a link reads the
+// same in every language; the fields show the separator in force.
+function addressText(text, separator) {
+  return separator === '.' ? text : text.replaceAll(separator, '.');
 }
 
-// Sets the fields from a fragment; false when it holds no design.
+function fragmentOf(request) {
+  const separator = decimalSeparator();
+  return '#' + new URLSearchParams(Object.entries(request).map(([key, text]) =>
+    [key, key === 'kind' ? text : addressText(text, separator)])).toString();
+}
+
+// What of a link the page could not take, said at the top of the page.
+function showLinkNotice(unknown) {
+  $('DesignLinkNotice').textContent = unknown.length ? '链接中的未知项: ' + unknown.join(', ') : '';
+}
+
+// Sets the fields from a fragment; false when it holds no design (no kind,
+// or one the page does not know). The members the page does not know, and a
+// circuit it does not know, are named in the notice at the top.
 function restore(fragment) {
   const params = new URLSearchParams(fragment.replace(/^#/, ''));
   const kind = params.get('kind');
-  if (!kind || ![...kindSelect.options].some((option) => option.value === kind)) return false;
+  const unknown = [...new Set([...params.keys()])]
+    .filter((name) => name !== 'kind' && !(name in kInputByKey));
+  if (kind !== null && !(kind in kCircuitByKind)) unknown.unshift('kind=' + kind);
+  showLinkNotice(kind === null ? [] : unknown);
+  if (kind === null || !(kind in kCircuitByKind)) return false;
   kindSelect.value = kind;
-  $('DesignSupplyTarget').checked = params.has('target_voltage');
-  $('DesignSupplyVolt').checked = !params.has('target_voltage');
-  $('DesignStorageRipple').checked = params.has('ripple');
-  $('DesignStorageCap').checked = !params.has('ripple');
-  for (const field of kFields) {
-    if (params.has(field.key)) {
-      $(field.id).value = params.get(field.key);
-    } else if (field.optional) {
-      $(field.id).value = '';
+  // Of each choice, the first of its inputs the link gives.
+  for (const choice of kChoices) {
+    const given = choice.inputs.find((key) => params.has(key)) ?? choice.inputs[0];
+    for (const key of choice.inputs) $(kInputByKey[key].option).checked = key === given;
+  }
+  const separator = decimalSeparator();
+  for (const input of kInputs) {
+    if (params.has(input.key)) {
+      $(input.id).value = defaultText(params.get(input.key), separator);
+    } else if (input.empty !== '') {
+      $(input.id).value = '';
     }
   }
   showChoices();
   return true;
 }
 
-// Only the chosen input of each choice is shown; the diagram follows the kind.
+// A circuit chosen from the list that does not take the chosen input of a
+// choice (the line voltage of a one-phase circuit) gets the choice's first.
+function keepChoicesOfTheCircuit() {
+  const circuit = kCircuitByKind[kindSelect.value];
+  for (const choice of kChoices) {
+    const input = kInputByKey[chosenKey(choice)];
+    if (input.threePhaseOnly && !circuit.threePhase) {
+      $(kInputByKey[choice.inputs[0]].option).checked = true;
+    }
+  }
+}
+
+// Only the chosen input of each choice is shown, and only the options the
+// circuit takes (or the one a link chose, so that its message can be read);
+// the diagram follows the circuit.
 function showChoices() {
-  const supply = choice('supply');
-  const storage = choice('storage');
-  for (const key of ['volt', 'target_voltage']) {
-    document.querySelector(`.field[data-key="${key}"]`).hidden = key !== supply;
+  const circuit = kCircuitByKind[kindSelect.value];
+  for (const choice of kChoices) {
+    const chosen = chosenKey(choice);
+    for (const key of choice.inputs) {
+      const input = kInputByKey[key];
+      const option = $(input.option);
+      option.closest('label').hidden = input.threePhaseOnly && !circuit.threePhase && !option.checked;
+      fieldOf(key).hidden = key !== chosen;
+    }
   }
-  for (const key of ['cap', 'ripple']) {
-    document.querySelector(`.field[data-key="${key}"]`).hidden = key !== storage;
-  }
-  const option = kindSelect.selectedOptions[0];
   const diagram = $('DesignDiagram');
-  diagram.src = `diagrams/${option.value}.svg`;
-  diagram.alt = '电路图：' + option.textContent;
+  if (diagram.getAttribute('src') !== circuit.diagram) {
+    diagram.src = circuit.diagram;
+    diagram.width = circuit.width;
+    diagram.height = circuit.height;
+  }
+  diagram.alt = kTexts.diagram + '：' + circuit.caption;
 }
 
 // ---- Showing an answer --------------------------------------------------------
 
-let shown = null; // {request, answer}: the design on the page
-let worked = ''; // the last request worked out, as JSON, answered or not
+let shown = null; // {request, answer, separator}: the design on the page
+let worked = ''; // the last request worked out, and its separator, as JSON
 
 function markField(key, message) {
-  for (const field of kFields) {
-    const input = $(field.id);
-    const error = $(field.id + 'Error');
-    if (field.key === key) {
-      input.setAttribute('aria-invalid', 'true');
-      input.setAttribute('aria-describedby', field.id + 'Error');
+  for (const input of kInputs) {
+    const edit = $(input.id);
+    const error = $(input.id + 'Error');
+    if (input.key === key) {
+      edit.setAttribute('aria-invalid', 'true');
+      edit.setAttribute('aria-describedby', input.id + 'Error');
       error.textContent = message;
-    } else if (input.hasAttribute('aria-invalid')) {
-      input.removeAttribute('aria-invalid');
-      input.removeAttribute('aria-describedby');
+    } else if (edit.hasAttribute('aria-invalid')) {
+      edit.removeAttribute('aria-invalid');
+      edit.removeAttribute('aria-describedby');
       error.textContent = '';
     }
   }
@@ -165,52 +173,58 @@ function cell(row, tag, text, scope) {
   row.append(element);
 }
 
+function isSized(answer) {
+  return answer.e12_figures !== undefined;
+}
+
 // The rows of the figures table: [caption, value, E12 value or undefined,
-// the plain numbers behind them (for the copied table), unit].
+// unit]; first what a sized design found, then the figures.
 function figureRows(answer) {
   const rows = [];
-  const sized = answer.e12_figures !== undefined;
-  if (answer.volt !== undefined) rows.push(['所需次边电压', answer.volt, undefined, 'V']);
-  if (sized) rows.push(['电容（计算值 / E12）', answer.cap, answer.e12_cap, 'F']);
-  for (const [key, caption, unit] of kFigures) {
+  const sized = isSized(answer);
+  for (const row of kSizedRows) {
+    if (answer[row.key] !== undefined) {
+      rows.push([row.caption, answer[row.key], row.e12Key ? answer[row.e12Key] : undefined, row.unit]);
+    }
+  }
+  for (const { key, caption, unit } of kFigures) {
     rows.push([caption, answer.figures[key], sized ? answer.e12_figures[key] : undefined, unit]);
   }
   return rows;
 }
 
-function showFigures(answer) {
-  const sized = answer.e12_figures !== undefined;
+function showFigures(answer, separator) {
+  const sized = isSized(answer);
   const head = $('DesignFiguresHead');
   head.replaceChildren();
-  cell(head, 'th', '项目', 'col');
-  cell(head, 'th', sized ? '计算电容' : '数值', 'col');
-  if (sized) cell(head, 'th', 'E12 电容', 'col');
+  for (const caption of sized ? kColumns.sized : kColumns.given) cell(head, 'th', caption, 'col');
   const body = $('DesignFiguresBody');
   body.replaceChildren();
   for (const [caption, value, e12, unit] of figureRows(answer)) {
     const row = document.createElement('tr');
     cell(row, 'th', caption, 'row');
-    cell(row, 'td', formatValue(value, unit));
-    if (sized) cell(row, 'td', formatValue(e12, unit));
+    cell(row, 'td', formatValue(value, unit, separator));
+    if (sized) cell(row, 'td', formatValue(e12, unit, separator));
     body.append(row);
   }
 }
 
 // Inputs and figures as tab-separated lines, for a spreadsheet: caption,
 // value, unit (and the E12 design's value); inputs as typed, figures as the
-// shortest decimal text of their double.
+// shortest decimal text of their double, with the page's separator.
 export function tableText() {
   if (!shown) return '';
-  const { request, answer } = shown;
-  const sized = answer.e12_figures !== undefined;
-  const lines = [['项目', '数值', '单位'].concat(sized ? ['E12'] : [])];
-  lines.push(['电路', kindSelect.selectedOptions[0].textContent, '']);
-  for (const field of kFields) {
-    if (field.key in request) lines.push([field.label, request[field.key], field.unit]);
+  const { request, answer, separator } = shown;
+  const sized = isSized(answer);
+  const plain = (value) => (typeof value === 'number' ? plainText(value, separator) : '');
+  const lines = [kColumns.copied.slice(0, sized ? 4 : 3)];
+  lines.push([kTexts.circuit, kCircuitByKind[request.kind].caption, '']);
+  for (const input of kInputs) {
+    if (input.key in request) lines.push([input.name, request[input.key], input.unit]);
   }
   for (const [caption, value, e12, unit] of figureRows(answer)) {
-    const line = [caption, value === null ? '' : String(value), unit];
-    if (sized) line.push(e12 === undefined ? '' : String(e12));
+    const line = [caption, plain(value), unit];
+    if (sized) line.push(plain(e12));
     lines.push(line);
   }
   return lines.map((line) => line.join('\t')).join('\n') + '\n';
@@ -244,7 +258,7 @@ function ticks(low, high) {
 // One period: load voltage and source voltage on the left axis (V), the
 // current of diode 1 on the right (A), time in ms; dashed lines at the
 // load voltage's maximum and minimum figures.
-function drawPlot(wave, answer) {
+function drawPlot(wave, answer, separator) {
   const time = wave.time;
   const period = time[time.length - 1];
   const source = wave.source_voltage[0];
@@ -274,15 +288,17 @@ function drawPlot(wave, answer) {
   for (const t of tTicks) {
     const px = x(t / 1000).toFixed(2);
     svg('line', { x1: px, x2: px, y1: top, y2: top + plotHeight, class: 'grid' }, root);
-    text(String(t), { x: px, y: top + plotHeight + 16, class: 'tick', 'text-anchor': 'middle' });
+    text(plainText(t, separator), { x: px, y: top + plotHeight + 16, class: 'tick', 'text-anchor': 'middle' });
   }
   for (const v of vTicks) {
     const py = yv(v).toFixed(2);
     svg('line', { x1: left, x2: left + plotWidth, y1: py, y2: py, class: 'grid' }, root);
-    text(String(v), { x: left - 6, y: Number(py) + 4, class: 'tick', 'text-anchor': 'end' });
+    text(plainText(v, separator), { x: left - 6, y: Number(py) + 4, class: 'tick', 'text-anchor': 'end' });
   }
   for (const i of iTicks) {
-    text(String(i), { x: left + plotWidth + 6, y: yi(i) + 4, class: 'tick current', 'text-anchor': 'start' });
+    text(plainText(i, separator), {
+      x: left + plotWidth + 6, y: yi(i) + 4, class: 'tick current', 'text-anchor': 'start',
+    });
   }
   text('时间 / ms', { x: left + plotWidth / 2, y: top + plotHeight + 34, class: 'axis', 'text-anchor': 'middle' });
   text('电压 / V', {
@@ -328,10 +344,11 @@ function drawPlot(wave, answer) {
   // The peak current is the figure: the samples may fall either side of it.
   const [iLow] = range(currents);
   const iHigh = answer.figures.diode_current_peak;
+  const f = (value, unit) => formatValue(value, unit, separator);
   $('DesignPlotCaption').textContent =
-    `一个周期（${formatValue(period, 's')}）的稳态波形：负载电压 ${formatValue(answer.figures.load_voltage_min, 'V')}` +
-    ` 至 ${formatValue(answer.figures.load_voltage_max, 'V')}；二极管电流 ${formatValue(iLow, 'A')}` +
-    ` 至 ${formatValue(iHigh, 'A')}；电源电压 ${formatValue(sLow, 'V')} 至 ${formatValue(sHigh, 'V')}。`;
+    `一个周期（${f(period, 's')}）的稳态波形：负载电压 ${f(answer.figures.load_voltage_min, 'V')}` +
+    ` 至 ${f(answer.figures.load_voltage_max, 'V')}；二极管电流 ${f(iLow, 'A')}` +
+    ` 至 ${f(iHigh, 'A')}；电源电压 ${f(sLow, 'V')} 至 ${f(sHigh, 'V')}。`;
 }
 
 // ---- Recalculation ----------------------------------------------------------------
@@ -343,11 +360,12 @@ const kPlotPoints = 600;
 // field and the figures shown stay as they were.
 export function recalculate() {
   if (!korvan) return;
+  const separator = decimalSeparator();
   const request = currentRequest();
-  worked = JSON.stringify(request);
-  const answer = korvan.designAnswer(request);
+  worked = JSON.stringify([request, separator]);
+  const answer = korvan.designAnswer(request, separator);
   if (answer.error) {
-    if (answer.field && kFieldByKey[answer.field] && answer.field in request) {
+    if (answer.field && kInputByKey[answer.field] && answer.field in request) {
       markField(answer.field, answer.message);
       $('DesignStatus').textContent = '';
     } else {
@@ -358,9 +376,9 @@ export function recalculate() {
   }
   markField(null);
   $('DesignStatus').textContent = '';
-  shown = { request, answer };
-  showFigures(answer);
-  drawPlot(korvan.designSamples(request, kPlotPoints), answer);
+  shown = { request, answer, separator };
+  showFigures(answer, separator);
+  drawPlot(korvan.designSamples(request, kPlotPoints, separator), answer, separator);
   document.documentElement.dataset.designed = String(Number(document.documentElement.dataset.designed ?? 0) + 1);
 }
 
@@ -383,14 +401,14 @@ function scheduleRecalculation() {
   }, 400);
 }
 
-$('DesignForm').addEventListener('input', () => {
+function edited(event) {
+  if (event.target === kindSelect) keepChoicesOfTheCircuit();
   showChoices();
   scheduleRecalculation();
-});
-$('DesignForm').addEventListener('change', () => {
-  showChoices();
-  scheduleRecalculation();
-});
+}
+
+$('DesignForm').addEventListener('input', edited);
+$('DesignForm').addEventListener('change', edited);
 $('DesignForm').addEventListener('submit', (event) => event.preventDefault());
 
 window.addEventListener('popstate', () => {
@@ -410,7 +428,7 @@ $('DesignCopy').addEventListener('click', async () => {
 $('DesignDownload').addEventListener('click', () => {
   if (!shown) return;
   // The file of `rectcalc design --waveform`, at its default 1000 points.
-  const csv = korvan.designWaveform(shown.request, 1000);
+  const csv = korvan.designWaveform(shown.request, 1000, shown.separator);
   const url = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
   const link = document.createElement('a');
   link.href = url;
@@ -427,8 +445,18 @@ window.korvanDesign = {
   tableText,
   currentRequest,
   recalculate,
-  settled: () => frame === 0 && korvan !== null && worked === JSON.stringify(currentRequest()),
+  settled: () => frame === 0 && korvan !== null &&
+    worked === JSON.stringify([currentRequest(), decimalSeparator()]),
 };
+
+// The texts of the description with the separator in force, now and when the
+// language changes (the design is then worked out again): default texts,
+// the hints of the optional inputs, the note on value texts.
+showDefaultTexts(kInputs.map((input) => [$(input.id), input.default]), 'value',
+  scheduleRecalculation);
+showDefaultTexts(kInputs.filter((input) => input.empty !== '')
+  .map((input) => [$(input.id), input.empty]), 'placeholder');
+showDefaultTexts([[$('DesignHint'), kTexts.hint]], 'textContent');
 
 if (!restore(location.hash)) {
   history.replaceState(null, '', fragmentOf(currentRequest()));

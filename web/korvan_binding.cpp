@@ -3,18 +3,27 @@
 // JSON line, and gets back the answer line that rectcalc --jsonl writes for
 // it, made by the same code.
 //
-// The design page's designAnswer and designWaveform hand over one request of
-// `rectcalc design --jsonl` and get back its answer line, or the waveform CSV
-// that `rectcalc design ... --waveform` writes for the same design.
+// The design page's calls hand over one request of `rectcalc design --jsonl`
+// and get back its answer line, the waveform CSV that `rectcalc design ...
+// --waveform` writes for the same design, or the same period as doubles for
+// drawing (laid out as kSampleColumns says). formatValue and formatPlain are
+// the design library's own formatters, which `rectcalc design` prints with.
 //
-// The decimal separator is given with each call and passed on with the
-// request. A separator that rectcalc's --decimal-separator refuses gives a usage
-// answer with rectcalc's words for it.
+// The decimal separator is given with each call. A separator that rectcalc's
+// --decimal-separator refuses (`rectcalc design --decimal-separator` for the
+// design calls) gives a usage answer with rectcalc's words for it. For a
+// design request the separator is one that texts may use beside '.', as with
+// `rectcalc design --jsonl --decimal-separator`; '.' adds none.
+//
+// Every text handed back is valid until the next call; its length is
+// korvan_answer_size().
 
+#include <array>
+#include <cctype>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
+#include <type_traits>
 #include <vector>
 
 #include "design.h"
@@ -22,19 +31,113 @@
 #include "json_writer.h"
 #include "jsonl.h"
 #include "names.h"
+#include "value_text.h"
 
 namespace {
 
+using korvan::design::WaveformPoint;
+
 std::string answer;
-std::vector<double> samples;
+std::vector<WaveformPoint> samples;
+
+// ---- The layout of the drawn samples ------------------------------------------
+
+// korvan_design_samples hands over its samples as they lie in memory: sample i
+// is the kSampleStride doubles from i x kSampleStride, and the column of a
+// name is the double at its index within the sample. The names are the
+// waveform CSV's columns. korvan_sample_layout writes this table for
+// report_api.js, which reads the samples by it and by nothing else.
+struct SampleColumn {
+    std::string_view name;
+    std::size_t index;
+};
+
+constexpr std::size_t kSampleStride = sizeof(WaveformPoint) / sizeof(double);
+
+constexpr std::size_t IndexOf(std::size_t offset) {
+    return offset / sizeof(double);
+}
+
+constexpr std::array<SampleColumn, 4 + korvan::design::kMaxWindings> kSampleColumns = {{
+    {"time", IndexOf(offsetof(WaveformPoint, time))},
+    {"load_voltage", IndexOf(offsetof(WaveformPoint, load_voltage))},
+    {"diode_current", IndexOf(offsetof(WaveformPoint, diode_current))},
+    {"winding_current", IndexOf(offsetof(WaveformPoint, winding_current))},
+    {"source_voltage_1", IndexOf(offsetof(WaveformPoint, source_voltage))},
+    {"source_voltage_2", IndexOf(offsetof(WaveformPoint, source_voltage)) + 1},
+    {"source_voltage_3", IndexOf(offsetof(WaveformPoint, source_voltage)) + 2},
+}};
+
+static_assert(std::is_standard_layout_v<WaveformPoint> &&
+                  sizeof(WaveformPoint) == kSampleStride * sizeof(double),
+              "a sample is its doubles and nothing between them");
+static_assert(kSampleColumns.size() == kSampleStride, "every double of a sample is named");
+
+// ---- Separators ---------------------------------------------------------------
+
+// The separator that a design's texts may use beside '.' ('\0' for '.'
+// itself), or false with the problem in the words of `rectcalc design
+// --decimal-separator`: a letter or ':' would make value texts ambiguous
+// (prefixes, units, IEC letters, ranges).
+bool DesignSeparator(std::string_view separator, char& extra, std::string& problem) {
+    problem = korvan::batch::SeparatorProblem(separator);
+    if (problem.empty()) {
+        const char c = separator[0];
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == ':') {
+            problem = std::string("the decimal separator cannot be '") + c +
+                      "' in design values: letters are prefixes and units there, and ':' "
+                      "separates the parts of a range";
+        } else {
+            extra = c == '.' ? '\0' : c;
+        }
+    }
+    return problem.empty();
+}
+
+constexpr std::size_t kMaxPoints = 1000000;
+
+// Solves the design of one request line and samples one period of its steady
+// state at `points` instants into `samples`: true with the number of windings
+// sampled, or false with the problem.
+bool SampleDesign(std::string_view line, std::string_view separator, std::size_t points,
+                  int& windings, korvan::batch::DesignProblem& problem) {
+    char extra = '\0';
+    std::string separator_problem;
+    if (!DesignSeparator(separator, extra, separator_problem)) {
+        problem = {"usage", "", separator_problem};
+        return false;
+    }
+    if (points < 2 || points > kMaxPoints) {
+        problem = {"usage", "", "points must be a whole number from 2 to 1000000"};
+        return false;
+    }
+    korvan::design::Answer design_answer;
+    if (!korvan::batch::SolveDesignJsonLine(line, extra, design_answer, problem)) {
+        return false;
+    }
+    try {
+        samples.assign(points, WaveformPoint{});
+        korvan::design::SampleWaveform(design_answer.inputs, samples);
+        windings = korvan::design::WindingCount(design_answer.inputs.circuit);
+        return true;
+    } catch (const korvan::design::DesignError& error) {
+        problem = korvan::batch::DesignErrorProblem(error, korvan::batch::DesignNaming::kJson);
+        return false;
+    }
+}
+
+void AnswerProblem(const korvan::batch::DesignProblem& problem) {
+    answer.clear();
+    korvan::batch::AppendDesignProblem(answer, problem);
+    answer += '\n';
+}
 
 }  // namespace
 
 extern "C" {
 
 // Answers one request line (without its line end); returns the answer, a
-// JSON object and "\n", valid until the next call. Its length is
-// korvan_answer_size(). Both texts are given by bytes and length.
+// JSON object and "\n". Both texts are given by bytes and length.
 const char* korvan_answer(const char* request, std::size_t request_size, const char* separator,
                           std::size_t separator_size) {
     answer.clear();
@@ -50,12 +153,18 @@ const char* korvan_answer(const char* request, std::size_t request_size, const c
     return answer.data();
 }
 
-// Answers one design request line as `rectcalc design --jsonl` does (texts
-// with '.' only); the answer and "\n", valid until the next call, of length
-// korvan_answer_size().
-const char* korvan_design_answer(const char* request, std::size_t request_size) {
+// Answers one design request line as `rectcalc design --jsonl
+// --decimal-separator separator` does: the answer and "\n".
+const char* korvan_design_answer(const char* request, std::size_t request_size,
+                                 const char* separator, std::size_t separator_size) {
     answer.clear();
-    korvan::batch::AnswerDesignJsonLine(std::string_view(request, request_size), answer, '\0');
+    char extra = '\0';
+    std::string problem;
+    if (!DesignSeparator(std::string_view(separator, separator_size), extra, problem)) {
+        AnswerProblem({"usage", "", problem});
+        return answer.data();
+    }
+    korvan::batch::AnswerDesignJsonLine(std::string_view(request, request_size), answer, extra);
     return answer.data();
 }
 
@@ -64,65 +173,88 @@ const char* korvan_design_answer(const char* request, std::size_t request_size) 
 // load_voltage, diode_current, winding_current and one source_voltage_N per
 // winding, each the shortest text of its double, records ended by CRLF. A
 // request that fails gives its answer line instead (a JSON object and "\n").
-// Valid until the next call, of length korvan_answer_size().
 const char* korvan_design_waveform(const char* request, std::size_t request_size,
-                                   std::size_t points) {
-    answer.clear();
-    korvan::design::Answer design_answer;
+                                   std::size_t points, const char* separator,
+                                   std::size_t separator_size) {
+    int windings = 0;
     korvan::batch::DesignProblem problem;
-    const std::string_view line(request, request_size);
-    if (points < 2 || points > 1000000) {
-        problem = {"usage", "", "points must be a whole number from 2 to 1000000"};
-    } else if (korvan::batch::SolveDesignJsonLine(line, '\0', design_answer, problem)) {
-        try {
-            std::vector<korvan::design::WaveformPoint> samples(points);
-            korvan::design::SampleWaveform(design_answer.inputs, samples);
-            const int windings = korvan::design::WindingCount(design_answer.inputs.circuit);
-            korvan::batch::AppendWaveformCsvHeader(answer, windings);
-            for (const korvan::design::WaveformPoint& point : samples) {
-                korvan::batch::AppendWaveformCsvRecord(answer, point, windings);
-            }
-            return answer.data();
-        } catch (const korvan::design::DesignError& error) {
-            answer.clear();
-            problem = korvan::batch::DesignErrorProblem(error, korvan::batch::DesignNaming::kJson);
-        }
+    if (!SampleDesign(std::string_view(request, request_size),
+                      std::string_view(separator, separator_size), points, windings, problem)) {
+        AnswerProblem(problem);
+        return answer.data();
     }
-    korvan::batch::AppendDesignProblem(answer, problem);
-    answer += '\n';
+    answer.clear();
+    korvan::batch::AppendWaveformCsvHeader(answer, windings);
+    for (const WaveformPoint& point : samples) {
+        korvan::batch::AppendWaveformCsvRecord(answer, point, windings);
+    }
     return answer.data();
 }
 
-// The same period as numbers, for drawing: `points` rows of time,
-// load_voltage, diode_current, winding_current and three source voltages
-// (the unused ones 0), valid until the next call. A request that fails gives
-// nullptr, and its answer line as korvan_design_answer gives it.
+// The same period as doubles, for drawing: `points` samples laid out as
+// korvan_sample_layout says (the sources of windings a circuit lacks are 0),
+// valid until the next call. A request that fails gives nullptr, and its
+// answer line as korvan_design_answer gives it.
 const double* korvan_design_samples(const char* request, std::size_t request_size,
-                                    std::size_t points) {
-    answer.clear();
-    korvan::design::Answer design_answer;
+                                    std::size_t points, const char* separator,
+                                    std::size_t separator_size) {
+    int windings = 0;
     korvan::batch::DesignProblem problem;
-    if (points < 2 || points > 1000000) {
-        problem = {"usage", "", "points must be a whole number from 2 to 1000000"};
-    } else if (korvan::batch::SolveDesignJsonLine(std::string_view(request, request_size), '\0',
-                                                  design_answer, problem)) {
-        try {
-            std::vector<korvan::design::WaveformPoint> wave(points);
-            korvan::design::SampleWaveform(design_answer.inputs, wave);
-            samples.clear();
-            for (const korvan::design::WaveformPoint& point : wave) {
-                samples.insert(samples.end(), {point.time, point.load_voltage, point.diode_current,
-                                               point.winding_current, point.source_voltage[0],
-                                               point.source_voltage[1], point.source_voltage[2]});
-            }
-            return samples.data();
-        } catch (const korvan::design::DesignError& error) {
-            problem = korvan::batch::DesignErrorProblem(error, korvan::batch::DesignNaming::kJson);
-        }
+    if (!SampleDesign(std::string_view(request, request_size),
+                      std::string_view(separator, separator_size), points, windings, problem)) {
+        AnswerProblem(problem);
+        return nullptr;
     }
-    korvan::batch::AppendDesignProblem(answer, problem);
-    answer += '\n';
-    return nullptr;
+    answer.clear();
+    static_assert(alignof(WaveformPoint) == alignof(double));
+    return &samples.front().time;
+}
+
+// The layout of korvan_design_samples' samples, as JSON:
+// {"stride": 7, "columns": {"time": 0, "load_voltage": 1, ...}}.
+const char* korvan_sample_layout() {
+    answer = "{\"stride\": " + std::to_string(kSampleStride) + ", \"columns\": {";
+    const char* separator = "";
+    for (const SampleColumn& column : kSampleColumns) {
+        answer += separator;
+        answer += '"';
+        answer += column.name;
+        answer += "\": " + std::to_string(column.index);
+        separator = ", ";
+    }
+    answer += "}}";
+    return answer.data();
+}
+
+// A figure for people, as `rectcalc design` prints it: design::FormatValue of
+// the value in the unit (UTF-8 bytes), four digits, the separator for '.'. A
+// separator that the design calls refuse gives nullptr, and the problem as
+// the text.
+const char* korvan_format_value(double value, const char* unit, std::size_t unit_size,
+                                const char* separator, std::size_t separator_size) {
+    char extra = '\0';
+    std::string problem;
+    const std::string_view separator_text(separator, separator_size);
+    if (!DesignSeparator(separator_text, extra, problem)) {
+        answer = problem;
+        return nullptr;
+    }
+    answer =
+        korvan::design::FormatValue(value, std::string_view(unit, unit_size), 4, separator_text[0]);
+    return answer.data();
+}
+
+// A number for machines: design::FormatPlain, the shortest text that reads
+// back to the same double, laid out as JavaScript prints numbers.
+const char* korvan_format_plain(double value) {
+    answer = korvan::design::FormatPlain(value);
+    return answer.data();
+}
+
+// The text the last call handed back, or the problem it left where it
+// returned nullptr; of length korvan_answer_size().
+const char* korvan_answer_text() {
+    return answer.data();
 }
 
 std::size_t korvan_answer_size() {

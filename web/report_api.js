@@ -28,69 +28,131 @@ Module['buildReport'] = function (kind, drop, volt, res, separator) {
   return JSON.parse(answer);
 };
 
-// The design page's calculation:
+// The design page's calculation and formatters. Each takes the decimal
+// separator last (default "."), as `rectcalc design --decimal-separator`
+// takes it: texts of the request may use it beside "."; numbers for people
+// are written with it.
 //
-//   designAnswer(request) -> the answer of `rectcalc design --jsonl` to the
-//     request, parsed: {figures: {...}, volt?, cap?, e12_cap?, e12_figures?}
-//     or {error: "usage" | "input" | "design", message, field?}
-//   designAnswerText(request) -> the same answer as its JSON line, "\n" included
-//   designWaveform(request, points) -> the CSV text that
-//     `rectcalc design ... --waveform FILE --points points` writes, or the
-//     answer object of the error when the design fails
-//   designSamples(request, points) -> the same period as numbers, for
-//     drawing: {time, load_voltage, diode_current, winding_current,
-//     source_voltage: [three Float64Arrays]}, or the answer object of the error
+//   designAnswer(request, separator) -> the answer of `rectcalc design --jsonl`
+//     to the request, parsed: {figures: {...}, volt?, cap?, e12_cap?,
+//     e12_figures?} or {error: "usage" | "input" | "design", message, field?}
+//   designAnswerText(request, separator) -> the same answer as its JSON line,
+//     "\n" included
+//   designWaveform(request, points, separator) -> the CSV text that
+//     `rectcalc design ... --waveform FILE --points points` writes ("." in its
+//     numbers whatever the separator), or the answer object of the error when
+//     the design fails
+//   designSamples(request, points, separator) -> the same period as numbers,
+//     for drawing: {time, load_voltage, diode_current, winding_current,
+//     source_voltage: [three Float64Arrays]} (the windings a circuit lacks
+//     all 0), or the answer object of the error
+//   designSampleLayout() -> how the binding lays the samples out:
+//     {stride: 7, columns: {time: 0, load_voltage: 1, ...}}
+//   formatValue(value, unit, separator) -> the text `rectcalc design` prints
+//     for a figure: "14.62 V", "343.8 mV", "36.91°", "0.8784" (design::
+//     FormatValue); throws a RangeError for a separator the design refuses
+//   formatPlain(value) -> the shortest text that reads back to the same
+//     double, laid out as JavaScript prints numbers (design::FormatPlain)
 //
-// A request is an object with the --jsonl members ({kind: "bridge", volt: 12,
-// cap: "2200u", res: 47}), values as numbers or texts, or its JSON line.
-function korvanDesignCall(request, call) {
-  const line = typeof request === 'string' ? request : JSON.stringify(request);
-  const bytes = korvanEncoder.encode(line);
-  const base = _malloc(bytes.length + 1);
+// points defaults to 1000, the separator to ".". A request is an object with
+// the --jsonl members ({kind: "bridge", volt: 12, cap: "2200u", res: 47}),
+// values as numbers or texts, or its JSON line.
+
+// Copies the texts into the module's memory, calls call(pointer, length, ...)
+// with each, frees them, and returns what the call returned.
+function korvanWithTexts(texts, call) {
+  const all = texts.map((text) => korvanEncoder.encode(text));
+  const size = all.reduce((sum, bytes) => sum + bytes.length, 0);
+  const base = _malloc(size + 1);
   try {
-    HEAPU8.set(bytes, base);
-    const data = call(base, bytes.length);
-    return korvanDecoder.decode(HEAPU8.subarray(data, data + _korvan_answer_size()));
+    const args = [];
+    let at = base;
+    for (const bytes of all) {
+      HEAPU8.set(bytes, at);
+      args.push(at, bytes.length);
+      at += bytes.length;
+    }
+    return call(...args);
   } finally {
     _free(base);
   }
 }
 
-Module['designAnswerText'] = function (request) {
-  return korvanDesignCall(request, _korvan_design_answer);
+// The text the last call handed back (or, where it returned null, the
+// problem it left): the binding keeps one.
+function korvanAnswerText() {
+  const data = _korvan_answer_text();
+  return korvanDecoder.decode(HEAPU8.subarray(data, data + _korvan_answer_size()));
+}
+
+function korvanRequestLine(request) {
+  return typeof request === 'string' ? request : JSON.stringify(request);
+}
+
+Module['designAnswerText'] = function (request, separator) {
+  return korvanWithTexts([korvanRequestLine(request), String(separator ?? '.')],
+    (line, lineSize, sep, sepSize) => {
+      _korvan_design_answer(line, lineSize, sep, sepSize);
+      return korvanAnswerText();
+    });
 };
 
-Module['designAnswer'] = function (request) {
-  return JSON.parse(korvanDesignCall(request, _korvan_design_answer));
+Module['designAnswer'] = function (request, separator) {
+  return JSON.parse(Module['designAnswerText'](request, separator));
 };
 
-Module['designWaveform'] = function (request, points) {
-  const text = korvanDesignCall(request, (base, size) =>
-    _korvan_design_waveform(base, size, points ?? 1000));
+Module['designWaveform'] = function (request, points, separator) {
+  const text = korvanWithTexts([korvanRequestLine(request), String(separator ?? '.')],
+    (line, lineSize, sep, sepSize) => {
+      _korvan_design_waveform(line, lineSize, points ?? 1000, sep, sepSize);
+      return korvanAnswerText();
+    });
   return text.startsWith('{') ? JSON.parse(text) : text;
 };
 
-Module['designSamples'] = function (request, points) {
-  const count = points ?? 1000;
-  const line = typeof request === 'string' ? request : JSON.stringify(request);
-  const bytes = korvanEncoder.encode(line);
-  const base = _malloc(bytes.length + 1);
-  let data;
-  try {
-    HEAPU8.set(bytes, base);
-    data = _korvan_design_samples(base, bytes.length, count);
-  } finally {
-    _free(base);
+// The binding's layout of a sample, read once.
+let korvanSampleLayout = null;
+
+Module['designSampleLayout'] = function () {
+  if (!korvanSampleLayout) {
+    _korvan_sample_layout();
+    korvanSampleLayout = JSON.parse(korvanAnswerText());
   }
+  return korvanSampleLayout;
+};
+
+Module['designSamples'] = function (request, points, separator) {
+  const count = points ?? 1000;
+  const { stride, columns } = Module['designSampleLayout']();
+  const data = korvanWithTexts([korvanRequestLine(request), String(separator ?? '.')],
+    (line, lineSize, sep, sepSize) => _korvan_design_samples(line, lineSize, count, sep, sepSize));
   // A failing design: its answer, as designAnswer gives it.
-  if (!data) return Module['designAnswer'](line);
-  const all = HEAPF64.subarray(data / 8, data / 8 + count * 7);
-  const column = (c) => Float64Array.from({ length: count }, (_, i) => all[i * 7 + c]);
-  return {
-    time: column(0),
-    load_voltage: column(1),
-    diode_current: column(2),
-    winding_current: column(3),
-    source_voltage: [column(4), column(5), column(6)],
+  if (!data) return JSON.parse(korvanAnswerText());
+  const all = HEAPF64.subarray(data / 8, data / 8 + count * stride);
+  const column = (name) => {
+    const at = columns[name];
+    return Float64Array.from({ length: count }, (_, i) => all[i * stride + at]);
   };
+  return {
+    time: column('time'),
+    load_voltage: column('load_voltage'),
+    diode_current: column('diode_current'),
+    winding_current: column('winding_current'),
+    source_voltage: [column('source_voltage_1'), column('source_voltage_2'),
+      column('source_voltage_3')],
+  };
+};
+
+Module['formatValue'] = function (value, unit, separator) {
+  return korvanWithTexts([String(unit ?? ''), String(separator ?? '.')], (u, uSize, sep, sepSize) => {
+    const data = _korvan_format_value(value, u, uSize, sep, sepSize);
+    const text = korvanAnswerText();
+    if (!data) throw new RangeError(text);
+    return text;
+  });
+};
+
+Module['formatPlain'] = function (value) {
+  _korvan_format_plain(value);
+  return korvanAnswerText();
 };

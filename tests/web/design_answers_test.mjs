@@ -2,8 +2,11 @@
 // table of designs and a seeded run of random ones (all five circuits, every
 // input as a number or as a text with prefixes and units, valid and invalid,
 // and lines that are no request), the answer line of designAnswerText equals
-// the line `rectcalc design --jsonl` writes for the same request; and
-// designWaveform gives the file of `rectcalc design --waveform`.
+// the line `rectcalc design --jsonl` writes for the same request, and with the
+// separator "," the line of `rectcalc design --jsonl --decimal-separator ,`; a
+// separator rectcalc refuses gets rectcalc's words; designWaveform gives the
+// file of `rectcalc design --waveform`, and designSamples its numbers;
+// formatPlain writes numbers as JavaScript does.
 //
 // Equal means the same bytes: the design computes its elementary functions
 // itself, in plain double arithmetic, so the module and rectcalc get the same
@@ -154,6 +157,75 @@ for (let i = 0; i < lines.length; ++i) {
     console.error(`request ${i}: ${lines[i]}\n  module:   ${got.trim()}\n  rectcalc: ${want.trim()}`);
   }
 }
+
+// The same lines with "," as the separator, which texts may use beside ".":
+// every other line with its texts' decimal points made commas.
+const withComma = (line) => line.replace(/"(?:[^"\\]|\\.)*"/g,
+  (text) => text.replace(/(\d)\.(\d)/g, '$1,$2'));
+const commaLines = lines.map((line, i) => (i % 2 ? withComma(line) : line));
+const nativeComma = spawnSync(rectcalc, ['design', '--jsonl', '--decimal-separator', ','], {
+  input: commaLines.join('\n') + '\n', encoding: 'utf8', maxBuffer: 1 << 30,
+  env: { ...process.env, LC_ALL: 'C' },
+});
+const expectedComma = nativeComma.stdout.split('\n');
+let commaFigures = 0;
+for (let i = 0; i < commaLines.length; ++i) {
+  const got = module.designAnswerText(commaLines[i], ',');
+  if (!JSON.parse(got).error) ++commaFigures;
+  if (got !== expectedComma[i] + '\n' && ++failures <= 10) {
+    console.error(`request ${i} with ",": ${commaLines[i]}\n  module:   ${got.trim()}\n` +
+      `  rectcalc: ${expectedComma[i]}`);
+  }
+}
+if (commaFigures < lines.length / 4) {
+  console.error(`only ${commaFigures} requests with "," gave figures`);
+  ++failures;
+}
+
+// A separator rectcalc refuses: the usage answer, in rectcalc's words.
+for (const separator of ['x', 'k', ':', '5', '-', ',,', '', ' ', 'µ']) {
+  const run = spawnSync(rectcalc, ['design', '--jsonl', '--decimal-separator', separator],
+    { input: '', encoding: 'utf8', env: { ...process.env, LC_ALL: 'C' } });
+  const message = run.stderr.split('\n')[0].replace(/^rectcalc: /, '');
+  const got = module.designAnswer(WORKED, separator);
+  if (run.status !== 2 || got.error !== 'usage' || got.message !== message) {
+    console.error(`separator ${JSON.stringify(separator)}: ${JSON.stringify(got)} but rectcalc ` +
+      `says ${JSON.stringify(run.stderr)}`);
+    ++failures;
+  }
+  let thrown = null;
+  try {
+    module.formatValue(1.5, 'V', separator);
+  } catch (error) {
+    thrown = error;
+  }
+  if (!(thrown instanceof RangeError) || thrown.message !== message) {
+    console.error(`formatValue took the separator ${JSON.stringify(separator)}`);
+    ++failures;
+  }
+}
+
+// Numbers for machines are laid out as JavaScript prints them: random bit
+// patterns and short decimals of every size.
+{
+  const plain = generator(seed + 1);
+  const numbers = [0, -0, 0.1, 2.2e-6, 2.2e-7, 1e21, 1e-7, 5e-324, 1.7976931348623157e308, 4700];
+  for (let i = 0; i < 20000; ++i) {
+    const bits = new DataView(new ArrayBuffer(8));
+    bits.setUint32(0, Math.floor(plain() * 2 ** 32));
+    bits.setUint32(4, Math.floor(plain() * 2 ** 32));
+    const value = bits.getFloat64(0);
+    if (Number.isFinite(value)) numbers.push(value);
+    numbers.push(Number((plain() * 10 ** Math.floor(plain() * 30 - 15)).toPrecision(1 + (i % 17))));
+  }
+  // Except that the sign of zero is kept.
+  const javascript = (value) => (Object.is(value, -0) ? '-0' : String(value));
+  const differ = numbers.filter((value) => module.formatPlain(value) !== javascript(value));
+  if (differ.length) {
+    console.error(`formatPlain differs from JavaScript for ${differ.slice(0, 5).join(', ')}`);
+    ++failures;
+  }
+}
 // Every class of answer must have been met, or the comparison proves little.
 for (const kind of ['figures', 'input', 'design', 'usage']) {
   if (!kinds[kind]) {
@@ -208,6 +280,29 @@ try {
       ++failures;
     }
   }
+  // The page's separator reaches the waveform and the samples too; the file
+  // keeps "." in its numbers.
+  const comma = { ...WORKED, volt: '12,0', drop: '0,7' };
+  if (module.designWaveform(comma, 100, ',') !== module.designWaveform(WORKED, 100) ||
+      !Object.is(module.designSamples(comma, 100, ',').load_voltage[7],
+        module.designSamples(WORKED, 100).load_voltage[7])) {
+    console.error('the separator does not reach the waveform or the samples');
+    ++failures;
+  }
+  if (module.designSamples(comma, 100).field !== 'volt') {
+    console.error('"12,0" was read without a separator given');
+    ++failures;
+  }
+  // The samples' layout names every column of the waveform file once.
+  const layout = module.designSampleLayout();
+  const header = module.designWaveform({ kind: 'three-phase-bridge', volt: 230, cap: 0, res: 100 }, 2)
+    .split('\r\n')[0].split(',');
+  const indexes = Object.values(layout.columns).sort((a, b) => a - b);
+  if (JSON.stringify(Object.keys(layout.columns)) !== JSON.stringify(header) ||
+      JSON.stringify(indexes) !== JSON.stringify([...Array(layout.stride).keys()])) {
+    console.error(`sample layout ${JSON.stringify(layout)} against the file's ${header}`);
+    ++failures;
+  }
   if (module.designSamples({ kind: 'bridge', volt: 12, cap: '2200u', res: 0 }).field !== 'res') {
     console.error("a failing design's samples are not its answer");
     ++failures;
@@ -226,4 +321,5 @@ if (failures) {
   process.exit(1);
 }
 console.log(`design answers: ${lines.length} requests answered as rectcalc does, byte for byte ` +
-  `(${Object.entries(kinds).map(([k, n]) => `${n} ${k}`).join(', ')}); waveforms the same`);
+  `(${Object.entries(kinds).map(([k, n]) => `${n} ${k}`).join(', ')}), and with "," ` +
+  `(${commaFigures} with figures); waveforms the same`);

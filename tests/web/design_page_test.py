@@ -4,14 +4,18 @@ usage: design_page_test.py WEB_DIR [RECTCALC] [unittest arguments]
 
 Typing recomputes the figures; a rejected text is marked at its field with
 rectcalc's message and the figures stay; a ripple target sizes the capacitor
-that rectcalc sizes, a target voltage the secondary voltage; a shared link
-restores the design and the back button walks through the edits; the copied
-table and the downloaded waveform; the plot's drawn load voltage reaches the
-maximum and minimum figures; the links between the pages; no sideways scroll
-at phone width; the page offline from the service worker; and axe's WCAG 2.1
-A and AA rules in both schemes, wide and narrow (axe-core from
-tests/web/node_modules: `npm ci` there first). RECTCALC defaults to
-build/bin/rectcalc.
+that rectcalc sizes, a target voltage the secondary voltage, a line voltage
+the three-phase design; a shared link restores the design, names what it
+holds that the page does not know, and the back button walks through the
+edits; every figure reads as rectcalc design prints it; the page's edits,
+the request's members and the generated form table are one list; under a
+language whose decimal separator is "," the texts are read and written with
+it and the address keeps "."; the copied table and the downloaded waveform;
+the plot's drawn load voltage reaches the maximum and minimum figures; the
+links between the pages; no sideways scroll at phone width; the page offline
+from the service worker; and axe's WCAG 2.1 A and AA rules in both schemes,
+wide and narrow (axe-core from tests/web/node_modules: `npm ci` there first).
+RECTCALC defaults to build/bin/rectcalc.
 """
 import json
 import os
@@ -49,6 +53,27 @@ def rectcalc_json(request):
                          capture_output=True, text=True, check=True,
                          env=dict(os.environ, LC_ALL="C"))
     return json.loads(run.stdout)
+
+
+def rectcalc_people(request, separator="."):
+    """The figure lines of `rectcalc design` for people, in its order: each a
+    list of the value texts (two for a sized capacitor)."""
+    args = [RECTCALC, "design", request["kind"], "--decimal-separator", separator]
+    args += ["--%s=%s" % (key.replace("_", "-"), value) for key, value in request.items()
+             if key != "kind"]
+    run = subprocess.run(args, capture_output=True, text=True, check=True,
+                         env=dict(os.environ, LC_ALL="C"))
+    lines = run.stdout.rstrip("\n").split("\n")
+    # The figures are the last lines, label and values two spaces apart or more.
+    return [re.split(r"\s{2,}", line.strip())[1:] for line in lines[-19:]]
+
+
+def form_tables():
+    """The tables of the generated design_form.mjs the page works from."""
+    with open(os.path.join(WEB_DIR, "design_form.mjs"), encoding="utf-8") as f:
+        text = f.read()
+    return {name: json.loads(value) for name, value in
+            re.findall(r"^export const (\w+) = (.*?);$", text, re.M | re.S)}
 
 
 def shown_number(text):
@@ -110,6 +135,24 @@ class DesignSession(chromium.Session):
         """Waits until the page has worked out the design its fields hold."""
         WebDriverWait(self.driver, 5).until(lambda d: d.execute_script(
             "return window.korvanDesign.settled()"))
+
+    def choose_kind(self, kind):
+        """Picks the circuit from the list, as a user does."""
+        self.driver.execute_script("""
+            const kind = document.getElementById('DesignKind');
+            kind.value = arguments[0];
+            kind.dispatchEvent(new Event('input', {bubbles: true}));
+            kind.dispatchEvent(new Event('change', {bubbles: true}));""", kind)
+        self.settle()
+
+    def figure_texts(self):
+        """The value texts of the figure rows, in order (the sized rows left out)."""
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#DesignFiguresBody tr')].slice(-19)
+              .map((row) => [...row.cells].slice(1).map((c) => c.textContent));""")
+
+    def notice(self):
+        return self.element("DesignLinkNotice")
 
     def figures(self):
         """Caption -> the texts of its value cells, as shown."""
@@ -288,6 +331,173 @@ class Figures(DesignSession):
             self.assertTrue(all(abs(x - y) <= 1e-9 * scale for x, y in zip(a, b)), (got, wanted))
 
 
+class People(DesignSession):
+    """Every figure as `rectcalc design` prints it for people, to the
+    character: the page and rectcalc share the formatter."""
+
+    DESIGNS = [
+        WORKED,
+        # A ratio below 1e-4: the ripple factor of a large capacitor.
+        dict(WORKED, cap="1"),
+        {"kind": "three-phase-bridge", "line_volt": "400", "cap": "470u", "res": "100"},
+        {"kind": "half-wave", "volt": "230", "ripple": "2", "res": "4k7"},
+        {"kind": "full-wave", "target_voltage": "9", "cap": "2u2", "res": "1k", "freq": "60"},
+    ]
+
+    def test_every_figure_reads_as_rectcalc_prints_it(self):
+        for request in self.DESIGNS:
+            with self.subTest(request=request):
+                self.open(request)
+                self.assertEqual(self.figure_texts(), rectcalc_people(request))
+
+    def test_the_pages_inputs_the_json_names_and_the_form_table_are_one_list(self):
+        tables = form_tables()
+        page = self.driver.execute_script("""
+            return [...document.querySelectorAll('.field[data-key]')]
+              .map((field) => [field.dataset.key, field.querySelector('input[type=text]').id]);""")
+        # rectcalc names the members of a request where one is unknown.
+        message = rectcalc_json(dict(WORKED, unknown=1))["message"]
+        members = re.search(r"the members are (.*)$", message).group(1).replace(" and ", ", ")
+        self.assertEqual(["kind"] + [key for key, _ in page], members.split(", "))
+        self.assertEqual(page, [[i["key"], i["id"]] for i in tables["kInputs"]])
+        # The figures: rectcalc's keys in order, the page's rows in that order.
+        self.assertEqual([f["key"] for f in tables["kFigures"]],
+                         list(rectcalc_json(WORKED)["figures"]))
+        captions = self.driver.execute_script("""
+            return [...document.querySelectorAll('#DesignFiguresBody th')].map((c) => c.textContent);""")
+        self.assertEqual(captions[-19:], [f["caption"] for f in tables["kFigures"]])
+
+
+class LineVoltage(DesignSession):
+    LINK = {"kind": "three-phase-bridge", "line_volt": "400", "cap": "470u", "res": "100"}
+
+    def test_the_line_voltage_is_offered_for_the_three_phase_circuits(self):
+        for kind in ("half-wave", "full-wave", "bridge", "three-phase-half-wave",
+                     "three-phase-bridge"):
+            with self.subTest(kind=kind):
+                self.choose_kind(kind)
+                self.assertEqual(self.element("DesignSupplyLine").is_displayed(),
+                                 kind.startswith("three-phase"))
+                self.assertTrue(self.element("DesignSupplyVolt").is_displayed())
+
+    def test_a_link_with_the_line_voltage_opens_its_design(self):
+        self.open(self.LINK)
+        self.assertTrue(self.element("DesignSupplyLine").is_selected())
+        self.assertEqual(self.element("DesignLineVolt").get_property("value"), "400")
+        self.assertTrue(self.element("DesignLineVolt").is_displayed())
+        self.assertFalse(self.element("DesignVolt").is_displayed())
+        self.assertEqual(self.notice().text, "")
+        self.expect_figures_of(self.LINK)
+        # A one-phase circuit takes the secondary voltage instead.
+        self.choose_kind("bridge")
+        self.assertTrue(self.element("DesignSupplyVolt").is_selected())
+        self.assertFalse(self.element("DesignSupplyLine").is_displayed())
+        self.expect_figures_of({"kind": "bridge", "volt": "12", "cap": "470u", "res": "100"})
+
+    def test_typing_a_line_voltage(self):
+        self.choose_kind("three-phase-half-wave")
+        self.element("DesignSupplyLine").click()
+        self.type_into("DesignLineVolt", "400")
+        request = dict(WORKED, kind="three-phase-half-wave", line_volt="400")
+        del request["volt"]
+        self.expect_figures_of(request)
+        WebDriverWait(self.driver, 5).until(
+            lambda d: "line_volt=400" in d.execute_script("return location.hash"))
+
+    def test_a_one_phase_link_with_the_line_voltage_says_why(self):
+        request = dict(self.LINK, kind="bridge")
+        self.open(request)
+        want = rectcalc_json(request)
+        self.assertEqual((want["error"], want["field"]), ("input", "line_volt"))
+        self.assertTrue(self.element("DesignSupplyLine").is_displayed())
+        self.assertEqual(self.element("DesignLineVolt").get_attribute("aria-invalid"), "true")
+        self.assertEqual(self.element("DesignLineVoltError").text, want["message"])
+
+
+class LinkNotice(DesignSession):
+    def test_members_the_page_does_not_know_are_named(self):
+        cases = [
+            ({"foo": "1", "bar": "x y"}, WORKED, "链接中的未知项: foo, bar"),
+            ({"Volt": "24"}, WORKED, "链接中的未知项: Volt"),
+            ({}, WORKED, ""),
+            ({"kind": "pentagon"}, WORKED, "链接中的未知项: kind=pentagon"),
+        ]
+        for extra, shown, text in cases:
+            with self.subTest(extra=extra):
+                self.open(dict(WORKED, **extra))
+                notice = self.notice()
+                self.assertEqual(notice.get_attribute("textContent"), text)
+                self.assertEqual(notice.get_attribute("role"), "alert")
+                self.assertEqual(notice.is_displayed(), text != "")
+                self.expect_figures_of(shown)
+
+    def test_the_notice_belongs_to_the_link(self):
+        self.open(dict(WORKED, foo="1"))
+        self.assertEqual(self.notice().text, "链接中的未知项: foo")
+        self.type_into("DesignRes", "100")
+        WebDriverWait(self.driver, 5).until(
+            lambda d: d.execute_script("return location.hash").endswith("res=100"))
+        self.driver.back()
+        WebDriverWait(self.driver, 5).until(
+            lambda d: self.element("DesignRes").get_property("value") == "47")
+        self.assertEqual(self.notice().text, "链接中的未知项: foo")
+        self.driver.forward()
+        WebDriverWait(self.driver, 5).until(
+            lambda d: self.element("DesignRes").get_property("value") == "100")
+        self.assertEqual(self.notice().get_attribute("textContent"), "")
+
+
+class CommaLocale(DesignSession):
+    """A browser whose language writes decimals with a comma: the page reads
+    and writes numbers as rectcalc does with --decimal-separator ",", and the
+    address keeps "." so that a link reads the same everywhere."""
+
+    locale = "de-DE"
+
+    def test_defaults_hints_and_figures_are_written_with_a_comma(self):
+        self.assertEqual(self.driver.execute_script("return location.hash"), fragment(WORKED))
+        shown = {key: self.element(IDS[key]).get_property("value") for key in IDS}
+        self.assertEqual(shown, {"volt": "12", "target_voltage": "15", "freq": "50",
+                                 "drop": "0,7", "diode_resistance": "0,02",
+                                 "winding_resistance": "0,3", "cap": "2200u",
+                                 "ripple": "0,5", "res": "47"})
+        self.assertEqual(self.element("DesignLineVolt").get_property("value"), "20,8")
+        self.assertEqual(self.element("DesignDrop").get_attribute("placeholder"), "0,7")
+        self.assertIn("2,2mF", self.element("DesignHint").text)
+        self.assertEqual(self.figures()["负载电压平均值"], ["14,62 V"])
+        self.assertEqual(self.figure_texts(), rectcalc_people(WORKED, ","))
+
+    def test_typed_commas_are_read_and_the_address_keeps_the_point(self):
+        cases = [("DesignRipple", "ripple", "0,5", "0.5"), ("DesignDrop", "drop", "1,1", "1.1"),
+                 ("DesignRes", "res", "4,7k", "4.7k"), ("DesignCap", "cap", "2.2m", "2.2m")]
+        for element_id, key, typed, kept in cases:
+            with self.subTest(field=element_id, text=typed):
+                self.open()
+                if key == "ripple":
+                    self.element("DesignStorageRipple").click()
+                self.type_into(element_id, typed)
+                request = dict(WORKED, **{key: kept})
+                if key == "ripple":
+                    del request["cap"]
+                self.assertIsNone(self.element(element_id).get_attribute("aria-invalid"))
+                self.assertEqual(self.figure_texts(), rectcalc_people(request, ","))
+                WebDriverWait(self.driver, 5).until(lambda d: "%s=%s" % (key, kept) in
+                                                    d.execute_script("return location.hash"))
+
+    def test_a_link_opens_with_the_comma_and_is_copied_with_it(self):
+        request = dict(WORKED, drop="1.1", ripple="0.5")
+        del request["cap"]
+        self.open(request)
+        self.assertEqual(self.element("DesignDrop").get_property("value"), "1,1")
+        self.assertEqual(self.element("DesignRipple").get_property("value"), "0,5")
+        self.assertEqual(self.figure_texts(), rectcalc_people(request, ","))
+        lines = self.driver.execute_script("return window.korvanDesign.tableText()").split("\n")
+        rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
+        self.assertEqual(rows["二极管压降"], ["1,1", "V"])
+        efficiency = rectcalc_json(request)["e12_figures"]["efficiency"]
+        self.assertEqual(rows["效率"][2], repr(efficiency).replace(".", ","))
+
+
 class Plot(DesignSession):
     def drawn_load_voltage(self):
         """The load voltage trace's highest and lowest points, read back
@@ -454,6 +664,17 @@ class Accessibility(DesignSession):
                         if bad:
                             self.type_into(bad, "47x")
                         self.assertEqual(self.audit(), [])
+
+    def test_the_notice_and_the_line_voltage(self):
+        links = [{"kind": "three-phase-bridge", "line_volt": "400", "cap": "470u", "res": "100",
+                  "foo": "1"},
+                 {"kind": "bridge", "line_volt": "400", "cap": "470u", "res": "100"}]
+        for scheme in ("light", "dark"):
+            screens.set_scheme(self.driver, scheme)
+            for request in links:
+                with self.subTest(scheme=scheme, kind=request["kind"]):
+                    self.open(request)
+                    self.assertEqual(self.audit(), [])
 
     def test_the_audit_sees_a_regression(self):
         self.driver.execute_script("document.querySelector('label[for=DesignRes]').remove()")

@@ -1,4 +1,4 @@
-"""The parts of the web page that generate_web_page writes hang together.
+"""The parts of the web pages that generate_web_page writes hang together.
 
 usage: generated_page_test.py GENERATE_WEB_PAGE TEMPLATE
 
@@ -6,8 +6,11 @@ The markup, pages.css and pages.mjs are written into a scratch folder and read
 back: every reference in the markup names an element, every control of the
 pages has its place in pages.css and no position of its own, and the page
 table names the markup's edits, buttons and memos with the markup's default
-texts. A broken template is refused. (The page itself, where everything
-stands and what it does, is tested in Chromium by browser_test.py.)
+texts. The design page (from design.html.in beside TEMPLATE) and its
+design_form.mjs likewise: the form's edits, options and circuits are the
+tables' in their order, with their ids, names and default texts. A broken
+template is refused. (The pages themselves, where everything stands and what
+it does, are tested in Chromium by browser_test.py and design_page_test.py.)
 """
 import html.parser
 import json
@@ -20,6 +23,7 @@ import unittest
 
 GENERATOR = None
 TEMPLATE = None
+DESIGN_TEMPLATE = None
 KINDS = ["half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge"]
 
 
@@ -44,8 +48,15 @@ class Elements(html.parser.HTMLParser):
             pass
 
 
-def generate(template, folder):
-    return subprocess.run([GENERATOR, template, folder], capture_output=True, text=True)
+def generate(template, folder, design=False):
+    return subprocess.run([GENERATOR] + (["--design"] if design else []) + [template, folder],
+                          capture_output=True, text=True)
+
+
+def read_tables(text):
+    """The tables of a generated module: each is JSON after its name."""
+    return {name: json.loads(value) for name, value in
+            re.findall(r"^export const (\w+) = (.*?);$", text, re.M | re.S)}
 
 
 class GeneratedPage(unittest.TestCase):
@@ -178,9 +189,169 @@ class BrokenTemplates(unittest.TestCase):
             self.assertIn("cannot write", unwritable.stderr)
 
 
+class GeneratedDesignPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="korvan-design-page-")
+        result = generate(DESIGN_TEMPLATE, cls.folder.name, design=True)
+        if result.returncode != 0:
+            raise RuntimeError("generate_web_page --design failed: " + result.stderr)
+        with open(os.path.join(cls.folder.name, "design.html"), encoding="utf-8") as f:
+            cls.markup = f.read()
+        with open(os.path.join(cls.folder.name, "design_form.mjs"), encoding="utf-8") as f:
+            cls.tables = read_tables(f.read())
+        parser = Elements()
+        parser.feed(cls.markup)
+        cls.elements = parser.elements
+        cls.by_id = {a["id"]: (tag, a, parents) for tag, a, parents in cls.elements if "id" in a}
+        cls.inputs = cls.tables["kInputs"]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def fields(self):
+        """The form's text edits in document order: the data-key of the field
+        that holds each, its attributes, and whether the field is hidden."""
+        result = []
+        for tag, edit, _ in self.elements:
+            if tag == "input" and edit.get("type") == "text":
+                field = self.enclosing(edit["id"])
+                result.append((field["data-key"], edit, "hidden" in field))
+        fields = [a for tag, a, _ in self.elements if tag == "div" and "data-key" in a]
+        self.assertEqual(len(result), len(fields))
+        return result
+
+    def enclosing(self, element_id):
+        """The field div that holds the element."""
+        found = None
+        for tag, a, _ in self.elements:
+            if tag == "div" and "data-key" in a:
+                found = a
+            if a.get("id") == element_id:
+                return found
+        return None
+
+    def test_markers_are_replaced_ids_unique_and_references_name_elements(self):
+        self.assertNotIn("@DESIGN_FORM@", self.markup)
+        self.assertNotIn("@DESIGN_FIGURES_HEAD@", self.markup)
+        ids = [a["id"] for _, a, _ in self.elements if "id" in a]
+        self.assertEqual(len(ids), len(set(ids)))
+        for tag, attributes, _ in self.elements:
+            for name in ("for", "list", "aria-labelledby", "aria-describedby"):
+                if name in attributes:
+                    self.assertIn(attributes[name], self.by_id, (tag, attributes))
+            if tag == "label" and "for" in attributes:
+                self.assertIn(self.by_id[attributes["for"]][0], ("input", "select"), attributes)
+
+    def test_the_edits_are_the_tables_inputs_in_order_with_their_defaults(self):
+        fields = self.fields()
+        self.assertEqual([(key, edit["id"]) for key, edit, _ in fields],
+                         [(i["key"], i["id"]) for i in self.inputs])
+        for (key, edit, hidden), table in zip(fields, self.inputs):
+            with self.subTest(input=key):
+                # One rule for the ids: "Design" and the member in CamelCase.
+                self.assertEqual(edit["id"], "Design" + "".join(
+                    w.capitalize() for w in key.split("_")))
+                self.assertEqual(edit["value"], table["default"])
+                self.assertEqual(edit.get("placeholder", ""), table["empty"])
+                self.assertIn(edit["id"] + "Error", self.by_id)
+                label = [a for tag, a, _ in self.elements
+                         if tag == "label" and a.get("for") == edit["id"]]
+                self.assertEqual(len(label), 1)
+                # Of each choice only the first input shows as the page opens.
+                choice = [c for c in self.tables["kChoices"] if key in c["inputs"]]
+                self.assertEqual(hidden, bool(choice) and choice[0]["inputs"][0] != key)
+
+    def test_each_choice_offers_its_inputs(self):
+        circuit = self.selected_circuit()
+        for choice in self.tables["kChoices"]:
+            with self.subTest(choice=choice["name"]):
+                radios = [(a, parents) for tag, a, parents in self.elements
+                          if tag == "input" and a.get("name") == choice["name"]]
+                self.assertEqual([a["value"] for a, _ in radios], choice["inputs"])
+                self.assertEqual([a["id"] for a, _ in radios],
+                                 [i["option"] for i in self.inputs if i["key"] in choice["inputs"]])
+                self.assertEqual([a["value"] for a, _ in radios if "checked" in a],
+                                 choice["inputs"][:1])
+                for radio, _ in radios:
+                    table = next(i for i in self.inputs if i["key"] == radio["value"])
+                    self.assertEqual(table["choice"], choice["name"])
+                    # The line voltage is hidden while the circuit is not three-phase.
+                    hidden = table["threePhaseOnly"] and not circuit["threePhase"]
+                    self.assertEqual(self.option_hidden(radio["id"]), hidden, radio["id"])
+        outside = [i["key"] for i in self.inputs if i["choice"] is None]
+        self.assertEqual(sorted(outside + [k for c in self.tables["kChoices"] for k in c["inputs"]]),
+                         sorted(i["key"] for i in self.inputs))
+
+    def option_hidden(self, radio_id):
+        """Whether the label around the option is hidden."""
+        label = None
+        for tag, a, _ in self.elements:
+            if tag == "label" and "for" not in a:
+                label = a
+            if a.get("id") == radio_id:
+                return "hidden" in label
+        raise AssertionError(radio_id)
+
+    def selected_circuit(self):
+        options = [a for tag, a, parents in self.elements if tag == "option"
+                   and "DesignKind" in parents]
+        self.assertEqual([a["value"] for a in options], [c["kind"] for c in self.tables["kCircuits"]])
+        self.assertEqual([a["value"] for a in options], KINDS)
+        chosen = [a["value"] for a in options if "selected" in a]
+        self.assertEqual(len(chosen), 1)
+        return next(c for c in self.tables["kCircuits"] if c["kind"] == chosen[0])
+
+    def test_the_diagram_is_the_chosen_circuits(self):
+        circuit = self.selected_circuit()
+        _, picture, _ = self.by_id["DesignDiagram"]
+        self.assertEqual(picture["src"], circuit["diagram"])
+        self.assertEqual((int(picture["width"]), int(picture["height"])),
+                         (circuit["width"], circuit["height"]))
+        self.assertEqual(picture["alt"], self.tables["kTexts"]["diagram"] + "：" + circuit["caption"])
+        for entry in self.tables["kCircuits"]:
+            self.assertEqual(entry["diagram"], "diagrams/%s.svg" % entry["kind"])
+
+    def test_the_figures_table_heads_and_figures(self):
+        heads = re.search(r'<tr id="DesignFiguresHead">(.*?)</tr>', self.markup).group(1)
+        self.assertEqual(re.findall(r'<th scope="col">(.*?)</th>', heads),
+                         self.tables["kColumns"]["given"])
+        figures = self.tables["kFigures"]
+        self.assertEqual(len(figures), 19)
+        self.assertEqual(len({f["key"] for f in figures}), 19)
+        self.assertEqual(len({f["caption"] for f in figures}), 19)
+
+
+class BrokenDesignTemplates(unittest.TestCase):
+    def test_each_marker_must_stand_once_on_a_line_of_its_own(self):
+        for text in ("<p>@DESIGN_FORM@</p>\n@DESIGN_FIGURES_HEAD@\n", "@DESIGN_FORM@\n",
+                     "@DESIGN_FORM@\n@DESIGN_FIGURES_HEAD@\n@DESIGN_FORM@\n",
+                     "@TABS@\n@PAGES@\n", ""):
+            with self.subTest(template=text):
+                with tempfile.TemporaryDirectory(prefix="korvan-design-page-") as folder:
+                    template = os.path.join(folder, "design.html.in")
+                    with open(template, "w", encoding="utf-8") as f:
+                        f.write(text)
+                    result = generate(template, folder, design=True)
+                    written = os.listdir(folder)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("@DESIGN_FORM@ and @DESIGN_FIGURES_HEAD@ once each", result.stderr)
+                self.assertEqual(written, ["design.html.in"])
+
+    def test_usage(self):
+        for arguments in (["--design"], ["--design", DESIGN_TEMPLATE], ["--html", TEMPLATE, "x"]):
+            with self.subTest(arguments=arguments):
+                result = subprocess.run([GENERATOR] + arguments, capture_output=True, text=True)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("usage: generate_web_page [--design] TEMPLATE OUTPUT_DIR",
+                              result.stderr)
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     GENERATOR, TEMPLATE = sys.argv[1], sys.argv[2]
+    DESIGN_TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(TEMPLATE)), "design.html.in")
     sys.argv = sys.argv[:1] + sys.argv[3:]
     unittest.main(verbosity=2)

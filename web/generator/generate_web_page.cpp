@@ -1,11 +1,19 @@
-// Writes the parts of the web page that come from the page description:
+// Writes the parts of the web pages that come from the page descriptions:
 //   generate_web_page TEMPLATE OUTPUT_DIR
 // OUTPUT_DIR/index.html is TEMPLATE with its @TABS@ and @PAGES@ lines
 // replaced by the page tabs and the five pages' markup (each element has the
 // name of the window control it stands for as its id); pages.css places each
 // control where the window has it; pages.mjs is the table of pages that
-// app.js works from. A native program of the build machine, run when the
-// page is put together (scripts/web.sh), as the diagram exporter is.
+// app.js works from.
+//   generate_web_page --design TEMPLATE OUTPUT_DIR
+// OUTPUT_DIR/design.html is TEMPLATE with its @DESIGN_FORM@ line replaced by
+// the design form's markup and its @DESIGN_FIGURES_HEAD@ line by the figures
+// table's head; design_form.mjs is the tables of circuits, inputs, choices,
+// figures and columns that design.js works from. Both from the design form's
+// description (pages/design_form.h).
+// A native program of the build machine, run when the page is put together
+// (scripts/web.sh), as the diagram exporter is.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,8 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "design_form.h"
 #include "names.h"
 #include "page_description.h"
+#include "value_text.h"
 
 namespace {
 
@@ -275,6 +285,298 @@ std::string PageTable() {
     return js.str();
 }
 
+// ---- design.html and design_form.mjs -----------------------------------------
+
+using korvan::pages::DesignChoice;
+using korvan::pages::DesignChoiceInfo;
+using korvan::pages::DesignCircuit;
+using korvan::pages::DesignInput;
+using korvan::pages::DesignStop;
+
+// "target_voltage" -> "TargetVoltage".
+std::string CamelCase(std::string_view name) {
+    std::string out;
+    bool start = true;
+    for (const char c : name) {
+        if (c == '_') {
+            start = true;
+        } else {
+            out += start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            start = false;
+        }
+    }
+    return out;
+}
+
+std::string_view InputKey(const DesignInput& input) {
+    return korvan::design::FieldKey(input.field);
+}
+
+// The element ids of the design page, by one rule: "Design" and the request
+// member's name in CamelCase for the list of circuits (DesignKind) and each
+// edit (DesignVolt, DesignTargetVoltage), the edit's id and "Error" for its
+// message, and "Design", the choice's name and the first word of the input's
+// name for an option of a choice (DesignSupplyVolt, DesignSupplyTarget).
+std::string EditId(const DesignInput& input) {
+    return "Design" + CamelCase(InputKey(input));
+}
+
+std::string OptionId(const DesignChoiceInfo& choice, const DesignInput& input) {
+    const std::string_view key = InputKey(input);
+    return "Design" + CamelCase(choice.name) + CamelCase(key.substr(0, key.find('_')));
+}
+
+constexpr std::string_view kCircuitListId = "DesignKind";
+
+const DesignChoiceInfo& ChoiceInfo(DesignChoice choice) {
+    for (const DesignChoiceInfo& info : korvan::pages::kDesignChoices) {
+        if (info.choice == choice) {
+            return info;
+        }
+    }
+    return korvan::pages::kDesignChoices[0];  // never: every choice is described
+}
+
+// The input chosen at first: the first of its choice.
+bool ChosenAtFirst(const DesignInput& input) {
+    for (const DesignInput& other : korvan::pages::kDesignInputs) {
+        if (other.choice == input.choice) {
+            return &other == &input;
+        }
+    }
+    return false;
+}
+
+const DesignCircuit& DefaultCircuit() {
+    for (const DesignCircuit& circuit : korvan::pages::kDesignCircuits) {
+        if (circuit.circuit == korvan::pages::kDesignDefaultCircuit) {
+            return circuit;
+        }
+    }
+    return korvan::pages::kDesignCircuits[0];
+}
+
+// The words of a space-separated list.
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) {
+            words.push_back(text.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return words;
+}
+
+void AppendCircuitList(std::vector<std::string>& lines) {
+    const DesignCircuit& chosen = DefaultCircuit();
+    lines.push_back("<div class=\"field\">");
+    lines.push_back("  <label for=\"" + std::string(kCircuitListId) + "\">" +
+                    Html(korvan::pages::kDesignCircuitCaption) + "</label>");
+    lines.push_back("  <select id=\"" + std::string(kCircuitListId) + "\" name=\"kind\">");
+    for (const DesignCircuit& circuit : korvan::pages::kDesignCircuits) {
+        lines.push_back(
+            "    <option value=\"" + Html(korvan::design::CircuitName(circuit.circuit)) + "\"" +
+            (&circuit == &chosen ? " selected" : "") + ">" + Html(circuit.caption) + "</option>");
+    }
+    lines.push_back("  </select>");
+    lines.push_back("</div>");
+    // The diagram follows the list; design.js changes it with the circuit.
+    lines.push_back("<img id=\"DesignDiagram\" class=\"diagram\" src=\"diagrams/" +
+                    Html(chosen.diagram) + "\" alt=\"" + Html(korvan::pages::kPictureDescription) +
+                    "：" + Html(chosen.caption) + "\" width=\"" +
+                    std::to_string(chosen.diagram_width) + "\" height=\"" +
+                    std::to_string(chosen.diagram_height) + "\">");
+}
+
+void AppendChoice(std::vector<std::string>& lines, const DesignChoiceInfo& choice) {
+    const bool three_phase = DefaultCircuit().three_phase;
+    lines.push_back("<fieldset class=\"choice\">");
+    lines.push_back("  <legend>" + Html(choice.caption) + "</legend>");
+    for (const DesignInput& input : korvan::pages::kDesignInputs) {
+        if (input.choice != choice.choice) {
+            continue;
+        }
+        // An option for some circuits alone is hidden for the others.
+        const bool hidden = input.three_phase_only && !three_phase;
+        lines.push_back(std::string("  <label") + (hidden ? " hidden" : "") +
+                        "><input type=\"radio\" name=\"" + Html(choice.name) + "\" value=\"" +
+                        Html(InputKey(input)) + "\" id=\"" + OptionId(choice, input) + "\"" +
+                        (ChosenAtFirst(input) ? " checked" : "") + "> " + Html(input.name) +
+                        "</label>");
+    }
+    lines.push_back("</fieldset>");
+}
+
+void AppendInput(std::vector<std::string>& lines, const DesignInput& input) {
+    const std::string id = EditId(input);
+    const bool hidden = input.choice != DesignChoice::none && !ChosenAtFirst(input);
+    const std::vector<std::string_view> suggestions = Words(input.suggestions);
+    lines.push_back("<div class=\"field\" data-key=\"" + Html(InputKey(input)) + "\"" +
+                    (hidden ? " hidden" : "") + ">");
+    lines.push_back("  <label for=\"" + id + "\">" + Html(input.caption) + "</label>");
+    std::string edit = "  <input type=\"text\" id=\"" + id + "\" value=\"" +
+                       Html(input.default_text) + "\" spellcheck=\"false\"";
+    if (!input.empty_text.empty()) {
+        edit += " placeholder=\"" + Html(input.empty_text) + "\"";
+    }
+    if (!suggestions.empty()) {
+        edit += " list=\"" + id + "List\"";
+    }
+    lines.push_back(edit + ">");
+    if (!suggestions.empty()) {
+        std::string list = "  <datalist id=\"" + id + "List\">";
+        for (const std::string_view value : suggestions) {
+            list += "<option value=\"" + Html(value) + "\"></option>";
+        }
+        lines.push_back(list + "</datalist>");
+    }
+    lines.push_back("  <span class=\"unit\" aria-hidden=\"true\">" + Html(input.unit) + "</span>");
+    lines.push_back("  <p class=\"error\" id=\"" + id + "Error\"></p>");
+    lines.push_back("</div>");
+}
+
+// The form's controls in the keyboard order, which the document order gives,
+// then the hint about the texts.
+std::vector<std::string> DesignFormLines() {
+    std::vector<std::string> lines;
+    for (const DesignStop& stop : korvan::pages::kDesignKeyboardOrder) {
+        switch (stop.kind) {
+            case DesignStop::Kind::circuit:
+                AppendCircuitList(lines);
+                break;
+            case DesignStop::Kind::choice:
+                AppendChoice(lines, ChoiceInfo(stop.choice));
+                break;
+            case DesignStop::Kind::input:
+                AppendInput(lines, korvan::pages::DesignInputOf(stop.field));
+                break;
+        }
+    }
+    lines.push_back("<p class=\"note\" id=\"DesignHint\">" + Html(korvan::pages::kDesignValueHint) +
+                    "</p>");
+    return lines;
+}
+
+// The head of the figures table for a design as given; design.js rewrites it
+// for a sized capacitor.
+std::vector<std::string> FiguresHeadLines() {
+    const korvan::pages::DesignColumns& columns = korvan::pages::kDesignGivenColumns;
+    return {"<tr id=\"DesignFiguresHead\"><th scope=\"col\">" + Html(columns.item) +
+            "</th><th scope=\"col\">" + Html(columns.value) + "</th></tr>"};
+}
+
+// A JSON list of texts.
+std::string JsonList(const std::vector<std::string_view>& texts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        out += (i ? ", " : "") + Json(texts[i]);
+    }
+    return out + "]";
+}
+
+std::string JsonBool(bool value) {
+    return value ? "true" : "false";
+}
+
+// One exported table: its name, then JSON, one element a line.
+void AppendTable(std::ostringstream& js, std::string_view name,
+                 const std::vector<std::string>& elements) {
+    js << "export const " << name << " = [";
+    const char* separator = "\n";
+    for (const std::string& element : elements) {
+        js << separator << "  " << element;
+        separator = ",\n";
+    }
+    js << "\n];\n";
+}
+
+std::string DesignTables() {
+    std::ostringstream js;
+    js << "// The design form, written by generate_web_page from its description\n"
+          "// (pages/design_form.h). Each table is JSON after its name. Default and\n"
+          "// hint texts have \".\" for the decimal separator.\n"
+          "//   kCircuits: the circuits in the list's order: the request's kind, caption,\n"
+          "//     diagram file and size, and whether the line voltage is offered.\n"
+          "//   kChoices: each choice's name (of its options), caption and inputs.\n"
+          "//   kInputs: every input by its request member: the ids of its edit and of\n"
+          "//     its option (null outside a choice), caption, short name, unit, default\n"
+          "//     text, the text an empty edit stands for (empty: must be given), the\n"
+          "//     choice it belongs to (null for none), and whether it is for the\n"
+          "//     three-phase circuits alone.\n"
+          "//   kFigures: the answer's figures in order: key, caption, unit.\n"
+          "//   kSizedRows: the rows a sized design adds before them: the answer's\n"
+          "//     member, the E12 member beside it (empty for none), caption, unit.\n"
+          "//   kColumns: the figures table's heads, for a design as given, for a sized\n"
+          "//     capacitor, and of the copied table.\n"
+          "//   kTexts: the circuit list's caption, what a diagram is, the hint.\n";
+    std::vector<std::string> rows;
+    for (const DesignCircuit& circuit : korvan::pages::kDesignCircuits) {
+        rows.push_back("{\"kind\": " + Json(korvan::design::CircuitName(circuit.circuit)) +
+                       ", \"caption\": " + Json(circuit.caption) +
+                       ", \"diagram\": " + Json("diagrams/" + std::string(circuit.diagram)) +
+                       ", \"width\": " + std::to_string(circuit.diagram_width) +
+                       ", \"height\": " + std::to_string(circuit.diagram_height) +
+                       ", \"threePhase\": " + JsonBool(circuit.three_phase) + "}");
+    }
+    AppendTable(js, "kCircuits", rows);
+
+    rows.clear();
+    for (const DesignChoiceInfo& choice : korvan::pages::kDesignChoices) {
+        std::vector<std::string_view> keys;
+        for (const DesignInput& input : korvan::pages::kDesignInputs) {
+            if (input.choice == choice.choice) {
+                keys.push_back(InputKey(input));
+            }
+        }
+        rows.push_back("{\"name\": " + Json(choice.name) + ", \"caption\": " +
+                       Json(choice.caption) + ", \"inputs\": " + JsonList(keys) + "}");
+    }
+    AppendTable(js, "kChoices", rows);
+
+    rows.clear();
+    for (const DesignInput& input : korvan::pages::kDesignInputs) {
+        const bool in_choice = input.choice != DesignChoice::none;
+        const DesignChoiceInfo& choice = ChoiceInfo(input.choice);
+        rows.push_back("{\"key\": " + Json(InputKey(input)) + ", \"id\": " + Json(EditId(input)) +
+                       ", \"option\": " + (in_choice ? Json(OptionId(choice, input)) : "null") +
+                       ", \"caption\": " + Json(input.caption) + ", \"name\": " + Json(input.name) +
+                       ", \"unit\": " + Json(input.unit) + ", \"default\": " +
+                       Json(input.default_text) + ", \"empty\": " + Json(input.empty_text) +
+                       ", \"choice\": " + (in_choice ? Json(choice.name) : "null") +
+                       ", \"threePhaseOnly\": " + JsonBool(input.three_phase_only) + "}");
+    }
+    AppendTable(js, "kInputs", rows);
+
+    rows.clear();
+    for (const korvan::pages::DesignFigure& figure : korvan::pages::kDesignFigures) {
+        rows.push_back("{\"key\": " + Json(figure.key) + ", \"caption\": " + Json(figure.caption) +
+                       ", \"unit\": " + Json(figure.unit) + "}");
+    }
+    AppendTable(js, "kFigures", rows);
+
+    rows.clear();
+    for (const korvan::pages::DesignSizedRow& row : korvan::pages::kDesignSizedRows) {
+        rows.push_back("{\"key\": " + Json(row.key) + ", \"e12Key\": " + Json(row.e12_key) +
+                       ", \"caption\": " + Json(row.caption) + ", \"unit\": " + Json(row.unit) +
+                       "}");
+    }
+    AppendTable(js, "kSizedRows", rows);
+
+    const korvan::pages::DesignColumns& given = korvan::pages::kDesignGivenColumns;
+    const korvan::pages::DesignColumns& sized = korvan::pages::kDesignSizedColumns;
+    const auto& copied = korvan::pages::kDesignCopiedColumns;
+    js << "export const kColumns = {\"given\": " << JsonList({given.item, given.value})
+       << ", \"sized\": " << JsonList({sized.item, sized.value, sized.e12})
+       << ", \"copied\": " << JsonList({copied.begin(), copied.end()}) << "};\n";
+    js << "export const kTexts = {\"circuit\": " << Json(korvan::pages::kDesignCircuitCaption)
+       << ", \"diagram\": " << Json(korvan::pages::kPictureDescription)
+       << ", \"hint\": " << Json(korvan::pages::kDesignValueHint) << "};\n";
+    return js.str();
+}
+
 bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -290,27 +592,45 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: generate_web_page TEMPLATE OUTPUT_DIR\n");
+    const bool design = argc > 1 && std::string_view(argv[1]) == "--design";
+    if (argc != (design ? 4 : 3)) {
+        std::fprintf(stderr, "usage: generate_web_page [--design] TEMPLATE OUTPUT_DIR\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    const char* const template_path = argv[design ? 2 : 1];
+    const std::string folder = std::string(argv[design ? 3 : 2]) + "/";
+    std::ifstream in(template_path, std::ios::binary);
     if (!in.is_open()) {
-        std::fprintf(stderr, "generate_web_page: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "generate_web_page: cannot read %s\n", template_path);
         return 1;
     }
     std::stringstream text;
     text << in.rdbuf();
+    if (design) {
+        const std::string page = FillTemplate(
+            text.str(),
+            {{"@DESIGN_FORM@", DesignFormLines()}, {"@DESIGN_FIGURES_HEAD@", FiguresHeadLines()}});
+        if (page.empty()) {
+            std::fprintf(stderr,
+                         "generate_web_page: %s must have @DESIGN_FORM@ and "
+                         "@DESIGN_FIGURES_HEAD@ once each, on lines of their own\n",
+                         template_path);
+            return 1;
+        }
+        return WriteFile(folder + "design.html", page) &&
+                       WriteFile(folder + "design_form.mjs", DesignTables())
+                   ? 0
+                   : 1;
+    }
     const std::string page =
         FillTemplate(text.str(), {{"@TABS@", TabLines()}, {"@PAGES@", PageLines()}});
     if (page.empty()) {
         std::fprintf(stderr,
                      "generate_web_page: %s must have @TABS@ and @PAGES@ once each, on lines of "
                      "their own\n",
-                     argv[1]);
+                     template_path);
         return 1;
     }
-    const std::string folder = std::string(argv[2]) + "/";
     return WriteFile(folder + "index.html", page) &&
                    WriteFile(folder + "pages.css", PositionsCss()) &&
                    WriteFile(folder + "pages.mjs", PageTable())
