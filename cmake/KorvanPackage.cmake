@@ -1,6 +1,7 @@
 # The Debian package, made by CPack's DEB generator from the install rules:
 #   cpack -G DEB --config build/CPackConfig.cmake   (scripts/package.sh does it)
-# leaves build/korvan-rectifier_<version>_<arch>.deb.
+# leaves build/korvan-rectifier_<version>_<arch>.deb, with both programs
+# (korvan-rectifier and korvan-rectifier-design, installed by ui/) and rectcalc.
 set(KORVAN_PACKAGE_MAINTAINER "The Korvan Rectifier authors <authors@korvan-rectifier.example>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -17,8 +18,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "bridge, three-phase half-wave and bridge. From the diode drop, the secondary"
   "voltage and the load resistance it reports the load voltage, current and"
   "power, the ripple and pulsation factors, the diode ratings and the"
-  "transformer rating. The window is in Chinese. The rectcalc command prints"
-  "the same report in a terminal.")
+  "transformer rating. A second program, korvan-rectifier-design, works out a"
+  "rectifier with a smoothing capacitor exactly as one types: ripple, diode"
+  "and winding currents, the capacitor for a ripple target or the secondary"
+  "voltage for a load voltage, with the waveform drawn and design files. The"
+  "windows are in Chinese. The rectcalc command prints the same report and"
+  "design in a terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -2,17 +2,20 @@
 # Checks what gets installed, from a build tree or from the Debian package.
 #   package_test.sh --build-dir BUILD --version V   DESTDIR install of BUILD into a scratch root
 #   package_test.sh --deb FILE.deb --version V      lintian, then the package unpacked into one
-# In the scratch root: the file list against the table below, the desktop entry
-# and AppStream data through their validators, every man page through man
-# with warnings on, the icons at their sizes, and the installed rectcalc run.
+# In the scratch root: the file list against the table below, the desktop
+# entries of both programs and the AppStream data through their validators,
+# every man page through man with warnings on, the icons at their sizes, and
+# the installed rectcalc run.
 set -u
 
 # Every file installed under the prefix. Man pages are listed uncompressed;
 # the package carries them gzipped.
 EXPECTED_FILES='
 bin/korvan-rectifier
+bin/korvan-rectifier-design
 bin/rectcalc
 share/applications/org.korvan.Rectifier.desktop
+share/applications/org.korvan.Rectifier.Design.desktop
 share/metainfo/org.korvan.Rectifier.metainfo.xml
 share/icons/hicolor/scalable/apps/org.korvan.Rectifier.svg
 share/icons/hicolor/16x16/apps/org.korvan.Rectifier.png
@@ -24,6 +27,7 @@ share/icons/hicolor/64x64/apps/org.korvan.Rectifier.png
 share/icons/hicolor/128x128/apps/org.korvan.Rectifier.png
 share/icons/hicolor/256x256/apps/org.korvan.Rectifier.png
 share/man/man1/korvan-rectifier.1
+share/man/man1/korvan-rectifier-design.1
 share/man/man1/rectcalc.1
 share/bash-completion/completions/rectcalc
 share/doc/korvan-rectifier/copyright
@@ -98,24 +102,31 @@ if ! diff -u "$scratch/expected" "$scratch/actual"; then
   fail "the installed files differ from the list (- expected, + installed)"
 fi
 
-echo "== desktop entry and AppStream data"
-desktop=$tree/share/applications/org.korvan.Rectifier.desktop
+echo "== desktop entries and AppStream data"
 metainfo=$tree/share/metainfo/org.korvan.Rectifier.metainfo.xml
-if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
-  echo "$out"
-  fail "desktop-file-validate"
-fi
 if ! out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || grep -qE '^[EW]:' <<<"$out"; then
   echo "$out"
   fail "appstreamcli validate"
 fi
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-[ -x "$tree/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
-icon_name=$(sed -n 's/^Icon=//p' "$desktop")
-[ -f "$tree/share/icons/hicolor/scalable/apps/$icon_name.svg" ] || fail "Icon=$icon_name has no icon"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream releases lack $version"
-grep -q '<launchable type="desktop-id">org.korvan.Rectifier.desktop</launchable>' "$metainfo" ||
-  fail "the AppStream launchable does not name the desktop entry"
+# Each program's menu entry: valid, its program and icon installed, and a
+# launchable of the AppStream component.
+for entry in org.korvan.Rectifier.desktop org.korvan.Rectifier.Design.desktop; do
+  desktop=$tree/share/applications/$entry
+  if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
+    echo "$out"
+    fail "desktop-file-validate $entry"
+  fi
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+  [ -x "$tree/bin/$exec_name" ] || fail "$entry: Exec=$exec_name is not an installed program"
+  icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+  [ -f "$tree/share/icons/hicolor/scalable/apps/$icon_name.svg" ] ||
+    fail "$entry: Icon=$icon_name has no icon"
+  grep -q "<launchable type=\"desktop-id\">$entry</launchable>" "$metainfo" ||
+    fail "the AppStream launchables do not name $entry"
+done
+grep -q '^Name\[zh_CN\]=Korvan电容滤波设计$' "$tree/share/applications/org.korvan.Rectifier.Design.desktop" ||
+  fail "the design program's menu entry is not called Korvan电容滤波设计"
 for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo"); do
   [ -x "$tree/bin/$binary" ] || fail "AppStream provides $binary, which is not installed"
 done
@@ -139,7 +150,7 @@ for page in "${pages[@]}"; do
   fi
   grep -q '^NAME' "$scratch/page" || fail "$(basename "$page") has no NAME section"
 done
-for name in korvan-rectifier rectcalc; do
+for name in korvan-rectifier korvan-rectifier-design rectcalc; do
   if [ -e "$tree/share/man/man1/$name.1" ] || [ -e "$tree/share/man/man1/$name.1.gz" ]; then
     LC_ALL=C.UTF-8 man -l "$tree"/share/man/man1/$name.1* 2>/dev/null | grep -q "$version" ||
       fail "$name(1) does not state version $version"
@@ -152,10 +163,14 @@ if [ "$(sed -n 1,2p <<<"$report")" != $'****计算结果****\n负载电压:2.385
   echo "$report"
   fail "the installed rectcalc does not print the half-wave report"
 fi
-if ldd "$tree/bin/korvan-rectifier" | grep -q 'not found'; then
-  ldd "$tree/bin/korvan-rectifier"
-  fail "the installed korvan-rectifier misses libraries"
-fi
+for program in korvan-rectifier korvan-rectifier-design; do
+  if ldd "$tree/bin/$program" | grep -q 'not found'; then
+    ldd "$tree/bin/$program"
+    fail "the installed $program misses libraries"
+  fi
+done
+LC_ALL=C.UTF-8 man -l "$tree"/share/man/man1/korvan-rectifier.1* 2>/dev/null |
+  grep -q 'THE DESIGN PROGRAM' || fail "korvan-rectifier(1) does not describe the design program"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

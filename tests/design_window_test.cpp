@@ -1,0 +1,839 @@
+// The design window under Qt Test: recalculation as one types, rejected
+// texts, the choices, the copied table, design files, the waveform file and
+// the settings kept between runs. Every figure is compared with what the
+// batch protocol answers for the same request line, which is what
+// `rectcalc design --jsonl` prints.
+//
+// Run with the one argument --print-clipboard, it prints the text on the
+// clipboard instead and exits: the end-to-end test under Xvfb reads the
+// window's copied table with it.
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "design_form.h"
+#include "design_json.h"
+#include "design_window.h"
+#include "value_text.h"
+
+using korvan::TFrmDesign;
+using korvan::design::Field;
+
+namespace {
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What the batch protocol answers for a request line: the answer, or the
+// problem.
+struct Expected {
+    bool answered = false;
+    korvan::design::Answer answer;
+    korvan::batch::DesignProblem problem;
+};
+
+Expected Solve(const std::string& line, char extra = '\0') {
+    Expected expected;
+    expected.answered =
+        korvan::batch::SolveDesignJsonLine(line, extra, expected.answer, expected.problem);
+    return expected;
+}
+
+// The answer line rectcalc design --jsonl writes for the request.
+std::string AnswerLine(const std::string& line) {
+    std::string out;
+    korvan::batch::AnswerDesignJsonLine(line, out, '\0');
+    return out;
+}
+
+std::string AnswerText(const korvan::design::Answer& answer) {
+    std::string out;
+    korvan::batch::AppendDesignAnswer(out, answer);
+    out += '\n';
+    return out;
+}
+
+double Figure(const korvan::design::Figures& figures, std::string_view key) {
+    for (const auto& info : korvan::design::kFigureTable) {
+        if (info.key == key) {
+            return figures.*info.member;
+        }
+    }
+    return 0;
+}
+
+QString Plain(double value) {
+    return Utf8(korvan::design::FormatPlain(value));
+}
+
+}  // namespace
+
+class DesignWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TFrmDesign> window;
+    QTemporaryDir settings_dir;
+    QTemporaryDir files;
+
+    QLineEdit* Edit(Field field) const { return window->input(field).edit; }
+
+    void Choose(Field field) {
+        QRadioButton* option = window->input(field).option;
+        QVERIFY(option != nullptr);
+        option->click();
+        QVERIFY(option->isChecked());
+    }
+
+    void SetCircuit(std::string_view name) {
+        const int index = window->circuit()->findData(Utf8(name));
+        QVERIFY(index >= 0);
+        window->circuit()->setCurrentIndex(index);
+    }
+
+    // Replaces an edit's text by typing, as a user does.
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    // The value column of a row of the figures table, found by its caption;
+    // column 2 is the E12 design's.
+    QString Cell(std::string_view caption, int column = 1) const {
+        QTableWidget* table = window->figures();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == Utf8(caption)) {
+                return table->item(row, column)->text();
+            }
+        }
+        return "(no row " + Utf8(caption) + ")";
+    }
+
+    // The table shows exactly the figures of the answer, as people read them.
+    void CheckTableShows(const korvan::design::Answer& answer) {
+        for (const auto& figure : korvan::pages::kDesignFigures) {
+            QCOMPARE(Cell(figure.caption),
+                     korvan::PeopleValue(Figure(answer.solution.figures, figure.key), figure.unit,
+                                         window->DecimalSeparator()));
+            if (answer.cap_sized) {
+                QCOMPARE(Cell(figure.caption, 2),
+                         korvan::PeopleValue(Figure(answer.e12_solution.figures, figure.key),
+                                             figure.unit, window->DecimalSeparator()));
+            }
+        }
+        QCOMPARE(window->figures()->columnCount(), answer.cap_sized ? 3 : 2);
+    }
+
+    // The window shows the design that the batch protocol gives for the
+    // request its fields make.
+    void CheckShowsItsRequest() {
+        const std::string line = window->RequestLine();
+        const Expected expected = Solve(line);
+        QVERIFY2(expected.answered, expected.problem.message.c_str());
+        QCOMPARE(window->ShownRequest(), line);
+        QVERIFY(window->ShownAnswer().has_value());
+        QCOMPARE(AnswerText(*window->ShownAnswer()), AnswerLine(line));
+        CheckTableShows(expected.answer);
+        QCOMPARE(window->plot()->Points().size(), TFrmDesign::kPlotPoints);
+    }
+
+    bool IsMarked(Field field) const {
+        const auto& controls = window->input(field);
+        return !controls.edit->styleSheet().isEmpty() && controls.message->isVisible();
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& content) {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+            return {};
+        }
+        return path;
+    }
+
+    static QString ReadFile(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return "(cannot read)";
+        }
+        return QString::fromUtf8(file.readAll());
+    }
+
+    void ShowAndActivate() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(settings_dir.isValid());
+        QVERIFY(files.isValid());
+        // Never the user's own settings: a scratch folder for both formats.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
+        qputenv("LC_ALL", "C.UTF-8");
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (!message.contains("propagateSizeHints")) {
+                    previous(type, context, message);
+                }
+            });
+    }
+
+    void init() {
+        QSettings("korvan", "korvan-rectifier-design").clear();
+        window = std::make_unique<TFrmDesign>();
+        ShowAndActivate();
+    }
+
+    void cleanup() {
+        window.reset();
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // ---- Start ----------------------------------------------------------
+
+    void opensWithTheFormsDefaultDesign() {
+        QCOMPARE(window->windowTitle(), QString::fromUtf8("Korvan电容滤波设计"));
+        QCOMPARE(window->RequestLine(),
+                 std::string(R"({"kind": "bridge", "volt": "12", "freq": "50", "drop": "0.7", )"
+                             R"("diode_resistance": "0.02", "winding_resistance": "0.3", )"
+                             R"("cap": "2200u", "res": "47"})"));
+        CheckShowsItsRequest();
+        // The worked example of the design library, as rectcalc prints it.
+        QCOMPARE(Cell("负载电压平均值"), QString("14.62 V"));
+        QCOMPARE(Cell("纹波峰峰值"), QString("1.134 V"));
+        QCOMPARE(Cell("二极管导通角"), QString::fromUtf8("36.91°"));
+        QCOMPARE(Cell("效率"), QString("0.8784"));
+        QCOMPARE(window->figures()->horizontalHeaderItem(1)->text(), QString::fromUtf8("数值"));
+        QVERIFY(window->status()->isHidden());
+        QVERIFY(window->copyButton()->isEnabled());
+        QVERIFY(window->csvButton()->isEnabled());
+    }
+
+    // ---- Recalculation ----------------------------------------------------
+
+    void typingIntoEachFieldRecalculates_data() {
+        QTest::addColumn<QString>("circuit");
+        QTest::addColumn<int>("option");  // the input to choose first, or -1
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("member");  // as it must then stand in the request
+        const auto row = [](const char* name, const char* circuit, int option, Field field,
+                            const char* text, const char* member) {
+            QTest::newRow(name) << circuit << option << int(field) << QString::fromUtf8(text)
+                                << QString::fromUtf8(member);
+        };
+        row("volt", "bridge", -1, Field::volt, "15", R"("volt": "15")");
+        row("line_volt", "three-phase-bridge", int(Field::line_volt), Field::line_volt, "400V",
+            R"("line_volt": "400V")");
+        row("target_voltage", "full-wave", int(Field::target_voltage), Field::target_voltage, "9",
+            R"("target_voltage": "9")");
+        row("freq", "bridge", -1, Field::freq, "60Hz", R"("freq": "60Hz")");
+        row("drop", "half-wave", -1, Field::drop, "1.1", R"("drop": "1.1")");
+        row("diode_resistance", "bridge", -1, Field::diode_resistance, "50m",
+            R"("diode_resistance": "50m")");
+        row("winding_resistance", "three-phase-half-wave", -1, Field::winding_resistance, "1R5",
+            R"("winding_resistance": "1R5")");
+        row("cap", "bridge", -1, Field::cap, "4m7", R"("cap": "4m7")");
+        row("ripple", "bridge", int(Field::ripple), Field::ripple, "0.2", R"("ripple": "0.2")");
+        row("res", "bridge", -1, Field::res, "4k7", R"("res": "4k7")");
+        row("µ in a cap", "bridge", -1, Field::cap, "1000µF", R"("cap": "1000µF")");
+    }
+
+    void typingIntoEachFieldRecalculates() {
+        QFETCH(QString, circuit);
+        QFETCH(int, option);
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, member);
+        SetCircuit(circuit.toStdString());
+        if (option >= 0) {
+            Choose(static_cast<Field>(option));
+        }
+        CheckShowsItsRequest();
+        const std::string before = AnswerText(*window->ShownAnswer());
+        Type(Edit(static_cast<Field>(field)), text);
+        QVERIFY2(QString::fromStdString(window->RequestLine()).contains(member),
+                 window->RequestLine().c_str());
+        CheckShowsItsRequest();
+        QVERIFY(AnswerText(*window->ShownAnswer()) != before);
+    }
+
+    void aSizedCapacitorShowsTheE12Design() {
+        Choose(Field::ripple);
+        Type(Edit(Field::ripple), "0.5");
+        CheckShowsItsRequest();
+        const korvan::design::Answer& answer = *window->ShownAnswer();
+        QVERIFY(answer.cap_sized);
+        QCOMPARE(window->figures()->horizontalHeaderItem(1)->text(), QString::fromUtf8("计算电容"));
+        QCOMPARE(window->figures()->horizontalHeaderItem(2)->text(), QString::fromUtf8("E12 电容"));
+        QCOMPARE(Cell("电容（计算值 / E12）"), korvan::PeopleValue(answer.inputs.cap, "F", '.'));
+        QCOMPARE(Cell("电容（计算值 / E12）", 2), korvan::PeopleValue(answer.e12_cap, "F", '.'));
+        Choose(Field::target_voltage);
+        CheckShowsItsRequest();
+        QCOMPARE(Cell("所需次边电压"),
+                 korvan::PeopleValue(window->ShownAnswer()->inputs.volt, "V", '.'));
+    }
+
+    // A text the request refuses marks its field, with the message beside it
+    // and in its description; the figures stay those of the last design.
+    // (The messages' ends come from the design library and are checked
+    // against the batch protocol's.)
+    void rejectedTextMarksItsFieldAndKeepsTheFigures_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char* name, int option, Field field, const char* text,
+                            const char* message) {
+            QTest::newRow(name) << option << int(field) << QString::fromUtf8(text)
+                                << QString::fromUtf8(message);
+        };
+        row("not a value", -1, Field::cap, "22x", "cap: '22x' is not a valid value");
+        row("empty required", -1, Field::res, "", "res: '' is not a valid value");
+        row("unit of another field", -1, Field::volt, "12Hz", "volt: '12Hz' is not a valid value");
+        row("negative resistance", -1, Field::res, "-47", "res: ");
+        row("zero frequency", -1, Field::freq, "0", "freq: ");
+        row("comma where '.' is the separator", -1, Field::drop, "0,7",
+            "drop: '0,7' is not a valid value");
+        row("ripple", int(Field::ripple), Field::ripple, "x", "ripple: 'x' is not a valid value");
+    }
+
+    void rejectedTextMarksItsFieldAndKeepsTheFigures() {
+        QFETCH(int, option);
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        if (option >= 0) {
+            Choose(static_cast<Field>(option));
+        }
+        const auto input = static_cast<Field>(field);
+        const QString table = window->TableText();
+        const std::string shown = window->ShownRequest();
+        const auto points = window->plot()->Points();
+        QVERIFY(!table.isEmpty());
+
+        // Pasted whole: typed, its first characters may make a good design.
+        Edit(input)->selectAll();
+        Edit(input)->insert(text);
+        const Expected expected = Solve(window->RequestLine());
+        QVERIFY(!expected.answered);
+        QCOMPARE(expected.problem.field, std::string(korvan::design::FieldKey(input)));
+        QVERIFY2(Utf8(expected.problem.message).startsWith(message),
+                 expected.problem.message.c_str());
+        QVERIFY(IsMarked(input));
+        QCOMPARE(window->input(input).message->text(), Utf8(expected.problem.message));
+        QVERIFY(window->input(input).edit->accessibleDescription().contains(
+            Utf8(expected.problem.message)));
+        for (const auto& other : korvan::pages::kDesignInputs) {
+            if (other.field != input) {
+                QVERIFY(!IsMarked(other.field));
+            }
+        }
+        QVERIFY(window->status()->isHidden());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(window->TableText(), table);
+        QCOMPARE(window->ShownRequest(), shown);
+        QCOMPARE(window->plot()->Points().size(), points.size());
+
+        // Put right, the mark goes and the design follows.
+        Type(Edit(input), Utf8(korvan::pages::DesignInputOf(input).default_text));
+        QVERIFY(!IsMarked(input));
+        QVERIFY(window->input(input).edit->accessibleDescription().indexOf("cap:") < 0);
+        CheckShowsItsRequest();
+    }
+
+    // A design the circuit cannot meet is no fault of one text: the status
+    // line says so, no field is marked, the figures stay.
+    void impossibleDesignGoesToTheStatusLine() {
+        const QString table = window->TableText();
+        Type(Edit(Field::volt), "0.9");
+        const Expected expected = Solve(window->RequestLine());
+        QVERIFY(!expected.answered);
+        QCOMPARE(expected.problem.error, std::string_view("design"));
+        QVERIFY(window->status()->isVisible());
+        QCOMPARE(window->status()->text(), Utf8(expected.problem.message));
+        QVERIFY(window->status()->text().startsWith("the diodes never conduct"));
+        for (const auto& input : korvan::pages::kDesignInputs) {
+            QVERIFY(!IsMarked(input.field));
+        }
+        QCOMPARE(window->TableText(), table);
+        Type(Edit(Field::volt), "12");
+        QVERIFY(window->status()->isHidden());
+    }
+
+    void optionalInputLeftEmptyTakesItsDefault() {
+        Type(Edit(Field::freq), "");
+        Type(Edit(Field::drop), "  ");
+        QCOMPARE(Edit(Field::freq)->placeholderText(), QString("50"));
+        const QString line = QString::fromStdString(window->RequestLine());
+        QVERIFY(!line.contains("freq"));
+        QVERIFY(!line.contains("drop"));
+        CheckShowsItsRequest();
+        Type(Edit(Field::drop), "0.7");
+        Type(Edit(Field::freq), "50");
+        // The defaults the empty edits stood for are the ones typed now.
+        const Expected given = Solve(window->RequestLine());
+        QCOMPARE(AnswerText(given.answer), AnswerText(*window->ShownAnswer()));
+    }
+
+    // ---- Choices ------------------------------------------------------------
+
+    void switchingChoicesShowsTheRightFields_data() {
+        QTest::addColumn<QString>("circuit");
+        QTest::addColumn<int>("supply");
+        QTest::addColumn<int>("storage");
+        QTest::addColumn<bool>("line_offered");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList always = {"freq", "drop", "diode_resistance", "winding_resistance",
+                                    "res"};
+        QTest::newRow("bridge, volt, cap") << "bridge" << int(Field::volt) << int(Field::cap)
+                                           << false << (always + QStringList{"volt", "cap"});
+        QTest::newRow("half-wave, target, ripple")
+            << "half-wave" << int(Field::target_voltage) << int(Field::ripple) << false
+            << (always + QStringList{"target_voltage", "ripple"});
+        QTest::newRow("three-phase bridge, line, cap")
+            << "three-phase-bridge" << int(Field::line_volt) << int(Field::cap) << true
+            << (always + QStringList{"line_volt", "cap"});
+        QTest::newRow("three-phase half-wave, volt, ripple")
+            << "three-phase-half-wave" << int(Field::volt) << int(Field::ripple) << true
+            << (always + QStringList{"volt", "ripple"});
+    }
+
+    void switchingChoicesShowsTheRightFields() {
+        QFETCH(QString, circuit);
+        QFETCH(int, supply);
+        QFETCH(int, storage);
+        QFETCH(bool, line_offered);
+        QFETCH(QStringList, shown);
+        SetCircuit(circuit.toStdString());
+        QCOMPARE(window->input(Field::line_volt).option->isVisible(), line_offered);
+        Choose(static_cast<Field>(supply));
+        Choose(static_cast<Field>(storage));
+        QString request = QString::fromStdString(window->RequestLine());
+        for (const auto& input : korvan::pages::kDesignInputs) {
+            const QString key = Utf8(korvan::design::FieldKey(input.field));
+            const bool expected = shown.contains(key);
+            QCOMPARE(window->input(input.field).edit->isVisible(), expected);
+            QCOMPARE(window->input(input.field).caption->isVisible(), expected);
+            QCOMPARE(request.contains('"' + key + '"'), expected);
+        }
+        QCOMPARE(window->ShownRequest(), window->RequestLine());
+    }
+
+    // Leaving the three-phase circuits with the line voltage chosen chooses
+    // the secondary voltage, which every circuit has.
+    void lineVoltageGoesWithTheThreePhaseCircuits() {
+        SetCircuit("three-phase-bridge");
+        Choose(Field::line_volt);
+        SetCircuit("bridge");
+        QVERIFY(window->input(Field::volt).option->isChecked());
+        QVERIFY(!window->input(Field::line_volt).option->isVisible());
+        QVERIFY(!window->input(Field::line_volt).edit->isVisible());
+        QVERIFY(window->input(Field::volt).edit->isVisible());
+        CheckShowsItsRequest();
+    }
+
+    void diagramFollowsTheCircuit() {
+        const auto* diagram = window->findChild<QWidget*>("DesignDiagram");
+        QVERIFY(diagram != nullptr);
+        for (const auto& circuit : korvan::pages::kDesignCircuits) {
+            SetCircuit(korvan::design::CircuitName(circuit.circuit));
+            QCOMPARE(diagram->accessibleName(),
+                     QString::fromUtf8("电路图：") + Utf8(circuit.caption));
+            QCOMPARE(window->circuit()->currentText(), Utf8(circuit.caption));
+        }
+    }
+
+    // ---- The copied table -------------------------------------------------------
+
+    void copyGivesTheTableAsTabSeparatedText() {
+        const korvan::design::Answer& answer = *window->ShownAnswer();
+        QString expected = QString::fromUtf8(
+            "项目\t数值\t单位\n"
+            "电路\t单相桥式整流\t\n"
+            "次边电压\t12\tV\n"
+            "频率\t50\tHz\n"
+            "二极管压降\t0.7\tV\n"
+            "二极管动态电阻\t0.02\tΩ\n"
+            "绕组电阻\t0.3\tΩ\n"
+            "电容\t2200u\tF\n"
+            "负载电阻\t47\tΩ\n");
+        for (const auto& figure : korvan::pages::kDesignFigures) {
+            expected += Utf8(figure.caption) + '\t' +
+                        Plain(Figure(answer.solution.figures, figure.key)) + '\t' +
+                        Utf8(figure.unit) + '\n';
+        }
+        QVERIFY(expected.contains(QString::fromUtf8("负载电压平均值\t14.616")));
+        QCOMPARE(window->TableText(), expected);
+
+        QApplication::clipboard()->clear();
+        window->copyButton()->click();
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+        QCOMPARE(window->status()->text(), QString::fromUtf8("已复制表格。"));
+
+        QApplication::clipboard()->clear();
+        window->figures()->setFocus();
+        QTest::keyClick(window->figures(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+
+        QApplication::clipboard()->clear();
+        Edit(Field::res)->setFocus();
+        QTest::keyClick(Edit(Field::res), Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::clipboard()->text(), expected);
+    }
+
+    void copiedSizedDesignHasTheE12Column() {
+        Choose(Field::ripple);
+        const korvan::design::Answer& answer = *window->ShownAnswer();
+        const QStringList lines = window->TableText().split('\n');
+        QCOMPARE(lines[0], QString::fromUtf8("项目\t数值\t单位\tE12"));
+        QVERIFY(lines.contains(QString::fromUtf8("纹波目标\t0.5\tV")));
+        QVERIFY(!lines.contains(QString::fromUtf8("电容\t2200u\tF")));
+        QVERIFY(lines.contains(QString::fromUtf8("电容（计算值 / E12）\t") +
+                               Plain(answer.inputs.cap) + "\tF\t" + Plain(answer.e12_cap)));
+        QVERIFY(lines.contains(QString::fromUtf8("效率\t") +
+                               Plain(answer.solution.figures.efficiency) + '\t' + '\t' +
+                               Plain(answer.e12_solution.figures.efficiency)));
+    }
+
+    // With the decimal comma the figures are shown and copied with it, the
+    // default texts are written with it, and typed texts may use it.
+    void decimalCommaIsThePeoplesSeparator() {
+        window->SetDecimalSeparator(',');
+        QCOMPARE(Edit(Field::drop)->text(), QString("0,7"));
+        QCOMPARE(Edit(Field::volt)->text(), QString("12"));
+        QCOMPARE(Cell("负载电压平均值"), QString("14,62 V"));
+        QVERIFY(window->TableText().contains(QString::fromUtf8("负载电压平均值\t14,616")));
+        QVERIFY(window->TableText().contains(QString::fromUtf8("二极管压降\t0,7\tV")));
+        Type(Edit(Field::cap), "2,2m");
+        QVERIFY(!IsMarked(Field::cap));
+        QCOMPARE(Solve(window->RequestLine(), ',').answer.inputs.cap, 2.2e-3);
+        QCOMPARE(window->ShownAnswer()->inputs.cap, 2.2e-3);
+        // A design file keeps "." for rectcalc.
+        QCOMPARE(QString::fromStdString(window->PortableRequestLine()).count(','), 7);
+        QVERIFY(QString::fromStdString(window->PortableRequestLine()).contains(R"("cap": "2.2m")"));
+        window->SetDecimalSeparator('.');
+        QCOMPARE(Edit(Field::drop)->text(), QString("0.7"));
+        QCOMPARE(Edit(Field::cap)->text(), QString("2,2m"));
+        QVERIFY(IsMarked(Field::cap));
+    }
+
+    // ---- Files -----------------------------------------------------------------
+
+    void designFileRoundTrips_data() {
+        QTest::addColumn<QString>("circuit");
+        QTest::addColumn<int>("supply");
+        QTest::addColumn<int>("storage");
+        QTest::addColumn<QString>("res");
+        QTest::newRow("defaults") << "bridge" << int(Field::volt) << int(Field::cap) << "47";
+        QTest::newRow("line voltage, ripple")
+            << "three-phase-bridge" << int(Field::line_volt) << int(Field::ripple) << "100";
+        QTest::newRow("target voltage")
+            << "full-wave" << int(Field::target_voltage) << int(Field::cap) << "4R7";
+    }
+
+    void designFileRoundTrips() {
+        QFETCH(QString, circuit);
+        QFETCH(int, supply);
+        QFETCH(int, storage);
+        QFETCH(QString, res);
+        SetCircuit(circuit.toStdString());
+        Choose(static_cast<Field>(supply));
+        Choose(static_cast<Field>(storage));
+        Type(Edit(Field::res), res);
+        Type(Edit(Field::freq), "");  // an optional input left out of the file
+        const std::string line = window->RequestLine();
+        const QString path = files.filePath("round-trip.json");
+        QCOMPARE(window->SaveDesignFile(path), QString());
+        QCOMPARE(ReadFile(path), QString::fromStdString(line) + '\n');
+
+        // Another design in between, then the file again.
+        window.reset();
+        QSettings("korvan", "korvan-rectifier-design").clear();
+        window = std::make_unique<TFrmDesign>();
+        ShowAndActivate();
+        QVERIFY(window->RequestLine() != line);
+        QCOMPARE(window->OpenDesignFile(path), QString());
+        QCOMPARE(window->RequestLine(), line);
+        QVERIFY(window->notice()->isHidden());
+        QCOMPARE(AnswerText(*window->ShownAnswer()), AnswerLine(line));
+        CheckShowsItsRequest();
+    }
+
+    void fileWithUnknownMembersOpensAndNamesThem() {
+        const QString path = WriteFile(
+            "unknown.json",
+            R"({"kind": "bridge", "volt": 15, "colour": "red", "cap": "1m", "res": "47", "note": {"a": 1}})");
+        QCOMPARE(window->OpenDesignFile(path), QString());
+        QCOMPARE(window->RequestLine(),
+                 std::string(R"({"kind": "bridge", "volt": "15", "cap": "1m", "res": "47"})"));
+        CheckShowsItsRequest();
+        QVERIFY(window->notice()->isVisible());
+        const QString notice = window->notice()->text();
+        QVERIFY2(notice.contains("unknown.json") && notice.contains("\"colour\"") &&
+                     notice.contains("\"note\""),
+                 qPrintable(notice));
+        QCOMPARE(window->notice()->accessibleName(), notice);
+        // A file without them takes the notice away.
+        QCOMPARE(window->OpenDesignFile(WriteFile("plain.json", R"({"kind": "bridge",
+            "volt": "12", "cap": "2200u", "res": "47"})")),
+                 QString());
+        QVERIFY(window->notice()->isHidden());
+    }
+
+    void fileThatIsNoDesignChangesNothing_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not JSON") << QByteArray("volt=12") << "bad.json: not a valid JSON text";
+        QTest::newRow("empty") << QByteArray("") << "bad.json: not a valid JSON text";
+        QTest::newRow("array") << QByteArray("[1, 2]") << "bad.json: expected a JSON object";
+        QTest::newRow("no kind") << QByteArray(R"({"volt": 12, "cap": 1e-3, "res": 47})")
+                                 << "bad.json: kind: missing";
+        QTest::newRow("unknown kind")
+            << QByteArray(R"({"kind": "quad", "volt": 12, "cap": 1e-3, "res": 47})")
+            << "bad.json: kind: 'quad' is not a kind; the kinds are half-wave, full-wave, bridge, "
+               "three-phase-half-wave and three-phase-bridge";
+        QTest::newRow("two supplies")
+            << QByteArray(
+                   R"({"kind": "bridge", "volt": 12, "target_voltage": 9, "cap": 1e-3, "res": 47})")
+            << "bad.json: give only one of volt, line_volt and target_voltage";
+        QTest::newRow("no capacitor") << QByteArray(R"({"kind": "bridge", "volt": 12, "res": 47})")
+                                      << "bad.json: give one of cap and ripple";
+        QTest::newRow("line voltage of one phase")
+            << QByteArray(R"({"kind": "bridge", "line_volt": 12, "cap": 1e-3, "res": 47})")
+            << "bad.json: line_volt is for the three-phase circuits; give volt for bridge";
+        QTest::newRow("value of no kind")
+            << QByteArray(R"({"kind": "bridge", "volt": true, "cap": 1e-3, "res": 47})")
+            << "bad.json: volt: expected a number or a text";
+    }
+
+    void fileThatIsNoDesignChangesNothing() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const std::string before = window->RequestLine();
+        const QString path = WriteFile("bad.json", content);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(window->OpenDesignFile(path), message);
+        QCOMPARE(window->RequestLine(), before);
+        QCOMPARE(window->ShownRequest(), before);
+    }
+
+    void missingFileIsNamed() {
+        const QString path = files.filePath("none.json");
+        QVERIFY(window->OpenDesignFile(path).startsWith("cannot read '" + path + "': "));
+        QVERIFY(window->SaveDesignFile(files.filePath("no/such/folder/d.json"))
+                    .startsWith("cannot write '"));
+    }
+
+    // The waveform file is the one rectcalc design --waveform writes for the
+    // design shown: its sized capacitor, its windings, 1000 points.
+    void waveformFileIsRectcalcs() {
+        SetCircuit("three-phase-half-wave");
+        Choose(Field::ripple);
+        const korvan::design::Answer answer = *window->ShownAnswer();
+        QVERIFY(answer.cap_sized);
+        Type(Edit(Field::res), "oops");  // a rejected text leaves the design shown as it is
+        const QString path = files.filePath("wave.csv");
+        QCOMPARE(window->SaveWaveformCsv(path), QString());
+        const QString text = ReadFile(path);
+        const QStringList records = text.split("\r\n");
+        QCOMPARE(records.size(), 1002);  // header, 1000 points, the empty rest after the last
+        QCOMPARE(records[0], QString("time,load_voltage,diode_current,winding_current,"
+                                     "source_voltage_1,source_voltage_2,source_voltage_3"));
+        std::vector<korvan::design::WaveformPoint> points(1000);
+        korvan::design::SampleWaveform(answer.inputs, points);
+        std::string expected;
+        korvan::batch::AppendWaveformCsvHeader(expected, 3);
+        for (const auto& point : points) {
+            korvan::batch::AppendWaveformCsvRecord(expected, point, 3);
+        }
+        QCOMPARE(text, QString::fromStdString(expected));
+    }
+
+    // ---- Settings ------------------------------------------------------------------
+
+    void lastDesignAndGeometryComeBack() {
+        SetCircuit("three-phase-bridge");
+        Choose(Field::line_volt);
+        Type(Edit(Field::line_volt), "380");
+        Type(Edit(Field::drop), "");
+        window->resize(900, 700);
+        window->move(40, 30);
+        QApplication::processEvents();
+        const std::string line = window->RequestLine();
+        const QSize size = window->size();
+        window->close();
+        window.reset();
+
+        window = std::make_unique<TFrmDesign>();
+        QCOMPARE(window->RequestLine(), line);
+        QCOMPARE(window->size(), size);
+        QCOMPARE(window->ShownRequest(), line);
+        QVERIFY(window->input(Field::line_volt).option->isChecked());
+        QVERIFY(!QSettings("korvan", "korvan-rectifier-design").value("design").isNull());
+    }
+
+    void unreadableSettingsLeaveTheDefaults() {
+        window.reset();
+        QSettings("korvan", "korvan-rectifier-design").setValue("design", "{\"kind\": 3}");
+        window = std::make_unique<TFrmDesign>();
+        QVERIFY(QString::fromStdString(window->RequestLine()).startsWith(R"({"kind": "bridge")"));
+        CheckShowsItsRequest();
+    }
+
+    // ---- Keyboard and assistive technology ----------------------------------------
+
+    void tabOrderFollowsTheForm() {
+        window->circuit()->setFocus();
+        QStringList seen = {QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 15; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, (QStringList{"DesignKind", "DesignSupplyVolt", "DesignVolt", "DesignFreq",
+                                    "DesignDrop", "DesignDiodeResistance",
+                                    "DesignWindingResistance", "DesignStorageCap", "DesignCap",
+                                    "DesignRes", "DesignOpen", "DesignSave", "DesignFigures",
+                                    "DesignCopy", "DesignCsv", "DesignKind"}));
+        // The arrows move within a choice, which then stays one stop.
+        window->input(Field::volt).option->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QVERIFY(window->input(Field::target_voltage).option->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("DesignTargetVoltage"));
+    }
+
+    void everyControlIsNamedAndDescribed() {
+        QList<QWidget*> controls = {window->circuit(),    window->figures(),   window->plot(),
+                                    window->copyButton(), window->csvButton(), window->openButton(),
+                                    window->saveButton()};
+        for (const auto& input : korvan::pages::kDesignInputs) {
+            const auto& c = window->input(input.field);
+            controls << c.edit << c.unit << c.caption;
+            if (c.option != nullptr) {
+                controls << c.option;
+            }
+            QCOMPARE(c.edit->accessibleName(), Utf8(input.caption));
+            QVERIFY(c.edit->accessibleDescription().contains(Utf8(input.unit)));
+            QCOMPARE(c.caption->buddy(), c.edit);
+        }
+        for (QWidget* control : controls) {
+            QVERIFY2(!control->objectName().isEmpty(), control->metaObject()->className());
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+            if (qobject_cast<QLabel*>(control) == nullptr) {
+                QVERIFY2(!control->accessibleDescription().isEmpty(),
+                         qPrintable(control->objectName()));
+            }
+        }
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            QVERIFY2(button->text().contains('&'), qPrintable(button->text()));
+        }
+    }
+
+    // ---- The plot ---------------------------------------------------------------
+
+    void plotTellsItsExtremesInWords() {
+        const korvan::design::Figures& figures = window->ShownAnswer()->solution.figures;
+        const QString summary = window->plot()->Summary();
+        QCOMPARE(window->plot()->accessibleDescription(), summary);
+        QVERIFY2(summary.contains(QString::fromUtf8("（20 ms）")), qPrintable(summary));
+        QVERIFY2(summary.contains(QString::fromUtf8("负载电压 ") +
+                                  korvan::PeopleValue(figures.load_voltage_min, "V", '.') +
+                                  QString::fromUtf8(" 至 ") +
+                                  korvan::PeopleValue(figures.load_voltage_max, "V", '.')),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(korvan::PeopleValue(figures.diode_current_peak, "A", '.')),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QString::fromUtf8("电源电压 -16.97 V 至 16.97 V")),
+                 qPrintable(summary));
+    }
+
+    // The plot paints its background from the palette, light or dark, and its
+    // traces at twice the density when the screen has it.
+    void plotFollowsThePalette_data() {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << 1.0;
+        QTest::newRow("dark") << QColor(0x20, 0x20, 0x20) << QColor(0xee, 0xee, 0xee) << 1.0;
+        QTest::newRow("dark at 200 %")
+            << QColor(0x20, 0x20, 0x20) << QColor(0xee, 0xee, 0xee) << 2.0;
+    }
+
+    void plotFollowsThePalette() {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        QFETCH(qreal, ratio);
+        korvan::TDesignPlot* plot = window->plot();
+        QPalette palette = plot->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        plot->setPalette(palette);
+        plot->resize(640, 320);
+        QImage image(plot->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        plot->render(&image);
+        QCOMPARE(image.pixelColor(1, 1), base);
+        // Ink that stands out from the ground: the traces, the text.
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ink += std::abs(image.pixelColor(x, y).lightness() - base.lightness()) > 60;
+            }
+        }
+        QVERIFY2(ink > 2000 * ratio * ratio, qPrintable(QString::number(ink)));
+    }
+
+    void ticksAreRoundAndCoverTheRange_data() {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QString>("ticks");
+        QTest::newRow("one period in ms") << 0.0 << 20.0 << "0 5 10 15 20";
+        QTest::newRow("source and load") << -16.97 << 16.97 << "-20 -10 0 10 20";
+        QTest::newRow("small current") << 0.0 << 0.0231 << "0 0.005 0.01 0.015 0.02 0.025";
+        QTest::newRow("flat") << 5.0 << 5.0 << "5 6";
+        QTest::newRow("tenths add up") << 0.0 << 0.3 << "0 0.1 0.2 0.3";
+    }
+
+    void ticksAreRoundAndCoverTheRange() {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(QString, ticks);
+        QStringList got;
+        for (const double tick : korvan::PlotTicks(low, high)) {
+            got << Plain(tick);
+        }
+        QCOMPARE(got.join(' '), ticks);
+    }
+};
+
+int main(int argc, char** argv) {
+    // The Xvfb test's clipboard reader: prints what the clipboard holds.
+    if (argc == 2 && std::string_view(argv[1]) == "--print-clipboard") {
+        QApplication application(argc, argv);
+        const QByteArray text = QApplication::clipboard()->text().toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        return 0;
+    }
+    QApplication application(argc, argv);
+    DesignWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "design_window_test.moc"

@@ -1,0 +1,1149 @@
+#include "design_window.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "application.h"
+#include "design_form.h"
+#include "design_json.h"
+#include "images/application_icon.h"
+#include "images/circuit_diagrams.h"
+#include "json_reader.h"
+#include "json_writer.h"
+#include "numeric_text.h"
+#include "page_description.h"
+#include "value_text.h"
+
+namespace korvan {
+
+namespace {
+
+using design::Field;
+using pages::DesignChoice;
+using pages::DesignInput;
+using pages::kDesignChoices;
+using pages::kDesignCircuits;
+using pages::kDesignInputs;
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Std(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// "target_voltage" -> "TargetVoltage".
+QString CamelCase(std::string_view name) {
+    QString out;
+    bool start = true;
+    for (const char c : name) {
+        if (c == '_') {
+            start = true;
+        } else {
+            out += QLatin1Char(
+                start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c);
+            start = false;
+        }
+    }
+    return out;
+}
+
+// The controls' names follow the design page's element ids: "Design" and the
+// request member's name in CamelCase for an edit (DesignVolt), its name and
+// "Error" for its message, and "Design", the choice's name and the first word
+// of the member's name for an option of a choice (DesignSupplyTarget).
+QString EditName(Field field) {
+    return "Design" + CamelCase(design::FieldKey(field));
+}
+
+QString OptionName(const pages::DesignChoiceInfo& choice, Field field) {
+    const std::string_view key = design::FieldKey(field);
+    return "Design" + CamelCase(choice.name) + CamelCase(key.substr(0, key.find('_')));
+}
+
+const DesignInput& InputOf(Field field) {
+    return pages::DesignInputOf(field);
+}
+
+// An optional input left empty is left out of the request.
+bool IsOptional(const DesignInput& input) {
+    return !input.empty_text.empty();
+}
+
+// The separator for people, as rectcalc design settles it: the locale's,
+// unless it is a letter or ':', which have other parts in design values.
+char PeopleSeparator(char separator) {
+    return std::isalpha(static_cast<unsigned char>(separator)) || separator == ':' ? '.'
+                                                                                   : separator;
+}
+
+// The member of design::Figures that figure i of the form shows: the form
+// lists the figures in the order of design::kFigureTable, under the same keys
+// (tests/design_form_test.cpp holds it to that).
+double design::Figures::*FigureMember(std::size_t i) {
+    return design::kFigureTable[i].member;
+}
+
+// A sized value of the answer by its member name (pages::kDesignSizedRows),
+// or nothing where the answer did not size it.
+std::optional<double> SizedValue(const design::Answer& answer, std::string_view key) {
+    if (key == "volt" && answer.volt_sized) {
+        return answer.inputs.volt;
+    }
+    if (key == "cap" && answer.cap_sized) {
+        return answer.inputs.cap;
+    }
+    if (key == "e12_cap" && answer.cap_sized) {
+        return answer.e12_cap;
+    }
+    return std::nullopt;
+}
+
+// A number for a spreadsheet: its shortest text, with the people's separator;
+// nothing for a value that is not a number.
+QString PlainNumber(double value, char separator) {
+    if (!std::isfinite(value)) {
+        return {};
+    }
+    return PeopleText(design::FormatPlain(value), separator);
+}
+
+// "次边电压（有效值），单位 V": an input's accessible description.
+QString UnitDescription(const DesignInput& input) {
+    return QString::fromUtf8("%1，单位 %2").arg(Utf8(input.caption), Utf8(input.unit));
+}
+
+QColor ErrorColour(const QPalette& palette) {
+    return palette.color(QPalette::Base).lightness() < 128 ? QColor(0xff, 0x8a, 0x80)
+                                                           : QColor(0xc6, 0x28, 0x28);
+}
+
+// A small downward chevron in the text colour, drawn at one and two times
+// the size, for the button that offers an edit's usual values.
+QIcon ChevronIcon(const QPalette& palette) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(16, 16) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(
+            QPen(palette.color(QPalette::Text), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(4, 6), QPointF(8, 10), QPointF(12, 6)}));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+constexpr qint64 kMaxDesignFileSize = 1 << 20;
+constexpr std::size_t kMaxUnknownMembers = 64;
+
+const char* const kSettingsOrganization = "korvan";
+const char* const kSettingsApplication = "korvan-rectifier-design";
+
+QString DesignFileFilter() {
+    return QString::fromUtf8("设计文件 (*.json);;所有文件 (*)");
+}
+
+QString CsvFileFilter() {
+    return QString::fromUtf8("CSV 文件 (*.csv);;所有文件 (*)");
+}
+
+// "a", "b", "c": each name in double quotes.
+std::string QuotedList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += text.empty() ? "" : ", ";
+        text += '"' + name + '"';
+    }
+    return text;
+}
+
+}  // namespace
+
+// ---- The figures table -----------------------------------------------------
+
+TFigureTable::TFigureTable(QWidget* parent) : QTableWidget(parent) {}
+
+void TFigureTable::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && on_copy) {
+        GuardEvent(on_copy);
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+// ---- The diagram -------------------------------------------------------------
+
+namespace {
+constexpr int kDiagramMaxHeight = 210;
+}
+
+TDiagramView::TDiagramView(QWidget* parent) : QWidget(parent) {
+    setObjectName("DesignDiagram");
+    setAccessibleDescription(Utf8(pages::kPictureDescription));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TDiagramView::SetCircuit(std::size_t index) {
+    if (index == index_ && !accessibleName().isEmpty()) {
+        return;
+    }
+    index_ = index;
+    setAccessibleName(QString::fromUtf8("电路图：") + Utf8(kDesignCircuits[index].caption));
+    updateGeometry();
+    update();
+}
+
+QSize TDiagramView::sizeHint() const {
+    const QSize size = DiagramFor(pages::kPages[index_].kind).size;
+    return {size.width(), std::min(size.height(), kDiagramMaxHeight)};
+}
+
+QSize TDiagramView::minimumSizeHint() const {
+    return {120, sizeHint().height()};
+}
+
+void TDiagramView::paintEvent(QPaintEvent*) {
+    GuardEvent([this] {
+        const CircuitDiagram& diagram = DiagramFor(pages::kPages[index_].kind);
+        QPainter painter(this);
+        // The drawing's colours are for a light page: on a dark one it gets
+        // a light ground of its own.
+        if (palette().color(QPalette::Window).lightness() < 128) {
+            painter.fillRect(rect(), QColor(0xf4, 0xf4, 0xf4));
+        }
+        const double scale = std::min({1.0, static_cast<double>(width()) / diagram.size.width(),
+                                       static_cast<double>(height()) / diagram.size.height()});
+        const double left = std::floor((width() - diagram.size.width() * scale) / 2);
+        painter.translate(std::max(0.0, left), 0);
+        if (scale < 1) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+        }
+        PaintDiagram(painter, diagram);
+    });
+}
+
+// ---- The window ------------------------------------------------------------
+
+TFrmDesign::TFrmDesign(QWidget* parent)
+    : QMainWindow(parent), separator_(PeopleSeparator(ReadLocaleDecimalSeparator())) {
+    setObjectName("FrmDesign");
+    setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowIcon(ApplicationIcon());
+    CreateControls();
+    ShowChoices();
+    // The last design, or the form's defaults, worked out before the window
+    // is first shown, so that its first frame holds the figures.
+    if (!RestoreDesign()) {
+        Recalculate();
+    }
+    resize(1080, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        resize(std::min(width(), free.width()), std::min(height(), free.height()));
+        move(free.left() + std::max(0, (free.width() - width()) / 2),
+             free.top() + std::max(0, (free.height() - height()) / 2));
+    }
+    RestoreGeometry();
+    circuit_->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmDesign::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName("DesignClient");
+    setCentralWidget(client);
+    auto* layout = new QHBoxLayout(client);
+    layout->addWidget(CreateForm(), 0);
+    layout->addWidget(CreateResults(), 1);
+    SetTabOrder();
+    ConnectControls();
+}
+
+QWidget* TFrmDesign::CreateForm() {
+    auto* form = new QWidget;
+    form->setObjectName("DesignForm");
+    form->setAccessibleName(QString::fromUtf8("输入"));
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QFormLayout;
+    form_layout_ = layout;
+    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    layout->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    column->addLayout(layout);
+
+    const auto make_label = [](const QString& text, const QString& name, QWidget* parent) {
+        auto* label = new QLabel(text, parent);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setAccessibleName(text);
+        return label;
+    };
+
+    // Top to bottom in the keyboard's order, which is the form's.
+    for (const pages::DesignStop& stop : pages::kDesignKeyboardOrder) {
+        switch (stop.kind) {
+            case pages::DesignStop::Kind::circuit: {
+                circuit_ = new QComboBox(form);
+                circuit_->setObjectName("DesignKind");
+                for (const pages::DesignCircuit& circuit : kDesignCircuits) {
+                    circuit_->addItem(Utf8(circuit.caption),
+                                      Utf8(design::CircuitName(circuit.circuit)));
+                }
+                const auto chosen = std::find_if(
+                    kDesignCircuits.begin(), kDesignCircuits.end(),
+                    [](const auto& c) { return c.circuit == pages::kDesignDefaultCircuit; });
+                circuit_->setCurrentIndex(
+                    static_cast<int>(std::distance(kDesignCircuits.begin(), chosen)));
+                const QString caption = Utf8(pages::kDesignCircuitCaption);
+                circuit_->setAccessibleName(caption);
+                circuit_->setAccessibleDescription(QString::fromUtf8("整流电路的种类"));
+                QLabel* label = make_label(caption, "DesignKindLabel", form);
+                label->setBuddy(circuit_);
+                layout->addRow(label, circuit_);
+                diagram_ = new TDiagramView(form);
+                diagram_->SetCircuit(static_cast<std::size_t>(circuit_->currentIndex()));
+                layout->addRow(diagram_);
+                break;
+            }
+            case pages::DesignStop::Kind::choice: {
+                const auto info =
+                    std::find_if(kDesignChoices.begin(), kDesignChoices.end(),
+                                 [&](const auto& c) { return c.choice == stop.choice; });
+                auto* box = new QGroupBox(Utf8(info->caption), form);
+                box->setObjectName("Design" + CamelCase(info->name));
+                box->setAccessibleName(Utf8(info->caption));
+                box->setAccessibleDescription(QString::fromUtf8("从中选一项给定"));
+                auto* options = new QHBoxLayout(box);
+                auto* group = new QButtonGroup(box);
+                group->setExclusive(true);
+                bool first = true;
+                for (const DesignInput& input : kDesignInputs) {
+                    if (input.choice != stop.choice) {
+                        continue;
+                    }
+                    auto* option = new QRadioButton(Utf8(input.name), box);
+                    option->setObjectName(OptionName(*info, input.field));
+                    option->setAccessibleName(Utf8(input.name));
+                    option->setAccessibleDescription(Utf8(info->caption) + QString::fromUtf8("：") +
+                                                     Utf8(input.caption));
+                    option->setChecked(first);
+                    first = false;
+                    group->addButton(option, static_cast<int>(input.field));
+                    options->addWidget(option);
+                    inputs_[static_cast<std::size_t>(input.field)].option = option;
+                }
+                options->addStretch(1);
+                const auto index = static_cast<std::size_t>(info - kDesignChoices.begin());
+                choice_boxes_.resize(kDesignChoices.size());
+                choice_groups_.resize(kDesignChoices.size());
+                choice_boxes_[index] = box;
+                choice_groups_[index] = group;
+                layout->addRow(box);
+                break;
+            }
+            case pages::DesignStop::Kind::input: {
+                const DesignInput& input = InputOf(stop.field);
+                InputControls& controls = inputs_[static_cast<std::size_t>(stop.field)];
+                const QString name = EditName(stop.field);
+                controls.row = new QWidget(form);
+                controls.row->setObjectName(name + "Row");
+                auto* grid = new QGridLayout(controls.row);
+                grid->setContentsMargins(0, 0, 0, 0);
+                grid->setVerticalSpacing(2);
+                controls.edit = new QLineEdit(controls.row);
+                controls.edit->setObjectName(name);
+                controls.edit->setMaxLength(std::numeric_limits<int>::max());
+                controls.edit->setText(Utf8(pages::DefaultText(input.default_text, separator_)));
+                controls.edit->setPlaceholderText(
+                    Utf8(pages::DefaultText(input.empty_text, separator_)));
+                controls.edit->setAccessibleName(Utf8(input.caption));
+                controls.edit->setAccessibleDescription(UnitDescription(input));
+                if (!input.suggestions.empty()) {
+                    // The values offered: a menu at the edit's end (and Alt+Down).
+                    auto* menu = new QMenu(controls.edit);
+                    menu->setObjectName(name + "Suggestions");
+                    const QStringList values =
+                        Utf8(input.suggestions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    for (const QString& value : values) {
+                        QAction* item =
+                            menu->addAction(value + QLatin1Char(' ') + Utf8(input.unit));
+                        QLineEdit* edit = controls.edit;
+                        connect(item, &QAction::triggered, edit,
+                                [edit, value] { GuardEvent([&] { edit->setText(value); }); });
+                    }
+                    QAction* offer = controls.edit->addAction(ChevronIcon(palette()),
+                                                              QLineEdit::TrailingPosition);
+                    offer->setObjectName(name + "Offer");
+                    offer->setText(QString::fromUtf8("常用值"));
+                    offer->setToolTip(QString::fromUtf8("常用值（Alt+↓）"));
+                    QLineEdit* edit = controls.edit;
+                    connect(offer, &QAction::triggered, edit, [edit, menu] {
+                        GuardEvent(
+                            [&] { menu->popup(edit->mapToGlobal(edit->rect().bottomLeft())); });
+                    });
+                    auto* key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), controls.edit,
+                                              nullptr, nullptr, Qt::WidgetShortcut);
+                    connect(key, &QShortcut::activated, offer, &QAction::trigger);
+                }
+                controls.unit = make_label(Utf8(input.unit), name + "Unit", controls.row);
+                controls.unit->setMinimumWidth(
+                    controls.unit->fontMetrics().horizontalAdvance("Hz") + 4);
+                controls.message = new QLabel(controls.row);
+                controls.message->setObjectName(name + "Error");
+                controls.message->setTextFormat(Qt::PlainText);
+                controls.message->setWordWrap(true);
+                controls.message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                controls.message->hide();
+                grid->addWidget(controls.edit, 0, 0);
+                grid->addWidget(controls.unit, 0, 1);
+                grid->addWidget(controls.message, 1, 0, 1, 2);
+                controls.caption = make_label(Utf8(input.caption), name + "Label", form);
+                controls.caption->setBuddy(controls.edit);
+                layout->addRow(controls.caption, controls.row);
+                break;
+            }
+        }
+    }
+
+    hint_ = make_label(Utf8(pages::DefaultText(pages::kDesignValueHint, separator_)), "DesignHint",
+                       form);
+    hint_->setWordWrap(true);
+    layout->addRow(hint_);
+
+    auto* buttons = new QHBoxLayout;
+    open_ = new QPushButton(QString::fromUtf8("打开(&O)"), form);
+    open_->setObjectName("DesignOpen");
+    open_->setAccessibleName(QString::fromUtf8("打开"));
+    open_->setAccessibleDescription(QString::fromUtf8("打开设计文件"));
+    save_ = new QPushButton(QString::fromUtf8("保存(&S)"), form);
+    save_->setObjectName("DesignSave");
+    save_->setAccessibleName(QString::fromUtf8("保存"));
+    save_->setAccessibleDescription(QString::fromUtf8("把设计保存为文件"));
+    for (QPushButton* button : {open_, save_}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return form;
+}
+
+QWidget* TFrmDesign::CreateResults() {
+    auto* results = new QWidget;
+    results->setObjectName("DesignResults");
+    results->setAccessibleName(QString::fromUtf8("计算结果"));
+    auto* column = new QVBoxLayout(results);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    notice_ = new QLabel(results);
+    notice_->setObjectName("DesignNotice");
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setAccessibleName(QString::fromUtf8("提示"));
+    notice_->hide();
+    column->addWidget(notice_);
+
+    auto* title = new QLabel(QString::fromUtf8("计算结果"), results);
+    title->setObjectName("DesignFiguresTitle");
+    title->setAccessibleName(title->text());
+    QFont title_font = title->font();
+    title_font.setBold(true);
+    title->setFont(title_font);
+    column->addWidget(title);
+
+    status_ = new QLabel(results);
+    status_->setObjectName("DesignStatus");
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    status_->setAccessibleName(QString::fromUtf8("状态"));
+    status_->hide();
+    column->addWidget(status_);
+
+    figures_ = new TFigureTable(results);
+    figures_->setObjectName("DesignFigures");
+    figures_->setAccessibleName(QString::fromUtf8("计算结果"));
+    figures_->setAccessibleDescription(QString::fromUtf8("设计的各项数值；Ctrl+C 复制整个表格"));
+    figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    figures_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    figures_->setTabKeyNavigation(false);
+    figures_->verticalHeader()->hide();
+    figures_->verticalHeader()->setDefaultSectionSize(figures_->fontMetrics().height() + 6);
+    figures_->setWordWrap(false);
+    figures_->on_copy = [this] { CopyTable(); };
+    column->addWidget(figures_, 3);
+
+    auto* buttons = new QHBoxLayout;
+    copy_ = new QPushButton(QString::fromUtf8("复制表格(&C)"), results);
+    copy_->setObjectName("DesignCopy");
+    copy_->setAccessibleName(QString::fromUtf8("复制表格"));
+    copy_->setAccessibleDescription(QString::fromUtf8("把输入和计算结果复制为表格"));
+    csv_ = new QPushButton(QString::fromUtf8("保存 CSV(&V)"), results);
+    csv_->setObjectName("DesignCsv");
+    csv_->setAccessibleName(QString::fromUtf8("保存 CSV"));
+    csv_->setAccessibleDescription(QString::fromUtf8("把一个周期的波形保存为 CSV 文件"));
+    for (QPushButton* button : {copy_, csv_}) {
+        button->setAutoDefault(false);
+        button->setEnabled(false);  // until there is a design
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    plot_ = new TDesignPlot(results);
+    column->addWidget(plot_, 4);
+    return results;
+}
+
+void TFrmDesign::SetTabOrder() {
+    std::vector<QWidget*> order;
+    for (const pages::DesignStop& stop : pages::kDesignKeyboardOrder) {
+        switch (stop.kind) {
+            case pages::DesignStop::Kind::circuit:
+                order.push_back(circuit_);
+                break;
+            case pages::DesignStop::Kind::choice:
+                // The options are one stop: only the chosen one takes the Tab
+                // key (ShowChoices), the arrows move among them.
+                for (const DesignInput& input : kDesignInputs) {
+                    if (input.choice == stop.choice) {
+                        order.push_back(inputs_[static_cast<std::size_t>(input.field)].option);
+                    }
+                }
+                break;
+            case pages::DesignStop::Kind::input:
+                order.push_back(inputs_[static_cast<std::size_t>(stop.field)].edit);
+                break;
+        }
+    }
+    order.insert(order.end(), {open_, save_, figures_, copy_, csv_});
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void TFrmDesign::ConnectControls() {
+    connect(circuit_, &QComboBox::currentIndexChanged, this, [this] {
+        GuardEvent([this] {
+            ShowChoices();
+            Recalculate();
+        });
+    });
+    for (QButtonGroup* group : choice_groups_) {
+        connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+            if (checked) {
+                GuardEvent([this] {
+                    ShowChoices();
+                    Recalculate();
+                });
+            }
+        });
+    }
+    for (const InputControls& controls : inputs_) {
+        connect(controls.edit, &QLineEdit::textChanged, this,
+                [this] { GuardEvent([this] { Recalculate(); }); });
+    }
+    connect(copy_, &QPushButton::clicked, this, [this] { GuardEvent([this] { CopyTable(); }); });
+    connect(csv_, &QPushButton::clicked, this, [this] { GuardEvent([this] { SaveCsv(); }); });
+    connect(open_, &QPushButton::clicked, this, [this] { GuardEvent([this] { OpenDesign(); }); });
+    connect(save_, &QPushButton::clicked, this, [this] { GuardEvent([this] { SaveDesign(); }); });
+}
+
+std::size_t TFrmDesign::CircuitIndex() const {
+    return static_cast<std::size_t>(
+        std::clamp(circuit_->currentIndex(), 0, static_cast<int>(kDesignCircuits.size()) - 1));
+}
+
+std::optional<Field> TFrmDesign::Chosen(std::size_t choice) const {
+    const int id = choice_groups_[choice]->checkedId();
+    if (id < 0) {
+        return std::nullopt;
+    }
+    return static_cast<Field>(id);
+}
+
+bool TFrmDesign::IsSent(Field field) const {
+    const DesignInput& input = InputOf(field);
+    if (input.choice != DesignChoice::none) {
+        for (std::size_t c = 0; c < kDesignChoices.size(); ++c) {
+            if (kDesignChoices[c].choice == input.choice) {
+                return Chosen(c) == field;
+            }
+        }
+        return false;
+    }
+    return !IsOptional(input) ||
+           !inputs_[static_cast<std::size_t>(field)].edit->text().trimmed().isEmpty();
+}
+
+void TFrmDesign::ShowChoices() {
+    const std::size_t circuit = CircuitIndex();
+    const bool three_phase = kDesignCircuits[circuit].three_phase;
+    for (std::size_t c = 0; c < kDesignChoices.size(); ++c) {
+        // An option the circuit does not offer is hidden; where it was the
+        // chosen one, the choice's first option is chosen instead.
+        QAbstractButton* first = nullptr;
+        for (const DesignInput& input : kDesignInputs) {
+            if (input.choice != kDesignChoices[c].choice) {
+                continue;
+            }
+            QRadioButton* option = inputs_[static_cast<std::size_t>(input.field)].option;
+            first = first != nullptr ? first : option;
+            const bool offered = three_phase || !input.three_phase_only;
+            option->setVisible(offered);
+            if (!offered && option->isChecked()) {
+                const QSignalBlocker quiet(choice_groups_[c]);
+                first->setChecked(true);
+            }
+        }
+        // The options are one keyboard stop: the chosen one.
+        for (QAbstractButton* option : choice_groups_[c]->buttons()) {
+            option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    }
+    for (const DesignInput& input : kDesignInputs) {
+        const InputControls& controls = inputs_[static_cast<std::size_t>(input.field)];
+        const bool shown = input.choice == DesignChoice::none || IsSent(input.field);
+        form_layout_->setRowVisible(controls.row, shown);
+    }
+    diagram_->SetCircuit(circuit);
+}
+
+std::string TFrmDesign::BuildRequest(bool portable) const {
+    std::string line = "{\"kind\": ";
+    batch::AppendJsonString(line, design::CircuitName(kDesignCircuits[CircuitIndex()].circuit));
+    for (const DesignInput& input : kDesignInputs) {
+        if (!IsSent(input.field)) {
+            continue;
+        }
+        std::string text = Std(inputs_[static_cast<std::size_t>(input.field)].edit->text());
+        if (portable && separator_ != '.') {
+            std::replace(text.begin(), text.end(), separator_, '.');
+        }
+        line += ", \"";
+        line += design::FieldKey(input.field);
+        line += "\": ";
+        batch::AppendJsonString(line, text);
+    }
+    line += '}';
+    return line;
+}
+
+std::string TFrmDesign::RequestLine() const {
+    return BuildRequest(false);
+}
+
+std::string TFrmDesign::PortableRequestLine() const {
+    return BuildRequest(true);
+}
+
+void TFrmDesign::Recalculate() {
+    if (applying_) {
+        return;
+    }
+    const std::string line = RequestLine();
+    design::Answer answer;
+    batch::DesignProblem problem;
+    bool answered =
+        batch::SolveDesignJsonLine(line, separator_ == '.' ? '\0' : separator_, answer, problem);
+    std::vector<design::WaveformPoint> points;
+    if (answered) {
+        try {
+            points.resize(kPlotPoints);
+            design::SampleWaveform(answer.inputs, points);
+        } catch (const design::DesignError& error) {
+            problem = batch::DesignErrorProblem(error, batch::DesignNaming::kJson);
+            answered = false;
+        }
+    }
+    if (!answered) {
+        // A rejected text is told at its field; anything else on the status
+        // line. The figures shown stay those of the last design.
+        const std::optional<Field> field = design::FieldFromKey(problem.field);
+        if (field && IsSent(*field)) {
+            MarkField(field, Utf8(problem.message));
+            SetStatus({});
+        } else {
+            MarkField(std::nullopt, {});
+            SetStatus(Utf8(problem.message));
+        }
+        return;
+    }
+    MarkField(std::nullopt, {});
+    SetStatus({});
+    shown_request_ = line;
+    shown_circuit_ = CircuitIndex();
+    shown_inputs_.clear();
+    for (const DesignInput& input : kDesignInputs) {
+        if (IsSent(input.field)) {
+            shown_inputs_.emplace_back(input.field,
+                                       inputs_[static_cast<std::size_t>(input.field)].edit->text());
+        }
+    }
+    shown_answer_ = answer;
+    FillFigures();
+    plot_->SetWaveform(std::move(points), answer.solution.figures, separator_);
+    copy_->setEnabled(true);
+    csv_->setEnabled(true);
+}
+
+void TFrmDesign::MarkField(std::optional<Field> field, const QString& message) {
+    for (const DesignInput& input : kDesignInputs) {
+        const InputControls& controls = inputs_[static_cast<std::size_t>(input.field)];
+        const bool marked = field == input.field;
+        if (!marked && !controls.message->isVisibleTo(controls.row) &&
+            controls.edit->styleSheet().isEmpty()) {
+            continue;  // not marked before either
+        }
+        if (marked) {
+            // A frame in the error colour, and the message below the edit,
+            // which is also the edit's description for a screen reader.
+            const QString colour = ErrorColour(palette()).name();
+            controls.edit->setStyleSheet(
+                QString("QLineEdit { border: 2px solid %1; border-radius: 3px; padding: 1px; }")
+                    .arg(colour));
+            controls.message->setStyleSheet(QString("QLabel { color: %1; }").arg(colour));
+            controls.message->setText(message);
+            controls.message->setAccessibleName(message);
+            controls.message->show();
+            controls.edit->setAccessibleDescription(UnitDescription(input) +
+                                                    QString::fromUtf8("。错误：") + message);
+        } else {
+            controls.edit->setStyleSheet({});
+            controls.message->clear();
+            controls.message->setAccessibleName({});
+            controls.message->hide();
+            controls.edit->setAccessibleDescription(UnitDescription(input));
+        }
+    }
+    marked_ = field;
+}
+
+void TFrmDesign::SetStatus(const QString& text) {
+    if (status_->text() == text) {
+        return;
+    }
+    status_->setText(text);
+    status_->setAccessibleName(text.isEmpty() ? QString::fromUtf8("状态") : text);
+    status_->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        QAccessibleEvent event(status_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TFrmDesign::SetNotice(const QString& text) {
+    notice_->setText(text);
+    notice_->setAccessibleName(text.isEmpty() ? QString::fromUtf8("提示") : text);
+    notice_->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        QAccessibleEvent event(notice_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TFrmDesign::FillFigures() {
+    if (!shown_answer_) {
+        return;
+    }
+    const design::Answer& answer = *shown_answer_;
+    const pages::DesignColumns& columns =
+        answer.cap_sized ? pages::kDesignSizedColumns : pages::kDesignGivenColumns;
+    QStringList headers = {Utf8(columns.item), Utf8(columns.value)};
+    if (!columns.e12.empty()) {
+        headers << Utf8(columns.e12);
+    }
+    struct Row {
+        QString caption;
+        QString value;
+        QString e12;
+    };
+    std::vector<Row> rows;
+    for (const pages::DesignSizedRow& sized : pages::kDesignSizedRows) {
+        if (const std::optional<double> value = SizedValue(answer, sized.key)) {
+            const std::optional<double> e12 = SizedValue(answer, sized.e12_key);
+            rows.push_back({Utf8(sized.caption), PeopleValue(*value, sized.unit, separator_),
+                            e12 ? PeopleValue(*e12, sized.unit, separator_) : QString()});
+        }
+    }
+    for (std::size_t i = 0; i < pages::kDesignFigures.size(); ++i) {
+        const pages::DesignFigure& figure = pages::kDesignFigures[i];
+        double design::Figures::*member = FigureMember(i);
+        rows.push_back({Utf8(figure.caption),
+                        PeopleValue(answer.solution.figures.*member, figure.unit, separator_),
+                        answer.cap_sized ? PeopleValue(answer.e12_solution.figures.*member,
+                                                       figure.unit, separator_)
+                                         : QString()});
+    }
+    figures_->setColumnCount(static_cast<int>(headers.size()));
+    figures_->setHorizontalHeaderLabels(headers);
+    figures_->setRowCount(static_cast<int>(rows.size()));
+    const auto cell = [this](int row, int column, const QString& text, bool number) {
+        QTableWidgetItem* item = figures_->item(row, column);
+        if (item == nullptr) {
+            item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            figures_->setItem(row, column, item);
+        }
+        item->setText(text);
+        item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
+                                      : Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r);
+        cell(row, 0, rows[r].caption, false);
+        cell(row, 1, rows[r].value, true);
+        if (headers.size() > 2) {
+            cell(row, 2, rows[r].e12, true);
+        }
+    }
+    QHeaderView* header = figures_->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    for (int c = 1; c < figures_->columnCount(); ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
+    }
+}
+
+QString TFrmDesign::TableText() const {
+    if (!shown_answer_) {
+        return {};
+    }
+    const design::Answer& answer = *shown_answer_;
+    const bool sized = answer.cap_sized;
+    QStringList lines;
+    const auto add = [&lines](const QStringList& cells) { lines << cells.join(QLatin1Char('\t')); };
+    QStringList header;
+    for (std::size_t c = 0; c < pages::kDesignCopiedColumns.size(); ++c) {
+        if (c < 3 || sized) {
+            header << Utf8(pages::kDesignCopiedColumns[c]);
+        }
+    }
+    add(header);
+    add({Utf8(pages::kDesignCircuitCaption), Utf8(kDesignCircuits[shown_circuit_].caption), {}});
+    for (const auto& [field, text] : shown_inputs_) {
+        add({Utf8(InputOf(field).name), text, Utf8(InputOf(field).unit)});
+    }
+    for (const pages::DesignSizedRow& row : pages::kDesignSizedRows) {
+        if (const std::optional<double> value = SizedValue(answer, row.key)) {
+            QStringList cells = {Utf8(row.caption), PlainNumber(*value, separator_),
+                                 Utf8(row.unit)};
+            if (sized) {
+                const std::optional<double> e12 = SizedValue(answer, row.e12_key);
+                cells << (e12 ? PlainNumber(*e12, separator_) : QString());
+            }
+            add(cells);
+        }
+    }
+    for (std::size_t i = 0; i < pages::kDesignFigures.size(); ++i) {
+        const pages::DesignFigure& figure = pages::kDesignFigures[i];
+        double design::Figures::*member = FigureMember(i);
+        QStringList cells = {Utf8(figure.caption),
+                             PlainNumber(answer.solution.figures.*member, separator_),
+                             Utf8(figure.unit)};
+        if (sized) {
+            cells << PlainNumber(answer.e12_solution.figures.*member, separator_);
+        }
+        add(cells);
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void TFrmDesign::CopyTable() {
+    const QString text = TableText();
+    if (text.isEmpty()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    SetStatus(QString::fromUtf8("已复制表格。"));
+}
+
+QString TFrmDesign::ApplyRequest(std::string_view text, std::vector<std::string>& unknown) {
+    // The members the request may have, and each member it has of another
+    // name as it is found, so that every one of them can be named.
+    std::deque<std::string> other_names;
+    std::vector<std::string_view> names(batch::kDesignMemberNames.begin(),
+                                        batch::kDesignMemberNames.end());
+    std::vector<batch::JsonMember> members;
+    batch::JsonRequest::Shape shape;
+    for (;;) {
+        members.assign(names.size(), {});
+        std::optional<std::string> other;
+        shape = batch::ReadJsonObject(text, names, members, other);
+        if (shape != batch::JsonRequest::Shape::kObject || !other ||
+            other_names.size() == kMaxUnknownMembers) {
+            break;
+        }
+        other_names.push_back(*other);
+        names.push_back(other_names.back());
+    }
+    if (shape == batch::JsonRequest::Shape::kInvalid) {
+        return "not a valid JSON text";
+    }
+    if (shape == batch::JsonRequest::Shape::kNotObject) {
+        return "expected a JSON object";
+    }
+    const batch::JsonMember& kind = members[0];
+    if (kind.type == batch::JsonMember::Type::kAbsent) {
+        return "kind: missing";
+    }
+    if (kind.type != batch::JsonMember::Type::kString) {
+        return "kind: expected a text";
+    }
+    batch::DesignProblem problem;
+    const std::optional<design::Circuit> circuit = batch::DesignCircuit(kind.text, problem);
+    if (!circuit) {
+        return Utf8(problem.message);
+    }
+    // Which inputs are there: the choices are checked as rectcalc checks them.
+    design::Request given;
+    given.circuit = *circuit;
+    for (std::size_t f = 0; f < design::kFieldCount; ++f) {
+        const batch::JsonMember& member = members[1 + f];
+        if (member.type == batch::JsonMember::Type::kAbsent) {
+            continue;
+        }
+        if (member.type == batch::JsonMember::Type::kOther) {
+            return Utf8(design::FieldKey(static_cast<Field>(f))) + ": expected a number or a text";
+        }
+        batch::SetDesignField(given, static_cast<Field>(f), 0);
+    }
+    if (std::optional<batch::DesignProblem> choice =
+            batch::CheckDesignChoices(given, batch::DesignNaming::kJson)) {
+        return Utf8(choice->message);
+    }
+
+    applying_ = true;
+    const auto circuit_row = std::find_if(kDesignCircuits.begin(), kDesignCircuits.end(),
+                                          [&](const auto& c) { return c.circuit == *circuit; });
+    circuit_->setCurrentIndex(static_cast<int>(circuit_row - kDesignCircuits.begin()));
+    for (const DesignInput& input : kDesignInputs) {
+        const batch::JsonMember& member = members[1 + static_cast<std::size_t>(input.field)];
+        const InputControls& controls = inputs_[static_cast<std::size_t>(input.field)];
+        if (member.type != batch::JsonMember::Type::kAbsent) {
+            controls.edit->setText(Utf8(member.text));
+            if (controls.option != nullptr) {
+                controls.option->setChecked(true);
+            }
+        } else if (IsOptional(input)) {
+            controls.edit->clear();  // its default applies, as the request says
+        }
+    }
+    applying_ = false;
+    ShowChoices();
+    Recalculate();
+    unknown.assign(other_names.begin(), other_names.end());
+    return {};
+}
+
+QString TFrmDesign::OpenDesignFile(const QString& path) {
+    QFile file(path);
+    const QString shown_name = QFileInfo(path).fileName();
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString("cannot read '%1': %2").arg(path, file.errorString());
+    }
+    if (file.size() > kMaxDesignFileSize) {
+        return QString("'%1' is too large for a design file").arg(path);
+    }
+    const QByteArray content = file.read(kMaxDesignFileSize + 1);
+    std::vector<std::string> unknown;
+    const QString problem = ApplyRequest(
+        std::string_view(content.constData(), static_cast<std::size_t>(content.size())), unknown);
+    if (!problem.isEmpty()) {
+        return shown_name + ": " + problem;
+    }
+    if (unknown.empty()) {
+        SetNotice({});
+    } else {
+        std::string known;
+        for (const std::string_view name : batch::kDesignMemberNames) {
+            known += known.empty() ? "" : ", ";
+            known += name;
+        }
+        SetNotice(QString::fromUtf8("设计文件 %1 中有未知项，未读取：%2（可用的项：%3）")
+                      .arg(shown_name, Utf8(QuotedList(unknown)), Utf8(known)));
+    }
+    return {};
+}
+
+QString TFrmDesign::SaveDesignFile(const QString& path) const {
+    QSaveFile file(path);
+    const std::string line = PortableRequestLine() + "\n";
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(line.data(), static_cast<qint64>(line.size())) !=
+            static_cast<qint64>(line.size()) ||
+        !file.commit()) {
+        return QString("cannot write '%1': %2").arg(path, file.errorString());
+    }
+    return {};
+}
+
+QString TFrmDesign::SaveWaveformCsv(const QString& path) const {
+    if (!shown_answer_) {
+        return "there is no design to write";
+    }
+    const design::Inputs& inputs = shown_answer_->inputs;
+    std::vector<design::WaveformPoint> points(kCsvPoints);
+    try {
+        design::SampleWaveform(inputs, points);
+    } catch (const design::DesignError& error) {
+        return Utf8(batch::DesignErrorProblem(error, batch::DesignNaming::kJson).message);
+    }
+    const int windings = design::WindingCount(inputs.circuit);
+    std::string text;
+    batch::AppendWaveformCsvHeader(text, windings);
+    for (const design::WaveformPoint& point : points) {
+        batch::AppendWaveformCsvRecord(text, point, windings);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        return QString("cannot write '%1': %2").arg(path, file.errorString());
+    }
+    return {};
+}
+
+void TFrmDesign::OpenDesign() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString::fromUtf8("打开设计"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), DesignFileFilter());
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString problem = OpenDesignFile(path); !problem.isEmpty()) {
+        HandleEventError(Exception(Std(problem)));
+    }
+}
+
+void TFrmDesign::SaveDesign() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QString::fromUtf8("保存设计"),
+        folder + "/design-" + Utf8(design::CircuitName(kDesignCircuits[CircuitIndex()].circuit)) +
+            ".json",
+        DesignFileFilter());
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString problem = SaveDesignFile(path); !problem.isEmpty()) {
+        HandleEventError(Exception(Std(problem)));
+    }
+}
+
+void TFrmDesign::SaveCsv() {
+    if (!shown_answer_) {
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QString::fromUtf8("保存 CSV"),
+        folder + "/waveform-" + Utf8(design::CircuitName(shown_answer_->inputs.circuit)) + ".csv",
+        CsvFileFilter());
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString problem = SaveWaveformCsv(path); !problem.isEmpty()) {
+        HandleEventError(Exception(Std(problem)));
+    }
+}
+
+bool TFrmDesign::RestoreDesign() {
+    QSettings settings(kSettingsOrganization, kSettingsApplication);
+    const QByteArray request = settings.value("design").toString().toUtf8();
+    if (request.isEmpty()) {
+        return false;
+    }
+    // A design that no longer reads leaves the form as it is.
+    std::vector<std::string> unknown;
+    return ApplyRequest(
+               std::string_view(request.constData(), static_cast<std::size_t>(request.size())),
+               unknown)
+        .isEmpty();
+}
+
+void TFrmDesign::RestoreGeometry() {
+    QSettings settings(kSettingsOrganization, kSettingsApplication);
+    const QByteArray geometry = settings.value("geometry").toByteArray();
+    if (!geometry.isEmpty()) {
+        restoreGeometry(geometry);
+    }
+}
+
+void TFrmDesign::SaveSettings() const {
+    QSettings settings(kSettingsOrganization, kSettingsApplication);
+    settings.setValue("design", Utf8(PortableRequestLine()));
+    settings.setValue("geometry", saveGeometry());
+}
+
+void TFrmDesign::SetDecimalSeparator(char separator) {
+    separator = PeopleSeparator(separator);
+    if (separator == separator_) {
+        return;
+    }
+    // An edit that still shows its default text shows it with the new
+    // separator; any other text stays as it was typed.
+    applying_ = true;
+    for (const DesignInput& input : kDesignInputs) {
+        QLineEdit* edit = inputs_[static_cast<std::size_t>(input.field)].edit;
+        if (edit->text() == Utf8(pages::DefaultText(input.default_text, separator_))) {
+            edit->setText(Utf8(pages::DefaultText(input.default_text, separator)));
+        }
+        edit->setPlaceholderText(Utf8(pages::DefaultText(input.empty_text, separator)));
+    }
+    applying_ = false;
+    hint_->setText(Utf8(pages::DefaultText(pages::kDesignValueHint, separator)));
+    separator_ = separator;
+    FillFigures();
+    if (shown_answer_) {
+        plot_->SetWaveform(plot_->Points(), shown_answer_->solution.figures, separator_);
+    }
+    Recalculate();
+}
+
+void TFrmDesign::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) {
+        GuardEvent([this] { SetDecimalSeparator(ReadLocaleDecimalSeparator()); });
+    } else if (event->type() == QEvent::PaletteChange && marked_) {
+        GuardEvent([this] {
+            const QString message = inputs_[static_cast<std::size_t>(*marked_)].message->text();
+            MarkField(marked_, message);
+        });
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TFrmDesign::closeEvent(QCloseEvent* event) {
+    GuardEvent([this] { SaveSettings(); });
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace korvan

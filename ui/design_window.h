@@ -1,0 +1,204 @@
+// The design window of the korvan-rectifier-design program: a rectifier with
+// a smoothing capacitor, worked out as one types. The form is built from the
+// design form's description (pages/design_form.h): the circuits, every input
+// with its caption, unit, default text and choice, the figures and the
+// keyboard order. Each change forms the request of `rectcalc design --jsonl`
+// from the texts as typed and answers it with the batch protocol's own
+// functions, so that the window's figures are rectcalc's.
+#pragma once
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QTableWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "design.h"
+#include "design_plot.h"
+
+namespace korvan {
+
+namespace pages {
+struct DesignCircuit;
+}
+
+// The figures table; the copy keys (Ctrl+C) copy the whole table through
+// the window, as the copy button does, rather than one cell.
+class TFigureTable : public QTableWidget {
+    Q_OBJECT
+  public:
+    explicit TFigureTable(QWidget* parent);
+    std::function<void()> on_copy;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The circuit's diagram, drawn as vectors at the screen's density and scaled
+// down to fit where its place is smaller than the drawing.
+class TDiagramView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TDiagramView(QWidget* parent);
+    void SetCircuit(std::size_t index);  // into pages::kDesignCircuits
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::size_t index_ = 0;
+};
+
+class TFrmDesign : public QMainWindow {
+    Q_OBJECT
+  public:
+    // The window's title; also the menu entry's name.
+    static constexpr const char* kTitle = "Korvan电容滤波设计";
+
+    explicit TFrmDesign(QWidget* parent = nullptr);
+
+    // One input's controls, by design::Field.
+    struct InputControls {
+        QWidget* row = nullptr;  // edit, unit and message together
+        QLabel* caption = nullptr;
+        QLineEdit* edit = nullptr;
+        QLabel* unit = nullptr;
+        QLabel* message = nullptr;       // why its text was rejected; hidden otherwise
+        QRadioButton* option = nullptr;  // its option, for an input of a choice
+    };
+
+    QComboBox* circuit() const { return circuit_; }
+    const InputControls& input(design::Field field) const {
+        return inputs_[static_cast<std::size_t>(field)];
+    }
+    QTableWidget* figures() const { return figures_; }
+    QLabel* status() const { return status_; }
+    QLabel* notice() const { return notice_; }
+    TDesignPlot* plot() const { return plot_; }
+    QPushButton* copyButton() const { return copy_; }
+    QPushButton* csvButton() const { return csv_; }
+    QPushButton* openButton() const { return open_; }
+    QPushButton* saveButton() const { return save_; }
+
+    // The design's request as the fields hold it: the circuit, the chosen
+    // input of each choice and every input that is given (an optional one
+    // left empty is not), with their texts as typed, as one line of
+    // `rectcalc design --jsonl`: {"kind": "bridge", "volt": "12", ...}.
+    std::string RequestLine() const;
+    // The same with the people's decimal separator written as "." in the
+    // texts: the line of a design file, which rectcalc reads as it is.
+    std::string PortableRequestLine() const;
+
+    // The design shown: the answer of the last request that had one, and
+    // that request. Empty until a request is answered.
+    const std::optional<design::Answer>& ShownAnswer() const { return shown_answer_; }
+    const std::string& ShownRequest() const { return shown_request_; }
+
+    // The inputs and figures of the design shown as tab-separated lines for
+    // a spreadsheet: a header row, the circuit, each input given (its text as
+    // typed, its unit), the sized values and every figure (the shortest text
+    // of its number, with the people's separator; the E12 design's beside it
+    // when the capacitor was sized). Empty before the first design.
+    QString TableText() const;
+    void CopyTable();
+
+    // What the buttons do after their file dialogs. Each returns the problem,
+    // or an empty text when done.
+    QString OpenDesignFile(const QString& path);
+    QString SaveDesignFile(const QString& path) const;
+    QString SaveWaveformCsv(const QString& path) const;
+
+    // The people's decimal separator, read from the user's regional settings
+    // as the report window reads it: figures are shown with it, default texts
+    // written with it, and typed texts may use it besides ".".
+    char DecimalSeparator() const { return separator_; }
+    void SetDecimalSeparator(char separator);
+
+    // Points of the plotted period, and of the waveform file (as `rectcalc
+    // design --waveform` writes by default).
+    static constexpr std::size_t kPlotPoints = 600;
+    static constexpr std::size_t kCsvPoints = 1000;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateControls();
+    QWidget* CreateForm();
+    QWidget* CreateResults();
+    void SetTabOrder();
+    void ConnectControls();
+
+    // Shows the inputs that the circuit and the choices leave in the form.
+    void ShowChoices();
+    // Works out the design of the fields and shows it; a rejected text
+    // marks its field, any other problem goes to the status line, and the
+    // figures of the last good design stay.
+    void Recalculate();
+    void ShowAnswer(const design::Answer& answer);
+    void MarkField(std::optional<design::Field> field, const QString& message);
+    void FillFigures();
+    void SetStatus(const QString& text);
+    void SetNotice(const QString& text);
+
+    std::size_t CircuitIndex() const;
+    std::optional<design::Field> Chosen(std::size_t choice) const;
+    bool IsSent(design::Field field) const;
+    std::string BuildRequest(bool portable) const;
+
+    // Sets the form from a request object; returns the problem, or empty.
+    // unknown receives the names of the members the request does not have.
+    QString ApplyRequest(std::string_view text, std::vector<std::string>& unknown);
+
+    void OpenDesign();
+    void SaveDesign();
+    void SaveCsv();
+    // The design and the window's place kept by SaveSettings at the last
+    // close; RestoreDesign returns whether a design was put into the form.
+    bool RestoreDesign();
+    void RestoreGeometry();
+    void SaveSettings() const;
+
+    char separator_;
+    QFormLayout* form_layout_ = nullptr;
+    QComboBox* circuit_ = nullptr;
+    TDiagramView* diagram_ = nullptr;
+    std::vector<QGroupBox*> choice_boxes_;  // by pages::kDesignChoices
+    std::vector<QButtonGroup*> choice_groups_;
+    std::array<InputControls, design::kFieldCount> inputs_{};
+    QLabel* hint_ = nullptr;
+    TFigureTable* figures_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* notice_ = nullptr;
+    TDesignPlot* plot_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QPushButton* csv_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QPushButton* save_ = nullptr;
+
+    bool applying_ = false;  // while a request is put into the fields
+    std::optional<design::Field> marked_;
+    std::optional<design::Answer> shown_answer_;
+    std::string shown_request_;
+    // The circuit and the inputs of the design shown, texts as typed.
+    std::size_t shown_circuit_ = 0;
+    std::vector<std::pair<design::Field, QString>> shown_inputs_;
+};
+
+}  // namespace korvan
