@@ -322,6 +322,7 @@ void DesignOptions(Options& options, std::vector<ValueOption>& values) {
     }
     values.push_back({"--waveform", &options.waveform});
     values.push_back({"--points", &options.points});
+    values.push_back({"--request", &options.request});
 }
 
 struct Subcommand {

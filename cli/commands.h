@@ -66,6 +66,7 @@ struct Options {
     std::array<std::optional<std::string_view>, design::kFieldCount> design_values;
     std::optional<std::string_view> waveform;
     std::optional<std::string_view> points;
+    std::optional<std::string_view> request;   // a design file to answer
     std::vector<std::string_view> positional;  // without the subcommand word
     std::optional<TRectifierKind> kind;        // report modes: settled from KIND
 };

@@ -32,6 +32,7 @@ constexpr std::string_view kDesignUsage =
     "                       [--winding-resistance R] (--cap C | --ripple V) --res R\n"
     "                       [--json] [--waveform FILE [--points N]]\n"
     "                       [--decimal-separator C]\n"
+    "       rectcalc design --request FILE [--json] [--waveform FILE [--points N]]\n"
     "       rectcalc design --jsonl [--decimal-separator C]\n"
     "\n"
     "Works out the periodic steady state of a rectifier with a smoothing capacitor\n"
@@ -85,6 +86,10 @@ constexpr std::string_view kDesignUsage =
     "                           once: the --json object or {\"error\": \"usage\" |\n"
     "                           \"input\" | \"design\", \"message\": ...} (\"input\" with\n"
     "                           the \"field\" at fault)\n"
+    "  --request FILE           answer a design file instead of options: one request\n"
+    "                           object as --jsonl reads it, the file the design\n"
+    "                           program and the design page open and save (its\n"
+    "                           texts use '.'); a member it does not know is refused\n"
     "  --decimal-separator C    a decimal separator that option texts may use beside\n"
     "                           '.' (by default the locale's), and the one the\n"
     "                           figures are printed with; in --jsonl, texts may use it\n"
@@ -246,13 +251,9 @@ std::string WriteWaveform(const design::Inputs& inputs, std::size_t count, std::
     return "";
 }
 
-int RunOne(const design::Request& request, const Options& options, std::size_t points,
-           char people) {
-    design::Answer answer;
-    batch::DesignProblem problem;
-    if (!batch::RunDesign(request, batch::DesignNaming::kCommandLine, answer, problem)) {
-        return DesignFailure(problem);
-    }
+// The answer of a design on standard output (and in the waveform file).
+int WriteAnswer(const design::Answer& answer, const Options& options, std::size_t points,
+                char people) {
     if (options.waveform) {
         std::string failure;
         try {
@@ -274,6 +275,57 @@ int RunOne(const design::Request& request, const Options& options, std::size_t p
         WriteStdout(PeopleText(answer, people));
     }
     return kExitSuccess;
+}
+
+int RunOne(const design::Request& request, const Options& options, std::size_t points,
+           char people) {
+    design::Answer answer;
+    batch::DesignProblem problem;
+    if (!batch::RunDesign(request, batch::DesignNaming::kCommandLine, answer, problem)) {
+        return DesignFailure(problem);
+    }
+    return WriteAnswer(answer, options, points, people);
+}
+
+// The whole file, or the problem in `problem`.
+std::optional<std::string> ReadWholeFile(std::string_view path, std::string& problem) {
+    const std::string path_text(path);
+    std::FILE* file = std::fopen(path_text.c_str(), "rb");
+    if (file == nullptr) {
+        problem = "cannot read '" + path_text + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, count);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        problem = "cannot read '" + path_text + "'";
+        return std::nullopt;
+    }
+    return text;
+}
+
+// A design file: one request object, answered as the same line in --jsonl
+// would be, and printed as a design given by options. Its problems name the
+// members as the file does.
+int RunRequestFile(std::string_view path, const Options& options, std::size_t points, char people) {
+    std::string failure;
+    const std::optional<std::string> text = ReadWholeFile(path, failure);
+    if (!text) {
+        return Failure(failure, kExitFailure);
+    }
+    design::Answer answer;
+    batch::DesignProblem problem;
+    if (!batch::SolveDesignJsonLine(*text, '\0', answer, problem)) {
+        problem.message = std::string(path) + ": " + problem.message;
+        return DesignFailure(problem);
+    }
+    return WriteAnswer(answer, options, points, people);
 }
 
 int RunRange(design::Request request, Field varied, const DoubleRange& range) {
@@ -354,7 +406,7 @@ int RunDesign(const Options& options) {
         any_value = any_value || value.has_value();
     }
     if (options.jsonl) {
-        if (any_value || options.json || options.waveform || options.points ||
+        if (any_value || options.json || options.waveform || options.points || options.request ||
             !options.positional.empty()) {
             return usage("--jsonl takes no other arguments than --decimal-separator");
         }
@@ -363,6 +415,25 @@ int RunDesign(const Options& options) {
         return AnswerInputLines([json_extra](std::string_view line, std::string& out) {
             batch::AnswerDesignJsonLine(line, out, json_extra);
         });
+    }
+
+    if (options.points && !options.waveform) {
+        return usage("--points goes with --waveform");
+    }
+    std::size_t points = 1000;
+    if (options.points) {
+        const std::optional<std::uint64_t> count = ReadWholeNumber(*options.points, 2, 1000000);
+        if (!count) {
+            return usage("--points must be a whole number from 2 to 1000000, not '" +
+                         std::string(*options.points) + "'");
+        }
+        points = static_cast<std::size_t>(*count);
+    }
+    if (options.request) {
+        if (any_value || !options.positional.empty()) {
+            return usage("--request takes the design from its file: no KIND and no inputs");
+        }
+        return RunRequestFile(*options.request, options, points, people);
     }
 
     const std::vector<std::string_view>& words = options.positional;
@@ -379,18 +450,6 @@ int RunDesign(const Options& options) {
     }
     design::Request request;
     request.circuit = *circuit;
-    if (options.points && !options.waveform) {
-        return usage("--points goes with --waveform");
-    }
-    std::size_t points = 1000;
-    if (options.points) {
-        const std::optional<std::uint64_t> count = ReadWholeNumber(*options.points, 2, 1000000);
-        if (!count) {
-            return usage("--points must be a whole number from 2 to 1000000, not '" +
-                         std::string(*options.points) + "'");
-        }
-        points = static_cast<std::size_t>(*count);
-    }
     if (!options.design_values[static_cast<std::size_t>(Field::res)]) {
         return usage("missing --res");
     }

@@ -558,6 +558,65 @@ class Json(unittest.TestCase):
         self.assertEqual(answers[2999], jsonl([lines[2999]])[0])
 
 
+class RequestFile(unittest.TestCase):
+    """A design file, as the design program and the page save it: answered as
+    the same line in --jsonl, printed as a design given by options."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def write(self, text):
+        path = os.path.join(self.folder.name, "design.json")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
+        return path
+
+    def test_file_answers_as_its_line_in_json_lines_and_as_options(self):
+        line = ('{"kind": "bridge", "volt": "12", "drop": "0.7", "diode_resistance": "0.02", '
+                '"winding_resistance": "0.3", "cap": "2200u", "res": "47"}')
+        path = self.write(line + "\n")
+        by_file = run(["design", "--request", path, "--json"])
+        self.assertEqual(by_file.returncode, 0, by_file.stderr)
+        by_line = run(["design", "--jsonl"], (line + "\n").encode())
+        self.assertEqual(by_file.stdout, by_line.stdout)
+        # For people, the same text as the options give.
+        self.assertEqual(run(["design", "--request", path]).stdout, design(*BRIDGE).stdout)
+
+    def test_refusals(self):
+        cases = [
+            # (file text, exit status, message after "rectcalc: FILE: ")
+            ('{"kind": "bridge", "volt": "12", "cap": "22x", "res": "47"}', 2,
+             "cap: '22x' is not a valid value"),
+            ('{"kind": "bridge", "volt": 12, "cap": "1m", "res": 47, "winding_resistence": 0.3}',
+             2, 'unknown member "winding_resistence"; the members are kind, volt, line_volt, '
+                'target_voltage, freq, drop, diode_resistance, winding_resistance, cap, ripple '
+                'and res'),
+            ('{"kind": "bridge", "volt": 12', 2, "not a valid JSON text"),
+            ('{"kind": "bridge", "volt": "0.5", "cap": "1m", "res": "47"}', 1,
+             "the diodes never conduct"),
+        ]
+        for text, status, message in cases:
+            path = self.write(text)
+            result = run(["design", "--request", path])
+            self.assertEqual(result.returncode, status, text)
+            stderr = result.stderr.decode()
+            self.assertTrue(stderr.startswith("rectcalc: %s: %s" % (path, message)),
+                            (text, stderr))
+            self.assertEqual(stderr.count("\n"), 1, stderr)
+            self.assertEqual(result.stdout, b"")
+
+    def test_missing_file_and_wrong_shape(self):
+        missing = os.path.join(self.folder.name, "missing.json")
+        result = run(["design", "--request", missing])
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.decode().startswith("rectcalc: cannot read '%s'" % missing))
+        path = self.write('{"kind": "bridge", "volt": 12, "cap": "1m", "res": 47}')
+        result = run(["design", "bridge", "--request", path])
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.decode().splitlines()[1], TRY_HELP)
+
+
 class Waveform(unittest.TestCase):
     def waveform(self, args, points=None):
         with tempfile.TemporaryDirectory() as folder:
