@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "design.h"
@@ -326,6 +327,19 @@ constexpr bool DefaultTextsWritten() {
 }
 
 }  // namespace design_checks
+
+// The names of the form's controls, which the window gives its widgets and
+// the page its elements, by one rule: "Design" and the request member's name
+// in CamelCase for the list of circuits (DesignKind) and each edit
+// (DesignVolt, DesignTargetVoltage), the edit's name and "Error" for its
+// message, and "Design", the choice's name and the first word of the
+// member's name for an option of a choice (DesignSupplyVolt,
+// DesignStorageCap).
+std::string CamelCase(std::string_view name);  // "target_voltage" -> "TargetVoltage"
+inline constexpr std::string_view kDesignCircuitListName = "DesignKind";
+std::string DesignEditName(design::Field field);
+std::string DesignErrorName(design::Field field);
+std::string DesignOptionName(const DesignChoiceInfo& choice, design::Field field);
 
 static_assert(design_checks::CircuitsInOrder(), "one circuit each, in design::kCircuits order");
 static_assert(design_checks::InputsInFieldOrder(), "one input each, in design::Field order");

@@ -9,6 +9,7 @@
 // window's copied table with it.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -717,6 +718,31 @@ class DesignWindowTest : public QObject {
         QVERIFY(window->input(Field::target_voltage).option->isChecked());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("DesignTargetVoltage"));
+    }
+
+    // The window's edits are the page's: one per request member, named as the
+    // page's element ids are (both take the names from the design form).
+    void editsAreTheRequestMembersUnderThePagesIds() {
+        QStringList edits;
+        for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+            if (!edit->objectName().isEmpty() && edit->parent() != nullptr &&
+                qobject_cast<const QComboBox*>(edit->parent()) == nullptr) {
+                edits << edit->objectName();
+            }
+        }
+        QStringList members;
+        for (std::size_t i = 1; i < korvan::batch::kDesignMemberNames.size(); ++i) {
+            const auto field = static_cast<Field>(i - 1);
+            QCOMPARE(korvan::design::FieldKey(field), korvan::batch::kDesignMemberNames[i]);
+            const QString name = QString::fromStdString(korvan::pages::DesignEditName(field));
+            members << name;
+            QCOMPARE(Edit(field)->objectName(), name);
+        }
+        edits.sort();
+        members.sort();
+        QCOMPARE(edits, members);
+        QCOMPARE(window->circuit()->objectName(),
+                 QString::fromUtf8(korvan::pages::kDesignCircuitListName));
     }
 
     void everyControlIsNamedAndDescribed() {

@@ -55,33 +55,13 @@ std::string Std(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-// "target_voltage" -> "TargetVoltage".
-QString CamelCase(std::string_view name) {
-    QString out;
-    bool start = true;
-    for (const char c : name) {
-        if (c == '_') {
-            start = true;
-        } else {
-            out += QLatin1Char(
-                start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c);
-            start = false;
-        }
-    }
-    return out;
-}
-
-// The controls' names follow the design page's element ids: "Design" and the
-// request member's name in CamelCase for an edit (DesignVolt), its name and
-// "Error" for its message, and "Design", the choice's name and the first word
-// of the member's name for an option of a choice (DesignSupplyTarget).
+// The controls' names are the form's: the design page's element ids.
 QString EditName(Field field) {
-    return "Design" + CamelCase(design::FieldKey(field));
+    return QString::fromStdString(pages::DesignEditName(field));
 }
 
 QString OptionName(const pages::DesignChoiceInfo& choice, Field field) {
-    const std::string_view key = design::FieldKey(field);
-    return "Design" + CamelCase(choice.name) + CamelCase(key.substr(0, key.find('_')));
+    return QString::fromStdString(pages::DesignOptionName(choice, field));
 }
 
 const DesignInput& InputOf(Field field) {
@@ -312,7 +292,7 @@ QWidget* TFrmDesign::CreateForm() {
         switch (stop.kind) {
             case pages::DesignStop::Kind::circuit: {
                 circuit_ = new QComboBox(form);
-                circuit_->setObjectName("DesignKind");
+                circuit_->setObjectName(QString::fromUtf8(pages::kDesignCircuitListName));
                 for (const pages::DesignCircuit& circuit : kDesignCircuits) {
                     circuit_->addItem(Utf8(circuit.caption),
                                       Utf8(design::CircuitName(circuit.circuit)));
@@ -338,7 +318,7 @@ QWidget* TFrmDesign::CreateForm() {
                     std::find_if(kDesignChoices.begin(), kDesignChoices.end(),
                                  [&](const auto& c) { return c.choice == stop.choice; });
                 auto* box = new QGroupBox(Utf8(info->caption), form);
-                box->setObjectName("Design" + CamelCase(info->name));
+                box->setObjectName(QString::fromStdString("Design" + pages::CamelCase(info->name)));
                 box->setAccessibleName(Utf8(info->caption));
                 box->setAccessibleDescription(QString::fromUtf8("从中选一项给定"));
                 auto* options = new QHBoxLayout(box);
@@ -417,7 +397,8 @@ QWidget* TFrmDesign::CreateForm() {
                 controls.unit->setMinimumWidth(
                     controls.unit->fontMetrics().horizontalAdvance("Hz") + 4);
                 controls.message = new QLabel(controls.row);
-                controls.message->setObjectName(name + "Error");
+                controls.message->setObjectName(
+                    QString::fromStdString(pages::DesignErrorName(stop.field)));
                 controls.message->setTextFormat(Qt::PlainText);
                 controls.message->setWordWrap(true);
                 controls.message->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -293,40 +293,20 @@ using korvan::pages::DesignCircuit;
 using korvan::pages::DesignInput;
 using korvan::pages::DesignStop;
 
-// "target_voltage" -> "TargetVoltage".
-std::string CamelCase(std::string_view name) {
-    std::string out;
-    bool start = true;
-    for (const char c : name) {
-        if (c == '_') {
-            start = true;
-        } else {
-            out += start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            start = false;
-        }
-    }
-    return out;
-}
-
 std::string_view InputKey(const DesignInput& input) {
     return korvan::design::FieldKey(input.field);
 }
 
-// The element ids of the design page, by one rule: "Design" and the request
-// member's name in CamelCase for the list of circuits (DesignKind) and each
-// edit (DesignVolt, DesignTargetVoltage), the edit's id and "Error" for its
-// message, and "Design", the choice's name and the first word of the input's
-// name for an option of a choice (DesignSupplyVolt, DesignSupplyTarget).
+// The element ids of the design page: the form's control names.
 std::string EditId(const DesignInput& input) {
-    return "Design" + CamelCase(InputKey(input));
+    return korvan::pages::DesignEditName(input.field);
 }
 
 std::string OptionId(const DesignChoiceInfo& choice, const DesignInput& input) {
-    const std::string_view key = InputKey(input);
-    return "Design" + CamelCase(choice.name) + CamelCase(key.substr(0, key.find('_')));
+    return korvan::pages::DesignOptionName(choice, input.field);
 }
 
-constexpr std::string_view kCircuitListId = "DesignKind";
+constexpr std::string_view kCircuitListId = korvan::pages::kDesignCircuitListName;
 
 const DesignChoiceInfo& ChoiceInfo(DesignChoice choice) {
     for (const DesignChoiceInfo& info : korvan::pages::kDesignChoices) {
@@ -434,7 +414,8 @@ void AppendInput(std::vector<std::string>& lines, const DesignInput& input) {
         lines.push_back(list + "</datalist>");
     }
     lines.push_back("  <span class=\"unit\" aria-hidden=\"true\">" + Html(input.unit) + "</span>");
-    lines.push_back("  <p class=\"error\" id=\"" + id + "Error\"></p>");
+    lines.push_back("  <p class=\"error\" id=\"" + korvan::pages::DesignErrorName(input.field) +
+                    "\"></p>");
     lines.push_back("</div>");
 }
 
