@@ -8,7 +8,9 @@
 // form's description (pages/design_form.h): the circuits, every input with its
 // ids, captions, unit, default text and choice, the figures and the columns.
 // Numbers are read and written with the browser's decimal separator, as on
-// the report page; the address keeps "." whatever the language.
+// the report page; the address keeps "." whatever the language, and so does a
+// design file (the desktop design window's: the request of `rectcalc design
+// --jsonl` on one line).
 import createKorvan from './korvan.mjs';
 import {
   kChoices, kCircuits, kColumns, kFigures, kInputs, kSizedRows, kTexts,
@@ -76,9 +78,32 @@ function fragmentOf(request) {
     [key, key === 'kind' ? text : addressText(text, separator)])).toString();
 }
 
-// What of a link the page could not take, said at the top of the page.
-function showLinkNotice(unknown) {
-  $('DesignLinkNotice').textContent = unknown.length ? '链接中的未知项: ' + unknown.join(', ') : '';
+// What of a link or a design file the page could not take, said at the top
+// of the page; an empty text clears it.
+function showNotice(text) {
+  $('DesignLinkNotice').textContent = text;
+}
+
+// Sets the fields from a design: its circuit (a kind the page knows) and the
+// texts of the inputs it gives (a Map by request member), with "." for the
+// decimal separator. Of each choice, the first of its inputs given is chosen;
+// an optional input not given is emptied (its default applies), any other
+// keeps its text.
+function applyDesign(kind, texts) {
+  kindSelect.value = kind;
+  for (const choice of kChoices) {
+    const given = choice.inputs.find((key) => texts.has(key)) ?? choice.inputs[0];
+    for (const key of choice.inputs) $(kInputByKey[key].option).checked = key === given;
+  }
+  const separator = decimalSeparator();
+  for (const input of kInputs) {
+    if (texts.has(input.key)) {
+      $(input.id).value = defaultText(texts.get(input.key), separator);
+    } else if (input.empty !== '') {
+      $(input.id).value = '';
+    }
+  }
+  showChoices();
 }
 
 // Sets the fields from a fragment; false when it holds no design (no kind,
@@ -87,26 +112,14 @@ function showLinkNotice(unknown) {
 function restore(fragment) {
   const params = new URLSearchParams(fragment.replace(/^#/, ''));
   const kind = params.get('kind');
+  const known = kind !== null && Object.hasOwn(kCircuitByKind, kind);
   const unknown = [...new Set([...params.keys()])]
-    .filter((name) => name !== 'kind' && !(name in kInputByKey));
-  if (kind !== null && !(kind in kCircuitByKind)) unknown.unshift('kind=' + kind);
-  showLinkNotice(kind === null ? [] : unknown);
-  if (kind === null || !(kind in kCircuitByKind)) return false;
-  kindSelect.value = kind;
-  // Of each choice, the first of its inputs the link gives.
-  for (const choice of kChoices) {
-    const given = choice.inputs.find((key) => params.has(key)) ?? choice.inputs[0];
-    for (const key of choice.inputs) $(kInputByKey[key].option).checked = key === given;
-  }
-  const separator = decimalSeparator();
-  for (const input of kInputs) {
-    if (params.has(input.key)) {
-      $(input.id).value = defaultText(params.get(input.key), separator);
-    } else if (input.empty !== '') {
-      $(input.id).value = '';
-    }
-  }
-  showChoices();
+    .filter((name) => name !== 'kind' && !Object.hasOwn(kInputByKey, name));
+  if (kind !== null && !known) unknown.unshift('kind=' + kind);
+  showNotice(kind !== null && unknown.length ? '链接中的未知项: ' + unknown.join(', ') : '');
+  if (!known) return false;
+  applyDesign(kind, new Map(kInputs.filter((input) => params.has(input.key))
+    .map((input) => [input.key, params.get(input.key)])));
   return true;
 }
 
@@ -351,6 +364,156 @@ function drawPlot(wave, answer, separator) {
     ` 至 ${f(iHigh, 'A')}；电源电压 ${f(sLow, 'V')} 至 ${f(sHigh, 'V')}。`;
 }
 
+// ---- Design files ------------------------------------------------------------------
+
+// A design file is the one the desktop design window opens and saves: the
+// request of `rectcalc design --jsonl` on one line and "\n", as the fields
+// hold it (the request the page works out), texts as typed but for the
+// decimal separator, written "." as in the address:
+//   {"kind": "bridge", "volt": "12", "drop": "0.7", "cap": "2200u", "res": "47"}
+// Opening one fills the fields as a link does; the window's rules decide
+// what a file may hold.
+
+const kMaxDesignFileSize = 1 << 20;
+const kMaxUnknownMembers = 64;
+const kMemberNames = ['kind', ...kInputs.map((input) => input.key)];
+const kJsonEscapes = { '"': '\\"', '\\': '\\\\', '\n': '\\n', '\r': '\\r', '\t': '\\t' };
+
+// A text as a JSON string, escaped as the window's writer (and rectcalc's)
+// escapes it: quote, backslash, \n, \r, \t, the other controls as \u00XX.
+function jsonString(text) {
+  return '"' + text.replace(/["\\\u0000-\u001f]/g, (c) =>
+    kJsonEscapes[c] ?? '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')) + '"';
+}
+
+// "a, b and c"
+function wordList(words) {
+  return words.length < 2 ? words.join('') : words.slice(0, -1).join(', ') + ' and ' + words.at(-1);
+}
+
+// The text of the design file of the fields.
+export function designFileText() {
+  const separator = decimalSeparator();
+  return '{' + Object.entries(currentRequest()).map(([key, text]) =>
+    jsonString(key) + ': ' + jsonString(key === 'kind' ? text : addressText(text, separator)))
+    .join(', ') + '}\n';
+}
+
+// The members of a JSON text that is one object, as rectcalc reads a
+// request: strict JSON without lone surrogate escapes, each member once in
+// the order first written, the last of a repeated member counting. A member's
+// value is {type: 'string', text}, {type: 'number', text} (the number as
+// written: "1e3" stays "1e3") or {type: 'other'}. A text that is no JSON
+// object gives its problem, a string.
+function jsonMembers(text) {
+  let value;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return 'not a valid JSON text';
+  }
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) {
+    return 'expected a JSON object';
+  }
+  // A valid JSON text falls into strings, brackets and punctuation, and the
+  // words between them (numbers, true, false, null).
+  const tokens = text.match(/"(?:[^"\\]|\\.)*"|[{}[\]:,]|[^"{}[\]:,\s]+/g);
+  const members = new Map();
+  let depth = 0;
+  for (let k = 0; k < tokens.length; ++k) {
+    const token = tokens[k];
+    if (token === '{' || token === '[') {
+      ++depth;
+    } else if (token === '}' || token === ']') {
+      --depth;
+    } else if (token[0] === '"') {
+      const decoded = JSON.parse(token);
+      if (/\p{Cs}/u.test(decoded)) return 'not a valid JSON text';
+      if (depth === 1 && tokens[k + 1] === ':') {
+        const given = tokens[k + 2];
+        members.set(decoded, given[0] === '"' ? { type: 'string', text: JSON.parse(given) }
+          : /^[-0-9]/.test(given) ? { type: 'number', text: given } : { type: 'other' });
+      }
+    }
+  }
+  return members;
+}
+
+// The design a file's text holds, {kind, texts, unknown}: the inputs'
+// texts by member, and the names of the members the page does not know; or
+// why it holds none, a string in rectcalc's words. As the window, the file
+// must be one JSON object with a kind the page knows, each input a number or
+// a text, and exactly one input of each choice that the circuit takes.
+function readDesign(text) {
+  const members = jsonMembers(text);
+  if (typeof members === 'string') return members;
+  const kind = members.get('kind');
+  if (!kind) return 'kind: missing';
+  if (kind.type !== 'string') return 'kind: expected a text';
+  if (!Object.hasOwn(kCircuitByKind, kind.text)) {
+    return `kind: '${kind.text}' is not a kind; the kinds are ` +
+      wordList(kCircuits.map((circuit) => circuit.kind));
+  }
+  const texts = new Map();
+  for (const input of kInputs) {
+    const member = members.get(input.key);
+    if (!member) continue;
+    if (member.type === 'other') return input.key + ': expected a number or a text';
+    texts.set(input.key, member.text);
+  }
+  for (const choice of kChoices) {
+    const given = choice.inputs.filter((key) => texts.has(key));
+    if (given.length === 0) return 'give one of ' + wordList(choice.inputs);
+    if (given.length > 1) return 'give only one of ' + wordList(choice.inputs);
+    if (kInputByKey[given[0]].threePhaseOnly && !kCircuitByKind[kind.text].threePhase) {
+      return `${given[0]} is for the three-phase circuits; give ${choice.inputs[0]} for ${kind.text}`;
+    }
+  }
+  const unknown = [...members.keys()].filter((name) => !kMemberNames.includes(name));
+  return { kind: kind.text, texts, unknown: unknown.slice(0, kMaxUnknownMembers) };
+}
+
+// Opens a design file: fills the fields from it and names in the notice the
+// members it has that the page does not know; a file that holds no design is
+// refused in the notice and the fields stay as they are.
+export async function openDesignFile(file) {
+  const refuse = (problem) => showNotice(`无法打开设计文件 ${file.name}：${problem}`);
+  if (file.size > kMaxDesignFileSize) return refuse('too large for a design file');
+  let bytes;
+  try {
+    bytes = await file.arrayBuffer();
+  } catch (error) {
+    return refuse('cannot read it: ' + (error && error.message ? error.message : error));
+  }
+  let text;
+  try {
+    // UTF-8 alone, and no byte order mark: rectcalc's reader takes no other.
+    text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+  } catch {
+    return refuse('not a valid JSON text');
+  }
+  const design = readDesign(text);
+  if (typeof design === 'string') return refuse(design);
+  applyDesign(design.kind, design.texts);
+  showNotice(design.unknown.length
+    ? `设计文件 ${file.name} 中有未知项，未读取：${design.unknown.map((name) => `"${name}"`).join(', ')}` +
+      `（可用的项：${kMemberNames.join(', ')}）`
+    : '');
+  scheduleRecalculation();
+}
+
+// Hands a text to the browser as a file to download.
+function download(text, type, name) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
 // ---- Recalculation ----------------------------------------------------------------
 
 // Enough for a smooth trace at any width the plot is drawn at.
@@ -428,15 +591,21 @@ $('DesignCopy').addEventListener('click', async () => {
 $('DesignDownload').addEventListener('click', () => {
   if (!shown) return;
   // The file of `rectcalc design --waveform`, at its default 1000 points.
-  const csv = korvan.designWaveform(shown.request, 1000, shown.separator);
-  const url = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = `waveform-${shown.request.kind}.csv`;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
+  download(korvan.designWaveform(shown.request, 1000, shown.separator), 'text/csv',
+    `waveform-${shown.request.kind}.csv`);
+});
+
+// The fields as they are, worked out or not, as the window saves them.
+$('DesignSave').addEventListener('click', () => {
+  download(designFileText(), 'application/json', 'design.json');
+});
+
+$('DesignOpen').addEventListener('click', () => $('DesignOpenFile').click());
+$('DesignOpenFile').addEventListener('change', (event) => {
+  const [file] = event.target.files;
+  // Emptied, so that the same file chosen again opens again.
+  event.target.value = '';
+  if (file) openDesignFile(file);
 });
 
 // For tests and measurements: the functions behind the buttons.
@@ -444,6 +613,7 @@ $('DesignDownload').addEventListener('click', () => {
 window.korvanDesign = {
   tableText,
   currentRequest,
+  designFileText,
   recalculate,
   settled: () => frame === 0 && korvan !== null &&
     worked === JSON.stringify([currentRequest(), decimalSeparator()]),

@@ -11,6 +11,8 @@ edits; every figure reads as rectcalc design prints it; the page's edits,
 the request's members and the generated form table are one list; under a
 language whose decimal separator is "," the texts are read and written with
 it and the address keeps "."; the copied table and the downloaded waveform;
+the design file that 保存 downloads and 打开 reads, as the desktop design
+window writes and reads it, answered by rectcalc as the page answers it;
 the plot's drawn load voltage reaches the maximum and minimum figures; the
 links between the pages; no sideways scroll at phone width; the page offline
 from the service worker; and axe's WCAG 2.1 A and AA rules in both schemes,
@@ -53,6 +55,19 @@ def rectcalc_json(request):
                          capture_output=True, text=True, check=True,
                          env=dict(os.environ, LC_ALL="C"))
     return json.loads(run.stdout)
+
+
+def rectcalc_line(data):
+    """rectcalc design --jsonl's answer to one line of bytes (a design file)."""
+    run = subprocess.run([RECTCALC, "design", "--jsonl"], input=data, capture_output=True,
+                         check=True, env=dict(os.environ, LC_ALL="C"))
+    return json.loads(run.stdout)
+
+
+def design_file(request):
+    """A design file as the window writes it: the request on one line, its
+    members in the request's order, ", " and ": " between them, UTF-8."""
+    return (json.dumps(request, ensure_ascii=False) + "\n").encode("utf-8")
 
 
 def rectcalc_people(request, separator="."):
@@ -160,6 +175,60 @@ class DesignSession(chromium.Session):
             return Object.fromEntries([...document.querySelectorAll('#DesignFiguresBody tr')]
               .map((row) => [row.cells[0].textContent,
                              [...row.cells].slice(1).map((c) => c.textContent)]));""")
+
+    def form_state(self):
+        """The circuit, and every edit's text and option's state, by id."""
+        return self.driver.execute_script("""
+            return Object.fromEntries([document.getElementById('DesignKind'),
+                                       ...document.querySelectorAll('#DesignForm input')]
+              .map((e) => [e.id, e.type === 'radio' ? e.checked : e.value]));""")
+
+    def address(self):
+        """The address's fragment as its members in order."""
+        from urllib.parse import parse_qsl
+        return parse_qsl(self.driver.execute_script("return location.hash")[1:],
+                         keep_blank_values=True)
+
+    def save_design(self, key=None):
+        """The bytes of design.json as 保存 downloads it: clicked, or with the
+        key pressed on the button."""
+        folder = tempfile.mkdtemp(prefix="korvan-design-json-")
+        try:
+            self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                        {"behavior": "allow", "downloadPath": folder})
+            if key:
+                self.element("DesignSave").send_keys(key)
+            else:
+                self.element("DesignSave").click()
+            path = os.path.join(folder, "design.json")
+            for _ in range(100):
+                if os.path.exists(path):
+                    break
+                time.sleep(0.05)
+            self.assertEqual(os.listdir(folder), ["design.json"])
+            with open(path, "rb") as f:
+                return f.read()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def open_design_file(self, data, name="design.json"):
+        """Chooses a file of these bytes for 打开 and waits until the page has
+        read it and worked out what it shows; returns the notice's text."""
+        folder = tempfile.mkdtemp(prefix="korvan-design-open-")
+        try:
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            # A text no reading leaves: the notice is written once the file is read.
+            self.driver.execute_script(
+                "document.getElementById('DesignLinkNotice').textContent = '\u2026'")
+            self.element("DesignOpenFile").send_keys(path)
+            WebDriverWait(self.driver, 5).until(
+                lambda d: self.notice().get_attribute("textContent") != "\u2026")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        self.settle()
+        return self.notice().get_attribute("textContent")
 
     def expect_figures_of(self, request, figures=None):
         """The shown figures are rectcalc's for the request, to the four digits shown."""
@@ -421,6 +490,9 @@ class LinkNotice(DesignSession):
             ({"Volt": "24"}, WORKED, "链接中的未知项: Volt"),
             ({}, WORKED, ""),
             ({"kind": "pentagon"}, WORKED, "链接中的未知项: kind=pentagon"),
+            # Names that every JavaScript object answers to are no circuit and no input.
+            ({"kind": "constructor"}, WORKED, "链接中的未知项: kind=constructor"),
+            ({"toString": "1", "__proto__": "2"}, WORKED, "链接中的未知项: toString, __proto__"),
         ]
         for extra, shown, text in cases:
             with self.subTest(extra=extra):
@@ -445,6 +517,158 @@ class LinkNotice(DesignSession):
         WebDriverWait(self.driver, 5).until(
             lambda d: self.element("DesignRes").get_property("value") == "100")
         self.assertEqual(self.notice().get_attribute("textContent"), "")
+
+
+class DesignFiles(DesignSession):
+    """打开 and 保存: the design as the desktop design window keeps it in a
+    file, opened as a link is."""
+
+    def known_members(self):
+        # rectcalc names the members of a request where one is unknown.
+        message = rectcalc_json(dict(WORKED, unknown=1))["message"]
+        return re.search(r"the members are (.*)$", message).group(1).replace(" and ", ", ")
+
+    def test_a_saved_file_opens_in_a_fresh_page_as_it_was(self):
+        # The fields as a link sets them; an optional input left empty (freq
+        # below) is left out of the file, as the window leaves it out.
+        designs = [
+            (WORKED, True),
+            ({"kind": "three-phase-bridge", "line_volt": "400", "drop": "1.1V",
+              "diode_resistance": "10m", "winding_resistance": "0R1", "ripple": "2",
+              "res": "4.7 kΩ"}, True),
+            ({"kind": "full-wave", "target_voltage": "9", "freq": "60", "drop": "0.7",
+              "diode_resistance": "0", "winding_resistance": "0", "cap": "2u2", "res": "1k"},
+             True),
+            # Texts JSON escapes: kept as typed, and rejected at their field.
+            ({"kind": "half-wave", "volt": "230", "freq": "50", "drop": "0.7",
+              "diode_resistance": "0", "winding_resistance": "0", "cap": "470u",
+              "res": '1k"\\\t\x01'}, False),
+        ]
+        for request, works in designs:
+            with self.subTest(kind=request["kind"]):
+                self.open(request)
+                fields, figures = self.form_state(), self.figures()
+                saved = self.save_design()
+                self.assertEqual(saved, design_file(request))
+                # Another page, opened with a link whose notice the file clears.
+                self.open(dict(WORKED, foo="1"))
+                self.assertEqual(self.notice().text, "链接中的未知项: foo")
+                self.assertEqual(self.open_design_file(saved), "")
+                self.assertEqual(self.form_state(), fields)
+                if works:
+                    self.assertEqual(self.figures(), figures)
+                    self.expect_figures_of(request)
+                else:
+                    field = self.element("DesignRes")
+                    self.assertEqual(field.get_attribute("aria-invalid"), "true")
+                    self.assertEqual(self.element("DesignResError").get_attribute("textContent"),
+                                     rectcalc_json(request)["message"])
+                # The address follows as after an edit.
+                WebDriverWait(self.driver, 5).until(
+                    lambda d: self.address() == list(request.items()))
+                # A fresh page's fields are those of the design as well.
+                self.driver.refresh()
+                screens.wait_ready(self.driver)
+                self.settle()
+                self.assertEqual(self.form_state(), fields)
+
+    def test_members_the_page_does_not_know_are_named_and_the_rest_opens(self):
+        # Unknown members of any JSON value, in the order written and each
+        # once; a member inside another is not one of the file's; a repeated
+        # member's last value counts; a number keeps the text it is written with.
+        data = ('{"kind": "three-phase-half-wave", "zeta": {"kind": "bridge", "res": 1},'
+                ' "res": "5", "volt": 230, "10": [1, "x", {"volt": 1}], "cap": "470u",'
+                ' "res": 1e2, "zeta": null, "Volt": true}\n').encode()
+        request = {"kind": "three-phase-half-wave", "volt": "230", "cap": "470u", "res": "1e2"}
+        notice = self.open_design_file(data, "unknown.json")
+        self.assertEqual(notice, '设计文件 unknown.json 中有未知项，未读取："zeta", "10", "Volt"'
+                                 '（可用的项：%s）' % self.known_members())
+        self.assertEqual(self.notice().get_attribute("role"), "alert")
+        self.assertTrue(self.notice().is_displayed())
+        self.assertEqual(self.element("DesignKind").get_property("value"), request["kind"])
+        self.assertEqual(self.element("DesignVolt").get_property("value"), "230")
+        self.assertEqual(self.element("DesignRes").get_property("value"), "1e2")
+        # Optional inputs not given are emptied: their defaults apply.
+        self.assertEqual(self.element("DesignFreq").get_property("value"), "")
+        self.expect_figures_of(request)
+        WebDriverWait(self.driver, 5).until(lambda d: self.address() == list(request.items()))
+
+    def test_a_file_without_a_design_is_refused_and_the_form_stays(self):
+        good = '{"kind": "bridge", "volt": "24", "cap": "1m", "res": "47"}'
+        # The file's bytes and the problem told; None where it is rectcalc's
+        # message for the same line, the page keeping rectcalc's rules.
+        cases = [
+            ("truncated.json", good[:-1].encode(), None),
+            ("array.json", b'["bridge", "24"]', None),
+            ("text.json", b'"bridge"', None),
+            ("empty.json", b"", "not a valid JSON text"),
+            ("two-lines.json", (good + "\n" + good + "\n").encode(), "not a valid JSON text"),
+            ("trailing-comma.json", good[:-1].encode() + b', "foo": [1,]}', None),
+            ("bom.json", b"\xef\xbb\xbf" + good.encode(), None),
+            ("latin1.json", good.replace("24", "24\xb5").encode("latin-1"), None),
+            ("surrogate.json", good.replace("24", "\\ud800").encode(), None),
+            ("no-kind.json", b'{"volt": "24", "cap": "1m", "res": "47"}', None),
+            ("number-kind.json", b'{"kind": 2, "volt": "24", "cap": "1m", "res": "47"}', None),
+            ("pentagon.json", good.replace("bridge", "pentagon").encode(), None),
+            ("kind-of-object.json", good.replace("bridge", "constructor").encode(), None),
+            ("null.json", good.replace('"24"', "null").encode(), None),
+            ("list.json", good.replace('"1m"', '["1m"]').encode(), None),
+            ("two-supplies.json", good.replace('"cap"', '"target_voltage": "15", "cap"').encode(),
+             None),
+            ("no-supply.json", b'{"kind": "bridge", "cap": "1m", "res": "47"}', None),
+            ("line-one-phase.json", good.replace('"volt"', '"line_volt"').encode(), None),
+            ("two-storages.json", good.replace('"res"', '"ripple": "1", "res"').encode(), None),
+            ("no-storage.json", b'{"kind": "bridge", "volt": "24", "res": "47"}', None),
+            ("large.json", good.encode() + b" " * (1 << 20), "too large for a design file"),
+        ]
+        self.open(dict(WORKED, res="100", drop="1.1"))
+        fields, figures, designs = self.form_state(), self.figures(), self.designs()
+        address = self.address()
+        for name, data, problem in cases:
+            with self.subTest(file=name):
+                if problem is None:
+                    answer = rectcalc_line(data)
+                    self.assertIn("error", answer)
+                    problem = answer["message"]
+                self.assertEqual(self.open_design_file(data, name),
+                                 "无法打开设计文件 %s：%s" % (name, problem))
+                self.assertEqual(self.form_state(), fields)
+                self.assertEqual(self.figures(), figures)
+                self.assertEqual(self.designs(), designs)
+        # Nor does the address move, once an edit's would have.
+        time.sleep(0.6)
+        self.assertEqual(self.address(), address)
+        # A good file after them opens, and clears the notice.
+        self.assertEqual(self.open_design_file(good.encode()), "")
+        self.expect_figures_of(json.loads(good))
+
+    def test_the_file_buttons_are_reached_by_the_keyboard_and_look_as_the_others(self):
+        for element_id, name in (("DesignOpen", "打开"), ("DesignSave", "保存")):
+            self.assertEqual(self.element(element_id).accessible_name, name)
+        self.assertEqual(self.element("DesignOpenFile").get_attribute("accept"),
+                         ".json,application/json")
+        self.element("DesignRes").click()
+        order = []
+        for _ in range(12):
+            self.driver.switch_to.active_element.send_keys(Keys.TAB)
+            order.append(self.driver.switch_to.active_element.get_attribute("id"))
+            if order[-1] == "DesignDownload":
+                break
+        self.assertEqual(order, ["DesignOpen", "DesignSave", "DesignCopy", "DesignDownload"])
+        look = """const s = getComputedStyle(document.getElementById(arguments[0]));
+                  return [s.backgroundColor, s.borderTopColor, s.borderTopWidth, s.minHeight,
+                          s.paddingLeft, s.fontSize, s.fontFamily, s.color];"""
+        copy = self.driver.execute_script(look, "DesignCopy")
+        for element_id in ("DesignOpen", "DesignSave"):
+            self.assertEqual(self.driver.execute_script(look, element_id), copy, element_id)
+        # Enter on 打开 asks for a file: the chooser of the file input.
+        self.driver.execute_script("""
+            window.chosen = 0;
+            document.getElementById('DesignOpenFile').click = () => { window.chosen += 1; };""")
+        self.element("DesignOpen").send_keys(Keys.ENTER)
+        self.assertEqual(self.driver.execute_script("return window.chosen"), 1)
+        # Space on 保存 saves.
+        self.assertEqual(self.save_design(Keys.SPACE), design_file(WORKED))
 
 
 class CommaLocale(DesignSession):
@@ -496,6 +720,43 @@ class CommaLocale(DesignSession):
         self.assertEqual(rows["二极管压降"], ["1,1", "V"])
         efficiency = rectcalc_json(request)["e12_figures"]["efficiency"]
         self.assertEqual(rows["效率"][2], repr(efficiency).replace(".", ","))
+
+    def test_a_saved_file_keeps_the_point_and_rectcalc_answers_it_with_the_pages_figures(self):
+        self.element("DesignStorageRipple").click()
+        self.type_into("DesignRipple", "0,5")
+        self.type_into("DesignDrop", "1,1")
+        self.type_into("DesignRes", "4,7 kΩ")
+        self.type_into("DesignFreq", "")  # empty: its default, left out of the file
+        self.assertEqual(self.element("DesignDiodeResistance").get_property("value"), "0,02")
+        fields, figures = self.form_state(), self.figures()
+        saved = self.save_design()
+        request = {"kind": "bridge", "volt": "12", "drop": "1.1", "diode_resistance": "0.02",
+                   "winding_resistance": "0.3", "ripple": "0.5", "res": "4.7 kΩ"}
+        self.assertEqual(saved, design_file(request))
+        # rectcalc's answer to the file is the page's design: every figure of
+        # the copied table, the sized capacitor and its E12 neighbour.
+        answer = rectcalc_line(saved)
+        self.assertNotIn("error", answer, answer)
+        lines = self.driver.execute_script("return window.korvanDesign.tableText()").split("\n")
+        rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
+        number = lambda text: float(text.replace(",", "."))  # noqa: E731
+        for figure in form_tables()["kFigures"]:
+            value, _, e12 = rows[figure["caption"]]
+            self.assertTrue(close(number(value), answer["figures"][figure["key"]], 1e-12),
+                            (figure["key"], value))
+            self.assertTrue(close(number(e12), answer["e12_figures"][figure["key"]], 1e-12),
+                            (figure["key"], e12))
+        capacitor = rows["电容（计算值 / E12）"]
+        self.assertTrue(close(number(capacitor[0]), answer["cap"], 1e-9), capacitor)
+        self.assertEqual(number(capacitor[2]), answer["e12_cap"])
+        # Opened in a fresh page, the texts are the typed ones, commas and all.
+        self.open()
+        self.assertEqual(self.open_design_file(saved), "")
+        self.assertEqual(self.form_state(), fields)
+        self.assertEqual(self.element("DesignRes").get_property("value"), "4,7 kΩ")
+        self.assertEqual(self.figures(), figures)
+        # The address keeps the point.
+        WebDriverWait(self.driver, 5).until(lambda d: self.address() == list(request.items()))
 
 
 class Plot(DesignSession):
