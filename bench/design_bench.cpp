@@ -3,7 +3,9 @@
 // median of 20 us per solve or less; run with
 //   design_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // for medians. Also: the resistive load, no resistance (the capacitor
-// clamped to the source), sizing a capacitor and a waveform of 1000 points.
+// clamped to the source), sizing a capacitor, the designs for a load voltage
+// target (with a capacitor, and with a ripple target) and a waveform of 1000
+// points.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -62,6 +64,38 @@ void BM_SizeCapacitor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SizeCapacitor);
+
+// A load voltage target with a fixed capacitor: the secondary voltage found.
+void BM_DesignTargetVoltage(benchmark::State& state) {
+    korvan::design::Request q;
+    q.circuit = Circuit::bridge;
+    q.target_voltage = 15;
+    q.drop = 0.7;
+    q.diode_resistance = 0.02;
+    q.winding_resistance = 0.3;
+    q.cap = 2200e-6;
+    q.res = 47;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(korvan::design::Design(q));
+    }
+}
+BENCHMARK(BM_DesignTargetVoltage);
+
+// A load voltage target with a ripple target: both the secondary voltage and
+// the capacitor found (here 570 F, res x cap x freq = 3.7e6).
+void BM_DesignTargetVoltageAndRipple(benchmark::State& state) {
+    korvan::design::Request q;
+    q.circuit = Circuit::half_wave;
+    q.target_voltage = 40;
+    q.ripple = 10e-6;
+    q.drop = 0;
+    q.winding_resistance = 0.3;
+    q.res = 128;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(korvan::design::Design(q));
+    }
+}
+BENCHMARK(BM_DesignTargetVoltageAndRipple);
 
 void BM_Waveform1000(benchmark::State& state) {
     const Inputs in = Typical(Circuit::three_phase_bridge);

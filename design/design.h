@@ -62,25 +62,51 @@
 //    stepped over, and then located by Halley steps on the closed form (its
 //    slope and curvature) kept inside the bracket, to a few units in the last
 //    place, starting where the previous march found the same event.
+//    A Halley step from an end of the bracket that would end the search is
+//    checked by a probe just inside: at the start of a piece whose
+//    exponential dies out within the last place of the angle (a tiny
+//    capacitor charged through a tiny resistance) the slope there is not the
+//    margin's. Each bisection keeps at most one half per level on a fixed
+//    stack, and no span narrower than 2^-48 of the piece is split, so the
+//    stack cannot overflow (a check throws solver_bound if it ever would).
 //    The next set toggles the diode whose margin crossed (three-phase bridge:
 //    a group that empties ends all conduction; r = 0: the overtaking path
 //    takes the current) and is checked: every margin at least -tol at the
 //    switch, and each margin at zero still at least -tol a moment later
 //    (40 time constants of the new piece's exponential, within 1e-10 to
 //    1e-6 rad). Where that check fails (simultaneous or tangent events) the
-//    set is chosen among all possible sets by the same test. A margin that
-//    starts below zero by no more than the round-off of the state starts at
-//    zero. A bound of 256 events per pulse guards the march.
+//    set is chosen among all possible sets by the same test, the best one
+//    when none passes. In a set that passes, a margin at zero is searched
+//    from that moment on: a dip before it (a set in between that would last
+//    less than the moment, such as the overlap of a commutation through a
+//    resistance 1e-12 of the load's) is passed over, so that every
+//    piece moves the march on. A margin that starts below zero by no more
+//    than the round-off of the state starts at zero. With r = 0, a march
+//    that starts with the capacitor at the source's open voltage tries first
+//    the set that holds it there (with a large capacitor the gap to the
+//    source would open more slowly than the tolerance). A bound of 256
+//    events per pulse guards the march.
 // 4. Periodic state. The circuit repeats every 1/(pulses freq) with its
 //    windings and diodes relabelled, so the capacitor voltage v0 at the period
 //    start is the fixed point of the one-pulse map P(v0). P is increasing with
 //    slope P' = product of exp(-length/tau) over the pieces (0 once the
 //    capacitor is clamped), known exactly with P; Newton steps on P(v) - v
 //    inside a bracket that shrinks with every step, with bisection when a step
-//    leaves it, converge in 2 to 6 steps; at most 100 are allowed. The state
-//    at the end of the period equals the start to about 1e-15 of the load
-//    voltage (Diagnostics::periodicity_error; when the drops are within 0.1 %
-//    of the peak, to 1e-12 of the peak source voltage).
+//    leaves it, converge in 2 to 6 steps; at most 100 are allowed.
+//    P(v) - v is not formed as the difference of two voltages: it is the sum
+//    over the pieces of each piece's change, P sin + Q cos + K exp taken
+//    between the piece's ends with the sine and cosine differences from the
+//    half angle (the constant cancels exactly). A large capacitor makes
+//    1 - P' small (about 1 / (pulses R C f)), and the difference of the
+//    voltages, known only to a few units in the last place of the source,
+//    would leave v0 uncertain by that over 1 - P' and the capacitor's charge
+//    unbalanced by as much; the sum of the changes keeps the round-off of
+//    its own terms (without the clamp; with it P' = 0 and the difference
+//    serves). Newton stops once P(v) - v is within that round-off, and near
+//    it bisection takes over where steps stop halving it. The state at the
+//    end of the period equals the start to about 1e-15 of the load voltage
+//    (Diagnostics::periodicity_error; when the drops are within 0.1 % of the
+//    peak, to 1e-12 of the peak source voltage).
 // 5. Figures. Averages, RMS values and powers are closed-form integrals of
 //    products of the pieces (sin^2, sin exp, exp^2, ...), with the exponential
 //    written as exp(-x) - 1 and series where the closed forms would cancel, so
@@ -88,7 +114,15 @@
 //    them with Gauss-Legendre quadrature). Peaks are the largest values at the
 //    piece ends and at the roots of the derivative. The integrals of one
 //    pulse over every diode and winding, shared out by symmetry, give the
-//    per-diode and per-winding figures of the whole period.
+//    per-diode and per-winding figures of the whole period. The load
+//    voltage is never negative, so its minimum is kept at or above 0 (a
+//    resistive load follows the source down to the margins' tolerance);
+//    efficiency and power factor cannot exceed 1, so a quotient above 1 by
+//    no more than the precision of the charge balance is 1, and a model
+//    without loss (no drop, the paths' resistance taken as zero) has an
+//    efficiency of exactly 1. Solve
+//    returns only figures that pass these checks and the capacitor's charge
+//    balance; anything else would be a fault of the solver (solver_bound).
 //
 // Sines, cosines, exponentials and logarithms come from elementary.h, written
 // in plain double arithmetic, not from the C library, whose last bits differ
@@ -107,11 +141,8 @@
 // leakage); it is then at most the largest value it has while the other
 // diodes conduct, which is the figure.
 //
-// Supported ranges, where the tests show the bounds are never reached and the
-// figures balance: volt 0.5 V to 10 kV, freq 1 Hz to 100 kHz, res 1 mohm to
-// 10 Mohm, res x cap x freq from 1e-12 to 1e6, resistances 0 to 1 kohm, drops
-// from 0 to within 0.1 % of the peak that drives a path. Outside them the
-// solver still checks its bounds and throws rather than loop.
+// The inputs are checked against the supported ranges below (SUPPORTED
+// RANGES) before any work: inside them the bounds above are never reached.
 //
 // WORKED EXAMPLE
 //
@@ -282,10 +313,63 @@ struct Solution {
     Diagnostics diagnostics;
 };
 
-// Throws DesignError for the first bad input: a value that is not finite;
-// volt <= 0, freq <= 0, res <= 0, cap < 0, a negative drop or resistance; and
-// drops along a conducting path at or above the peak voltage that drives it
-// ("the diodes never conduct: ...").
+// SUPPORTED RANGES
+//
+// Inside these every design solves and its figures are consistent (the tests
+// run thousands of random designs over all of them, every circuit, with and
+// without a capacitor, and the sizing): min <= average <= max, a load voltage
+// that is never negative, efficiency and power factor at most 1, the
+// capacitor's average current zero and the diodes' currents adding up to the
+// load's (both within the round-off of the state, which a large R C f and a
+// load voltage far below the source's magnify). A value outside them is
+// refused before any work, DesignErrorKind::out_of_range with its field and
+// the range: "res: must be from 1 mΩ to 10 MΩ, not 5e-324".
+//   volt                 0.5 V to 10 kV (line_volt: sqrt(3) times that)
+//   freq                 1 Hz to 100 kHz
+//   res                  1 mohm to 10 Mohm
+//   diode_resistance,
+//   winding_resistance   0 to 1 kohm
+//   cap                  0 up to res x cap x freq = 1e7; a capacitor whose time
+//                        constant R C is below 1e-15 of a radian acts as absent
+//   drop                 0 up to 0.999 of the peak that drives a path (over the
+//                        two diodes of a bridge path): closer to the peak the
+//                        load voltage is the small difference of large terms;
+//                        at or above the peak the diodes never conduct
+//                        (DesignErrorKind::impossible).
+// Sizing keeps within the same ranges: a ripple target that needs a capacitor
+// beyond res x cap x freq = 8e6 (so that its E12 neighbour, at most 27/22
+// above, is still inside) and a target voltage that needs a volt outside its
+// range are refused with the range the design allows.
+struct SupportedRange {
+    double min;
+    double max;
+};
+inline constexpr SupportedRange kVoltRange{0.5, 1e4};            // V
+inline constexpr SupportedRange kFreqRange{1, 1e5};              // Hz
+inline constexpr SupportedRange kResRange{1e-3, 1e7};            // ohm
+inline constexpr SupportedRange kSeriesResistanceRange{0, 1e3};  // ohm
+inline constexpr double kMaxTimeConstant = 1e7;                  // res x cap x freq
+inline constexpr double kMaxSizedTimeConstant = 8e6;             // the same, sizing a capacitor
+inline constexpr double kMaxDropShare = 0.999;                   // path drop over its peak
+
+// The range part of an out_of_range message, one pattern for every field:
+// "must be from 1 mΩ to 10 MΩ", or "must be at least 2.5 µV" when max is
+// infinite (why, if given, in brackets after it). The bounds are written with
+// the unit and its prefixes, to 4 digits or as many more as keep them inside
+// the range.
+std::string RangeText(double min, double max, std::string_view unit, Field field,
+                      std::string_view why = {});
+
+// Throws DesignError for the first bad value: one that is not finite
+// ("must be a finite number"); volt, freq or res not above 0 ("must be
+// greater than 0"); cap, drop or a resistance below 0 ("must not be
+// negative"); a value outside the supported ranges above. volt is not looked
+// at unless volt_given (a request that sizes it).
+void ValidateValues(const Inputs& inputs, bool volt_given = true);
+
+// ValidateValues, then the drops against the peak: at or above the peak
+// voltage that drives a path, "the diodes never conduct: ..."
+// (DesignErrorKind::impossible); above 0.999 of it, out of range.
 void Validate(const Inputs& inputs);
 
 // Validates, then solves the periodic steady state.
@@ -316,11 +400,33 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 // for the rounding of the decade, so NextE12(2.2e-3) is 2.2e-3.
 double NextE12(double value);
 
+// Both sizings search one unknown from a first guess until the target is
+// bracketed, then close the bracket by the Illinois method; every step stays
+// inside the supported ranges and every search has a step bound. A target
+// the ranges cannot meet is refused (out_of_range) with what they allow; a
+// search that met its step bound throws solver_bound. Neither happens for a
+// target inside what the ranges allow.
+
 // The smallest capacitance whose ripple_peak_to_peak is at most `ripple`
 // (inputs.cap is ignored). ripple(C) is continuous and decreasing; the answer
-// is within 1e-9 relative above the exact one, and always meets the target.
-// 0 when the resistive load already meets it.
+// always meets the target, and is within 1e-9 relative above the exact one,
+// or (a ripple a tiny share of the load voltage, known only to the round-off
+// of the load voltage) has a ripple within that round-off of the target.
+// 0 when the resistive load already meets it. A ripple below that of the
+// largest capacitor sized (res x cap x freq = 8e6) is refused: "ripple: must
+// be at least ... V (...)".
 double SizeCapacitor(const Inputs& inputs, double ripple);
+
+// The design whose load_voltage_average is `target`, to 1e-13 relative (or
+// the round-off of the load voltage where the drops take nearly all the
+// peak): its volt (inputs.volt is ignored), with inputs.cap, or, given
+// `ripple`, with the smallest capacitor that meets it at that volt (as
+// SizeCapacitor would size it there). With a ripple target the search is on the capacitor,
+// each trial at the volt that gives the target, starting from the last
+// trial's volt. A target outside the load voltages of the supported volts is
+// refused: "target_voltage: must be from ... to ... V (...)".
+Inputs SizeSecondaryVoltage(const Inputs& inputs, double target,
+                            std::optional<double> ripple = std::nullopt);
 
 // A request as the front ends read it: exactly one of volt, line_volt
 // (three-phase only, volt = line_volt / sqrt(3)) and target_voltage (the
@@ -352,10 +458,10 @@ struct Answer {
 };
 
 // Checks the request (the messages of Validate, plus "give one of ..." for
-// the choices), sizes what is asked for and solves. With target_voltage the
-// secondary voltage is found with the capacitor or the ripple target fixed
-// (the capacitor sized again for every trial voltage); the answer's
-// load_voltage_average equals the target to 1e-10 relative.
+// the choices, and line_volt within sqrt(3) times the volt range), sizes what
+// is asked for (SizeCapacitor, SizeSecondaryVoltage) and solves. With
+// target_voltage the answer's load_voltage_average equals the target as
+// SizeSecondaryVoltage says: within 1e-10 relative but where round-off rules.
 Answer Design(const Request& request);
 
 }  // namespace korvan::design

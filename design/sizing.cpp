@@ -1,11 +1,21 @@
 // Sizing: the capacitor for a ripple target, the E12 value above it, and the
 // secondary voltage for a load voltage target.
+//
+// Every search is one root finder (FindRoot) on an increasing function g of
+// one unknown: from a first guess, steps towards the root until g changes
+// sign, then the Illinois method inside that bracket. Every step stays
+// inside the supported range of the unknown, and the steps have a bound: a
+// search answers, refuses a target outside what the range allows
+// (out_of_range, with the range), or says that it met its bound.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "circuits.h"
 #include "decimal.h"
 #include "design.h"
 #include "elementary.h"
@@ -15,8 +25,10 @@ namespace korvan::design {
 
 namespace {
 
-constexpr int kMaxSizingSteps = 200;
-constexpr double kLargestCapacitor = 1e6;  // F
+constexpr int kMaxSearchSteps = 200;
+// The load voltage found for a target is within this of it (relative), or
+// of its round-off.
+constexpr double kVoltTolerance = 1e-13;
 
 [[noreturn]] void Fail(DesignErrorKind kind, std::optional<Field> field, std::string detail) {
     throw DesignError(kind, field, std::move(detail));
@@ -29,9 +41,456 @@ void CheckTarget(double value, Field field) {
     }
 }
 
-double RippleAt(Inputs in, double cap) {
-    in.cap = cap;
-    return Solve(in).figures.ripple_peak_to_peak;
+// What a search looks for, for its message when it meets its step bound:
+// "<what> was not found within the step bound".
+struct Search {
+    Field field;
+    std::string what;
+};
+
+[[noreturn]] void FailSearch(const Search& search) {
+    Fail(DesignErrorKind::solver_bound, search.field,
+         search.what + " was not found within the step bound");
+}
+
+// How a root is looked for: the unknown stays inside [lo, hi]; steps
+// towards a bracket go `overshoot` (a share) beyond the root the secant
+// predicts (at first with `slope`), and at least min_step, doubled at every
+// step that does not bracket (so that a limit is reached in a few dozen
+// steps); the search ends once the bracket is no wider than x_tol or a value
+// is within g_tol of zero (either side, or with below_too false at or above
+// zero only).
+struct RootSearch {
+    double lo, hi;
+    double slope;
+    double overshoot;
+    double min_step;
+    double x_tol, g_tol;
+    bool below_too;
+};
+
+// The root of the increasing g, from x with g(x) = gx: steps towards it
+// until g changes sign, then the Illinois method in that bracket (the secant
+// through its ends, the value kept at an end halved each time that end stays
+// twice running, so that the bracket closes from both sides; bisection when
+// the secant leaves the bracket; a secant point within x_tol / 2 of an end
+// moved to x_tol / 2 from it, so that a root that close is bracketed at the
+// next step). The caller keeps what it needs of the trials. Returns false
+// when g keeps its sign up to the limit it heads for (tried last).
+template <class G>
+bool FindRoot(G&& g, double x, double gx, const RootSearch& p, const Search& search) {
+    auto done = [&](double value) {
+        return value == 0 || (std::fabs(value) <= p.g_tol && (p.below_too || value >= 0));
+    };
+    if (done(gx)) {
+        return true;
+    }
+    // A root between x_neg, where g < 0, and x_pos, where g >= 0.
+    double x_neg = x, g_neg = gx, x_pos = x, g_pos = gx;
+    double min_step = p.min_step;
+    double slope = p.slope;
+    for (int step = 0;; ++step) {
+        if (step >= kMaxSearchSteps) {
+            FailSearch(search);
+        }
+        const double limit = gx < 0 ? p.hi : p.lo;
+        if (x == limit) {
+            return false;
+        }
+        const double move = std::max(std::fabs(gx / slope) * (1 + p.overshoot), min_step);
+        min_step *= 2;
+        double next = gx < 0 ? std::min(x + move, p.hi) : std::max(x - move, p.lo);
+        const double gn = g(next);
+        if (done(gn)) {
+            return true;
+        }
+        if ((gn >= 0) != (gx >= 0)) {
+            x_neg = gn < 0 ? next : x;
+            g_neg = gn < 0 ? gn : gx;
+            x_pos = gn < 0 ? x : next;
+            g_pos = gn < 0 ? gx : gn;
+            break;
+        }
+        const double secant = (gn - gx) / (next - x);
+        if (secant > 0 && std::isfinite(secant)) {
+            slope = secant;
+        }
+        x = next;
+        gx = gn;
+    }
+    double w_neg = g_neg, w_pos = g_pos;
+    int side = 0;
+    // Bisection, too, once two steps running have not halved the smallest
+    // |g| (where round-off rules g the secant does no better than that), and
+    // again after every further such step, so that the bracket still closes
+    // within a few dozen steps whatever g does.
+    double smallest = std::min(std::fabs(g_neg), std::fabs(g_pos));
+    int stale = 0;
+    for (int step = 0; std::fabs(x_pos - x_neg) > p.x_tol; ++step) {
+        if (step >= kMaxSearchSteps) {
+            FailSearch(search);
+        }
+        const double left = std::min(x_neg, x_pos);
+        const double right = std::max(x_neg, x_pos);
+        double t = (x_neg * w_pos - x_pos * w_neg) / (w_pos - w_neg);
+        if (!(t > left && t < right) || stale >= 2) {
+            t = (left + right) / 2;
+        } else if (t < left + p.x_tol / 2) {
+            t = left + p.x_tol / 2;
+        } else if (t > right - p.x_tol / 2) {
+            t = right - p.x_tol / 2;
+        }
+        const double gt = g(t);
+        if (done(gt)) {
+            break;
+        }
+        if (gt >= 0) {
+            x_pos = t;
+            w_pos = gt;
+            if (side == 1) {
+                w_neg /= 2;
+            }
+            side = 1;
+        } else {
+            x_neg = t;
+            w_neg = gt;
+            if (side == -1) {
+                w_pos /= 2;
+            }
+            side = -1;
+        }
+        if (std::fabs(gt) <= smallest / 2) {
+            stale = stale >= 2 ? 1 : 0;
+        } else {
+            ++stale;
+        }
+        smallest = std::min(smallest, std::fabs(gt));
+    }
+    return true;
+}
+
+// A design and its solution.
+struct Sized {
+    Inputs inputs;
+    Solution solution;
+};
+
+// The drop along a path, and the peak EMF that drives it per volt.
+double PathDrop(const Inputs& in) {
+    return CircuitRowOf(in.circuit).diodes_per_path * in.drop;
+}
+double PeakFactor(const Inputs& in) {
+    return CircuitRowOf(in.circuit).peak_factor;
+}
+
+// The round-off of the load voltage figures of a design, in volts: a few
+// units in the last place of the load voltage's terms, which are those of the
+// peak source voltage where the drops take most of it. A search cannot
+// resolve its target better than this.
+double LoadRoundOff(const Inputs& in, const Figures& f) {
+    const double peak = PeakFactor(in) * in.volt;
+    const double open = peak - PathDrop(in);
+    return 4 * std::numeric_limits<double>::epsilon() * f.load_voltage_max *
+           (open > 0 ? std::max(1.0, peak / open) : 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// The capacitor for a ripple target: g(log C) = log(target) - log(ripple(C)),
+// increasing, nearly straight with slope 1 once the capacitor smooths.
+
+// Capacitors at or below this act as absent (the model drops a time constant
+// R C below 1e-15 of a radian), so the ripple there is the resistive load's.
+double AbsentCapacitor(const Inputs& in) {
+    return 1e-16 / (in.res * in.freq);
+}
+
+// The largest capacitor the sizing gives, so that its E12 neighbour is
+// still inside the supported range.
+static_assert(kMaxSizedTimeConstant == 8e6 && kMaxSizedTimeConstant * 27 / 22 < kMaxTimeConstant);
+double LargestSizedCapacitor(const Inputs& in) {
+    return kMaxSizedTimeConstant / (in.res * in.freq);
+}
+
+[[noreturn]] void FailRipple(const Inputs& in, double ripple, double smallest) {
+    Fail(DesignErrorKind::out_of_range, Field::ripple,
+         RangeText(smallest, INFINITY, "V", Field::ripple,
+                   "the ripple of the largest capacitor it is sized to, res x cap x freq = "
+                   "8e6, " +
+                       FormatValue(LargestSizedCapacitor(in), "F") + " here") +
+             ", not " + FormatPlain(ripple));
+}
+
+// What a trial of the capacitor search gives: its solution; or, sizing the
+// voltage as well, that no supported volt gives the target voltage with this
+// capacitor, the load voltage staying below the target (beyond -1) or above
+// it (+1).
+struct CapacitorTrial {
+    std::optional<Solution> solution;
+    int beyond = 0;
+};
+
+// How CapacitorFor searches: from `guess`; `jitter` the relative tolerance of
+// the trials' volt where they size it too (the ripple follows it); `none`
+// whether no capacitor at all might meet the target.
+struct CapacitorSearch {
+    double guess;
+    double jitter;
+    bool none;
+};
+
+// The smallest capacitor with a ripple at most `ripple` for the design `in`
+// (cap ignored). solve(trial) gives the CapacitorTrial of a trial design, and
+// may set its volt (sizing both); refuse(cap) throws the refusal of a target
+// voltage no supported volt gives with `cap`. The capacitance returned is
+// one that was tried and met the target.
+template <class SolveAt, class Refuse>
+Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_to, SolveAt&& solve,
+                   Refuse&& refuse) {
+    using elementary::Exp;
+    using elementary::Log;
+    const double lo = Log(AbsentCapacitor(in));
+    const double hi = Log(LargestSizedCapacitor(in));
+    const double target = Log(ripple);
+    Sized best;  // the trial that met the target with the smallest capacitor
+    double best_x = INFINITY;
+    double last_ripple = 0;
+    int last_beyond = 0;
+    std::optional<double> beyond_cap;  // the last capacitor with no volt for the target
+    double round_off = 0;              // of log ripple near the target
+    auto g = [&](double x) {
+        Sized trial;
+        trial.inputs = in;
+        trial.inputs.cap = x <= lo ? 0.0 : Exp(x);
+        CapacitorTrial result = solve(trial.inputs);
+        last_beyond = result.beyond;
+        if (!result.solution) {
+            beyond_cap = trial.inputs.cap;
+            // A capacitor too small (the target voltage out of reach) fails,
+            // one too large meets; neither is an answer.
+            return result.beyond < 0 ? -1.0 : 1.0;
+        }
+        trial.solution = std::move(*result.solution);
+        last_ripple = trial.solution.figures.ripple_peak_to_peak;
+        round_off = LoadRoundOff(trial.inputs, trial.solution.figures) / ripple;
+        // The sign from the ripples themselves, which the logarithms may
+        // round to the same value.
+        const bool meets = last_ripple <= ripple;
+        double value = target - Log(last_ripple);
+        if (meets != (value >= 0)) {
+            value = meets ? 0.0 : -std::numeric_limits<double>::denorm_min();
+        }
+        if (meets && x < best_x) {
+            best = std::move(trial);
+            best_x = x;
+        }
+        return value;
+    };
+    const Search search{Field::ripple,
+                        "the capacitor for the target " + FormatPlain(ripple) + " V"};
+    const double x = std::clamp(Log(how_to.guess), lo, hi);
+    const double gx = g(x);
+    const double g_tol = round_off + 8 * how_to.jitter;
+    if (how_to.none && gx >= 0 && x > lo && last_beyond == 0) {
+        // Smaller capacitors to look at: none at all, when that meets the
+        // target too (where the ripple hardly changes with the capacitor,
+        // round-off would otherwise end the search anywhere).
+        const double g0 = g(lo);
+        if (g0 >= 0 && last_beyond == 0) {
+            return best;
+        }
+    }
+    // To 1e-12 in log C: within 1e-12 relative above the exact capacitance;
+    // or a capacitance that meets the target by less than the round-off of
+    // the ripple (a ripple far below the load voltage is the difference of
+    // nearly equal figures), log C moving about as much as log ripple.
+    const RootSearch how{lo, hi, 1.0, 0.1, 1e-3, 1e-12, g_tol, false};
+    if (!FindRoot(g, x, gx, how, search)) {
+        // The sign held up to a limit, tried last: the largest capacitor
+        // fails (no volt gives the target voltage, or the ripple is above
+        // the target), or no capacitor at all meets the target.
+        if (last_beyond != 0) {
+            refuse(*beyond_cap);
+            FailSearch(search);
+        }
+        if (!(last_ripple <= ripple)) {
+            FailRipple(in, ripple, last_ripple);
+        }
+        return best;
+    }
+    if (best_x == INFINITY) {
+        // Every capacitor that met the target was one for which no volt
+        // gives the target voltage.
+        if (beyond_cap) {
+            refuse(*beyond_cap);
+        }
+        FailSearch(search);
+    }
+    return best;
+}
+
+// The ideal smoothing capacitor for a load voltage `load` and `ripple`:
+// I / (p f C) = ripple.
+double IdealCapacitor(const Inputs& in, double load, double ripple) {
+    return load / (in.res * PulseCount(in.circuit) * in.freq * ripple);
+}
+
+// ---------------------------------------------------------------------------
+// The secondary voltage for a load voltage target: g(volt) =
+// load_voltage_average - target, increasing, nearly straight.
+
+// The lowest volt inside the supported ranges: kVoltRange.min, or where the
+// drops reach 0.999 of the peak (just above, for the rounding of the check).
+double LowestVolt(const Inputs& in) {
+    const double drops = PathDrop(in) / (kMaxDropShare * PeakFactor(in)) * (1 + 1e-12);
+    return std::max(kVoltRange.min, drops);
+}
+
+// A search for the secondary voltage: the design found, or which way the
+// target lies outside the load voltages of the supported volts.
+struct VoltageSearch {
+    std::optional<Sized> sized;
+    int beyond = 0;  // -1: the target is below them; +1: above
+    // The load voltages at the lowest and the highest volt, where tried.
+    std::optional<double> at_lowest, at_highest;
+};
+
+// The secondary voltage for `target` with the capacitor of `in`, searched
+// from `guess` (0: from the lowest voltage that could give the target).
+VoltageSearch FindVoltage(const Inputs& in, double target, double guess) {
+    const double lowest = LowestVolt(in);
+    const double highest = kVoltRange.max;
+    VoltageSearch out;
+    Sized best;
+    double best_error = INFINITY;
+    double last_volt = 0;
+    auto g = [&](double volt) {
+        Sized trial;
+        trial.inputs = in;
+        trial.inputs.volt = volt;
+        trial.solution = Solve(trial.inputs);
+        last_volt = volt;
+        const double load = trial.solution.figures.load_voltage_average;
+        if (volt == lowest) {
+            out.at_lowest = load;
+        } else if (volt == highest) {
+            out.at_highest = load;
+        }
+        const double value = load - target;
+        if (std::fabs(value) < best_error) {
+            best = std::move(trial);
+            best_error = std::fabs(value);
+        }
+        return value;
+    };
+    const Search search{Field::target_voltage,
+                        "the secondary voltage for " + FormatPlain(target) + " V"};
+    // The load voltage never reaches the peak less the drops, so the answer
+    // lies above this.
+    const double above = (target + PathDrop(in)) / PeakFactor(in);
+    if (above >= highest) {
+        out.beyond = 1;
+        return out;
+    }
+    const double x = std::clamp(std::max(guess, above), lowest, highest);
+    const double gx = g(x);
+    // The load voltage grows about as the peak less the drops.
+    const double open = PeakFactor(in) * x - PathDrop(in);
+    const double slope =
+        open > 0 && gx + target > 0 ? (gx + target) * PeakFactor(in) / open : PeakFactor(in);
+    // To kVoltTolerance of the target (or its round-off), or 1e-15 of the
+    // voltage.
+    const double g_tol =
+        std::max(kVoltTolerance * target, LoadRoundOff(best.inputs, best.solution.figures));
+    const RootSearch how{lowest, highest, slope, 0.01, 1e-9 * x, 1e-15 * x, g_tol, true};
+    if (!FindRoot(g, x, gx, how, search)) {
+        out.beyond = last_volt == highest ? 1 : -1;  // the limit it headed for
+        return out;
+    }
+    out.sized = std::move(best);
+    return out;
+}
+
+// FindVoltage's design, or the refusal of the target with the range of load
+// voltages the supported volts give.
+Sized VoltageFor(const Inputs& in, double target, double guess) {
+    VoltageSearch found = FindVoltage(in, target, guess);
+    if (found.sized) {
+        return std::move(*found.sized);
+    }
+    const double lowest = LowestVolt(in);
+    const double highest = kVoltRange.max;
+    auto load_at = [&](double volt) {
+        Inputs at = in;
+        at.volt = volt;
+        return Solve(at).figures.load_voltage_average;
+    };
+    const double low = found.at_lowest ? *found.at_lowest : load_at(lowest);
+    const double high = found.at_highest ? *found.at_highest : load_at(highest);
+    Fail(DesignErrorKind::out_of_range, Field::target_voltage,
+         RangeText(low, high, "V", Field::target_voltage,
+                   "the load voltages of volt from " + FormatValue(lowest, "V") + " to " +
+                       FormatValue(highest, "V") + " here") +
+             ", not " + FormatPlain(target));
+}
+
+Sized SizeVoltage(const Inputs& inputs, double target, std::optional<double> ripple) {
+    CheckTarget(target, Field::target_voltage);
+    if (ripple) {
+        CheckTarget(*ripple, Field::ripple);
+    }
+    ValidateValues(inputs, false);
+    if (!ripple) {
+        return VoltageFor(inputs, target, 0);
+    }
+    // With a ripple target there are two unknowns. The search is on the
+    // capacitor, each trial at the voltage that gives the target: at the
+    // target voltage the ripple falls as the capacitor grows. A capacitor
+    // with which no supported volt gives the target counts as too small
+    // when the load voltage stays below it (a larger capacitor raises the
+    // load voltage), as large enough when above. The voltage moves little
+    // and smoothly with log C, so each of its searches starts from the
+    // straight line through the last two.
+    std::array<double, 2> log_cap{}, volt{};
+    int known = 0;
+    auto at_target = [&](Inputs& trial) {
+        const double x = trial.cap > 0 ? elementary::Log(trial.cap) : 0.0;
+        double guess = known > 0 ? volt[1] : 0.0;
+        if (known > 1 && trial.cap > 0 && log_cap[0] != log_cap[1]) {
+            guess += (volt[1] - volt[0]) / (log_cap[1] - log_cap[0]) * (x - log_cap[1]);
+        }
+        VoltageSearch found = FindVoltage(trial, target, guess);
+        CapacitorTrial out;
+        if (!found.sized) {
+            out.beyond = -found.beyond;  // the load voltage below a target above it
+            return out;
+        }
+        trial.volt = found.sized->inputs.volt;
+        if (trial.cap > 0) {
+            log_cap = {log_cap[1], x};
+            volt = {volt[1], trial.volt};
+            known = std::min(known + 1, 2);
+        }
+        out.solution = std::move(found.sized->solution);
+        return out;
+    };
+    // Where no capacitor gives the target voltage (out of reach with the
+    // largest, or above it even with none), VoltageFor refuses it with the
+    // range of load voltages there.
+    auto refuse = [&](double cap) {
+        Inputs at = inputs;
+        at.cap = cap;
+        VoltageFor(at, target, 0);
+    };
+    // Without a capacitor the load voltage of one or two pulses falls to 0,
+    // so its ripple is at least its average; three pulses keep it above
+    // half of the peak (a ripple above 0.6 of the average), six above cos 30
+    // degrees of it (0.14). A ripple target below those shares of the target
+    // voltage needs a capacitor, and the search need not try none.
+    const int pulses = PulseCount(inputs.circuit);
+    const double share = pulses <= 2 ? 1.0 : pulses == 3 ? 0.5 : 0.1;
+    const CapacitorSearch how_to{IdealCapacitor(inputs, target, *ripple), kVoltTolerance,
+                                 *ripple >= share * target};
+    return CapacitorFor(inputs, *ripple, how_to, at_target, refuse);
 }
 
 }  // namespace
@@ -63,90 +522,14 @@ double SizeCapacitor(const Inputs& inputs, double ripple) {
     Inputs in = inputs;
     in.cap = 0;
     Validate(in);
-    if (RippleAt(in, 0) <= ripple) {
-        return 0;
-    }
-    // A first guess from the ideal smoothing formula, then a bracket in log C.
-    const double peak = std::sqrt(2.0) * in.volt;
-    double c = peak / in.res / (PulseCount(in.circuit) * in.freq * ripple);
-    double lo = 0, hi = 0;  // ripple(lo) > target >= ripple(hi)
-    double r_lo = 0, r_hi = 0;
-    const double r = RippleAt(in, c);
-    if (r > ripple) {
-        lo = c;
-        r_lo = r;
-        for (int i = 0;; ++i) {
-            c *= 4;
-            if (c > kLargestCapacitor || i > kMaxSizingSteps) {
-                Fail(DesignErrorKind::impossible, Field::ripple,
-                     "the target " + FormatPlain(ripple) + " V needs a capacitor beyond 1e6 F");
-            }
-            const double rc = RippleAt(in, c);
-            if (rc <= ripple) {
-                hi = c;
-                r_hi = rc;
-                break;
-            }
-            lo = c;
-            r_lo = rc;
-        }
-    } else {
-        hi = c;
-        r_hi = r;
-        for (int i = 0;; ++i) {
-            c /= 4;
-            const double rc = RippleAt(in, c);
-            if (rc > ripple) {
-                lo = c;
-                r_lo = rc;
-                break;
-            }
-            hi = c;
-            r_hi = rc;
-            if (i > kMaxSizingSteps) {
-                return hi;
-            }
-        }
-    }
-    // Illinois on log(ripple) - log(target) against log C, which is nearly
-    // straight; the upper end always meets the target.
-    using elementary::Exp;
-    using elementary::Log;
-    const double target = Log(ripple);
-    double x_lo = Log(lo), x_hi = Log(hi);
-    double f_lo = Log(r_lo) - target, f_hi = Log(r_hi) - target;
-    int side = 0;
-    for (int i = 0; i < kMaxSizingSteps; ++i) {
-        if (x_hi - x_lo <= 1e-12) {
-            return Exp(x_hi) >= hi ? Exp(x_hi) : hi;
-        }
-        double x = (x_lo * f_hi - x_hi * f_lo) / (f_hi - f_lo);
-        if (!(x > x_lo && x < x_hi)) {
-            x = (x_lo + x_hi) / 2;
-        }
-        const double cx = Exp(x);
-        const double rx = RippleAt(in, cx);
-        const double fx = Log(rx) - target;
-        if (rx <= ripple) {
-            x_hi = x;
-            f_hi = fx;
-            hi = cx;
-            if (side == 1) {
-                f_lo /= 2;
-            }
-            side = 1;
-        } else {
-            x_lo = x;
-            f_lo = fx;
-            if (side == -1) {
-                f_hi /= 2;
-            }
-            side = -1;
-        }
-    }
-    Fail(DesignErrorKind::solver_bound, Field::ripple,
-         "the capacitor for the target " + FormatPlain(ripple) +
-             " V was not found within the step bound");
+    const double guess = IdealCapacitor(in, PeakFactor(in) * in.volt - PathDrop(in), ripple);
+    auto solve = [](const Inputs& trial) { return CapacitorTrial{Solve(trial), 0}; };
+    auto never = [](double) {};
+    return CapacitorFor(in, ripple, CapacitorSearch{guess, 0, true}, solve, never).inputs.cap;
+}
+
+Inputs SizeSecondaryVoltage(const Inputs& inputs, double target, std::optional<double> ripple) {
+    return SizeVoltage(inputs, target, ripple).inputs;
 }
 
 Answer Design(const Request& request) {
@@ -177,109 +560,38 @@ Answer Design(const Request& request) {
             Fail(DesignErrorKind::out_of_range, Field::line_volt,
                  "only for the three-phase circuits; give volt");
         }
-        CheckTarget(*request.line_volt, Field::line_volt);
-        in.volt = *request.line_volt / std::sqrt(3.0);
+        const double line = *request.line_volt;
+        CheckTarget(line, Field::line_volt);
+        const double sqrt3 = std::sqrt(3.0);
+        if (line < kVoltRange.min * sqrt3 || line > kVoltRange.max * sqrt3) {
+            Fail(DesignErrorKind::out_of_range, Field::line_volt,
+                 RangeText(kVoltRange.min * sqrt3, kVoltRange.max * sqrt3, "V", Field::line_volt,
+                           "sqrt(3) x volt") +
+                     ", not " + FormatPlain(line));
+        }
+        in.volt = line / sqrt3;
     } else if (request.volt) {
         in.volt = *request.volt;
     } else {
         CheckTarget(*request.target_voltage, Field::target_voltage);
-        in.volt = 1;  // checked below with the others
     }
     if (request.ripple) {
         CheckTarget(*request.ripple, Field::ripple);
     } else {
         in.cap = *request.cap;
     }
-    // The value checks of every other input, with a volt that conducts.
-    {
-        Inputs probe = in;
-        if (request.target_voltage) {
-            // Any secondary that conducts: the one found is well above the drops.
-            probe.volt = std::isfinite(in.drop) ? 10 * (*request.target_voltage + 2 * in.drop) : 1;
-        }
-        Validate(probe);
-    }
-
-    // The design at one secondary voltage: the capacitor as given or sized.
-    auto at_volt = [&](double volt, Inputs& design) {
-        design = in;
-        design.volt = volt;
-        if (request.ripple) {
-            design.cap = SizeCapacitor(design, *request.ripple);
-        }
-        return Solve(design);
-    };
+    ValidateValues(in, !request.target_voltage);
 
     if (request.target_voltage) {
-        const double target = *request.target_voltage;
         answer.volt_sized = true;
-        // The load voltage cannot exceed the peak open-circuit voltage, so
-        // the answer is above this.
-        const double factor =
-            std::sqrt(2.0) * (in.circuit == Circuit::three_phase_bridge ? std::sqrt(3.0) : 1.0);
-        const double drops =
-            in.drop *
-            (in.circuit == Circuit::bridge || in.circuit == Circuit::three_phase_bridge ? 2 : 1);
-        double lo = (target + drops) / factor;
-        Inputs design;
-        double f_lo = at_volt(lo, design).figures.load_voltage_average - target;
-        double hi = lo;
-        double f_hi = f_lo;
-        for (int i = 0; f_hi < 0; ++i) {
-            if (i > kMaxSizingSteps) {
-                Fail(DesignErrorKind::impossible, Field::target_voltage,
-                     "no secondary voltage found for " + FormatPlain(target) + " V");
-            }
-            lo = hi;
-            f_lo = f_hi;
-            hi *= 2;
-            f_hi = at_volt(hi, design).figures.load_voltage_average - target;
-        }
-        if (f_lo >= 0) {
-            hi = lo;
-            f_hi = f_lo;
-        }
-        // Illinois on the load voltage against volt; w_lo and w_hi are the
-        // weighted values it interpolates, f_lo and f_hi the true ones.
-        double w_lo = f_lo, w_hi = f_hi;
-        int side = 0;
-        for (int i = 0; f_hi != 0 && hi - lo > 1e-15 * hi; ++i) {
-            if (i > kMaxSizingSteps) {
-                Fail(DesignErrorKind::solver_bound, Field::target_voltage,
-                     "the secondary voltage for " + FormatPlain(target) +
-                         " V was not found within the step bound");
-            }
-            double x = (lo * w_hi - hi * w_lo) / (w_hi - w_lo);
-            if (!(x > lo && x < hi)) {
-                x = (lo + hi) / 2;
-            }
-            const double fx = at_volt(x, design).figures.load_voltage_average - target;
-            if (fx >= 0) {
-                hi = x;
-                f_hi = w_hi = fx;
-                if (side == 1) {
-                    w_lo /= 2;
-                }
-                side = 1;
-            } else {
-                lo = x;
-                f_lo = w_lo = fx;
-                if (side == -1) {
-                    w_hi /= 2;
-                }
-                side = -1;
-            }
-            if (std::fabs(fx) <= 1e-13 * target) {
-                break;
-            }
-        }
-        const double best = std::fabs(f_lo) < std::fabs(f_hi) ? lo : hi;
-        answer.solution = at_volt(best, design);
-        in = design;
+        Sized sized = SizeVoltage(in, *request.target_voltage, request.ripple);
+        in = sized.inputs;
+        answer.solution = sized.solution;
     } else {
-        Inputs design;
-        answer.solution = at_volt(in.volt, design);
-        in = design;
+        if (request.ripple) {
+            in.cap = SizeCapacitor(in, *request.ripple);
+        }
+        answer.solution = Solve(in);
     }
     if (request.ripple) {
         answer.cap_sized = true;

@@ -2,6 +2,7 @@
 // Newton solve of the one-pulse map, and the figures and waveform.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ namespace korvan::design {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
 }  // namespace
 
@@ -73,33 +75,90 @@ void CheckNotNegative(double value, Field field) {
     }
 }
 
+void CheckRange(double value, Field field, SupportedRange range) {
+    if (value < range.min || value > range.max) {
+        FailValue(field, RangeText(range.min, range.max, FieldUnit(field), field) + ", not " +
+                             FormatPlain(value));
+    }
+}
+
 }  // namespace
 
-void Validate(const Inputs& in) {
+std::string RangeText(double min, double max, std::string_view unit, Field field,
+                      std::string_view why) {
+    // The shortest text, from 4 significant digits on, that reads back to
+    // a value inside the range, so that the message never shows a bound
+    // beyond the value it refuses.
+    auto bound = [&](double value, bool upper) {
+        for (int digits = 4;; ++digits) {
+            std::string text = FormatValue(value, unit, digits);
+            const double shown = ParseValue(text, field);
+            if (digits >= 17 || (upper ? shown <= value : shown >= value)) {
+                return text;
+            }
+        }
+    };
+    std::string text = std::isinf(max)
+                           ? "must be at least " + bound(min, false)
+                           : "must be from " + bound(min, false) + " to " + bound(max, true);
+    if (!why.empty()) {
+        text += " (";
+        text += why;
+        text += ")";
+    }
+    return text;
+}
+
+void ValidateValues(const Inputs& in, bool volt_given) {
     if (static_cast<std::size_t>(in.circuit) >= kCircuitCount) {
         Fail(DesignErrorKind::out_of_range, std::nullopt, "circuit: not one of the five circuits");
     }
-    CheckPositive(in.volt, Field::volt);
+    if (volt_given) {
+        CheckPositive(in.volt, Field::volt);
+        CheckRange(in.volt, Field::volt, kVoltRange);
+    }
     CheckPositive(in.freq, Field::freq);
+    CheckRange(in.freq, Field::freq, kFreqRange);
     CheckNotNegative(in.drop, Field::drop);
     CheckNotNegative(in.diode_resistance, Field::diode_resistance);
+    CheckRange(in.diode_resistance, Field::diode_resistance, kSeriesResistanceRange);
     CheckNotNegative(in.winding_resistance, Field::winding_resistance);
+    CheckRange(in.winding_resistance, Field::winding_resistance, kSeriesResistanceRange);
     CheckNotNegative(in.cap, Field::cap);
     CheckPositive(in.res, Field::res);
-    const detail::Model m = detail::MakeModel(in);
-    if (!std::isfinite(m.vm) || !std::isfinite(m.omega) || !std::isfinite(m.path_drop) ||
-        !std::isfinite(m.r) || !(m.gl > 0) || !std::isfinite(m.wc) || !std::isfinite(m.scale)) {
-        Fail(DesignErrorKind::out_of_range, std::nullopt,
-             "the inputs are out of range: a derived value is not a finite number");
+    CheckRange(in.res, Field::res, kResRange);
+    // The capacitor by its time constant: R C f up to kMaxTimeConstant (1e7).
+    static_assert(kMaxTimeConstant == 1e7);
+    if (in.res * in.cap * in.freq > kMaxTimeConstant * (1 + 1e-12)) {  // the product's rounding
+        FailValue(Field::cap,
+                  RangeText(0, kMaxTimeConstant / (in.res * in.freq), "F", Field::cap,
+                            "res x cap x freq up to 1e7, with res " + FormatValue(in.res, "Ω") +
+                                " and freq " + FormatValue(in.freq, "Hz")) +
+                      ", not " + FormatPlain(in.cap));
     }
+}
+
+void Validate(const Inputs& in) {
+    ValidateValues(in);
+    const detail::Model m = detail::MakeModel(in);
+    const bool two = m.network || in.circuit == Circuit::bridge;
+    const std::string peak = m.network ? "the peak line voltage sqrt(6) x volt = "
+                                       : "the peak voltage sqrt(2) x volt = ";
     if (m.path_drop >= m.scale) {
-        const bool two = m.network || in.circuit == Circuit::bridge;
         std::string path = two ? "2 x " + FormatPlain(in.drop) + " V" : FormatPlain(in.drop) + " V";
-        std::string peak = m.network ? "the peak line voltage sqrt(6) x volt = "
-                                     : "the peak voltage sqrt(2) x volt = ";
         Fail(DesignErrorKind::impossible, std::nullopt,
              "the diodes never conduct: the drop along a conducting path (" + path +
                  ") is at or above " + peak + FormatPlain(m.scale) + " V");
+    }
+    // Closer to the peak the load voltage is the small difference of large
+    // terms and the figures lose their digits.
+    if (m.path_drop > kMaxDropShare * m.scale) {
+        const double share = kMaxDropShare * m.scale;
+        FailValue(Field::drop,
+                  RangeText(0, two ? share / 2 : share, "V", Field::drop,
+                            FormatPlain(kMaxDropShare) + " x " + peak + FormatValue(m.scale, "V") +
+                                (two ? ", over the 2 diodes of a path" : "")) +
+                      ", not " + FormatPlain(in.drop));
     }
 }
 
@@ -109,16 +168,23 @@ namespace {
 constexpr int kMaxEventsPerPulse = 256;
 constexpr int kMaxNewtonSteps = 100;
 
+// The moment after a switch at which a set is checked: 40 decay lengths of
+// the piece's exponential (whose start carries the round-off of the state),
+// at least 1e-10 and at most 1e-6 rad. A set that lasts less than that may
+// be passed over, at a cost below 1e-6 of a radian's worth of the figures.
+double Moment(const Piece& piece) {
+    const double mu = piece.base.mu;
+    return mu > 0 ? std::clamp(40 / mu, 1e-10, 1e-6) : 1e-6;
+}
+
 // How well a set fits the state at one angle: >= 0 when every margin is at
 // least -tol (times its gain) there and each one that is at zero is not below
 // -tol a moment later; otherwise the worst violation in units of the
-// tolerance. The moment is 40 decay lengths of the piece's exponential
-// (whose start carries the round-off of the state), at least 1e-10 and at
-// most 1e-6 rad: a set that lasts less than that may be passed over, at a
-// cost below 1e-6 of a radian's worth of the figures.
-double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
-           MarginSet& margins) {
+// tolerance. `later` is the point a moment later, where it was needed.
+double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece, MarginSet& margins,
+           std::optional<Point>& later) {
     piece = MakePiece(m, mask, theta, v);
+    later.reset();
     const Point p = At(piece.base, theta);
     double worst = 0;
     if (m.wc > 0 && piece.clamped) {
@@ -128,21 +194,16 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
         }
     }
     Margins(m, piece, margins);
-    bool probed = false;
-    Point later{};
     for (int i = 0; i < margins.count; ++i) {
         const double value = Value(margins.wave[i], p);
         const double tol = m.tol * margins.gain[i];
         if (value < -tol) {
             worst = std::min(worst, value / tol);
         } else if (value <= tol) {
-            if (!probed) {
-                const double mu = piece.base.mu;
-                const double step = mu > 0 ? std::clamp(40 / mu, 1e-10, 1e-6) : 1e-6;
-                later = At(piece.base, theta + step);
-                probed = true;
+            if (!later) {
+                later = At(piece.base, theta + Moment(piece));
             }
-            const double next = Value(margins.wave[i], later);
+            const double next = Value(margins.wave[i], *later);
             if (next < -tol) {
                 worst = std::min(worst, -1 + next / tol * 1e-6);
             }
@@ -152,21 +213,24 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece,
 }
 
 // The set that holds just after `theta` for the state v: `first` if it fits,
-// else the best fitting of all sets.
+// else the best fitting of all sets; `fits` tells whether that one fits, and
+// `later` is the point a moment later where Fit probed it, if it did.
 unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece& piece,
-                   MarginSet& margins) {
-    if (Fit(m, first, theta, v, piece, margins) >= 0) {
+                   MarginSet& margins, bool& fits, std::optional<Point>& later) {
+    fits = true;
+    const double first_fit = Fit(m, first, theta, v, piece, margins, later);
+    if (first_fit >= 0) {
         return first;
     }
     std::array<unsigned, 32> candidates;
     const int n = Candidates(m, candidates);
-    double best_fit = -INFINITY;
+    double best_fit = first_fit;
     unsigned best = first;
     for (int c = 0; c < n; ++c) {
         if (candidates[c] == first) {
             continue;
         }
-        const double fit = Fit(m, candidates[c], theta, v, piece, margins);
+        const double fit = Fit(m, candidates[c], theta, v, piece, margins, later);
         if (fit >= 0) {
             return candidates[c];
         }
@@ -175,8 +239,30 @@ unsigned ChooseSet(const Model& m, double theta, double v, unsigned first, Piece
             best = candidates[c];
         }
     }
-    Fit(m, best, theta, v, piece, margins);
+    Fit(m, best, theta, v, piece, margins, later);
+    fits = false;
     return best;
+}
+
+// The set that holds the capacitor at the source's open voltage at theta
+// (the resistance of the paths taken as zero): the path with the largest EMF,
+// or in the network the phases with the largest and the smallest.
+unsigned HoldingSet(const Model& m, double theta) {
+    const elementary::SineCosine at = elementary::SinCos(theta);
+    int top = 0, bottom = 0;
+    double hi = -INFINITY, lo = INFINITY;
+    for (int k = 0; k < m.paths; ++k) {
+        const double e = m.ea[k] * at.sin + m.eb[k] * at.cos;
+        if (e > hi) {
+            hi = e;
+            top = k;
+        }
+        if (e < lo) {
+            lo = e;
+            bottom = k;
+        }
+    }
+    return m.network ? TopBit(top) | BottomBit(bottom) : 1u << top;
 }
 
 // For each piece of a march, the margin that ended it and the angle where:
@@ -190,6 +276,15 @@ struct EndingMargins {
 
 struct MarchResult {
     double v_end = 0;
+    // v_end - v0 as the sum of each piece's change, formed from the changes
+    // of its basis functions (the constant cancels), so that it keeps its
+    // digits where the load voltage is the small difference of large terms.
+    // Without the round-off of the state handed from piece to piece, which
+    // 1 / (1 - P') would amplify; meaningless once a piece clamped.
+    double drift = 0;
+    // How large the terms of drift are: its round-off is a few units in the
+    // last place of this.
+    double drift_terms = 0;
     double decay = 0;      // sum of mu h over the pieces with a capacitor
     bool clamped = false;  // some piece tied the capacitor to the source
     int events = 0;
@@ -204,6 +299,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
                   const EndingMargins& ending, int max_events, Visit&& visit) {
     MarchResult out;
     double v = v0;
+    unsigned first = hint;
     if (m.wc > 0 && m.clamp) {
         // With no resistance in the paths the capacitor cannot stay below
         // what the source holds it at.
@@ -212,10 +308,21 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             v = open;
             out.clamped = true;
         }
+        // At that voltage the source holds it while its current is positive:
+        // that set is tried first. (Past the source's peak the capacitor
+        // leaves it only where the source falls faster than the capacitor
+        // discharges; with a large capacitor the gap opens more slowly than
+        // the tolerance of the margins, and the blocking set would fit too,
+        // dropping the charge of that stretch.)
+        if (v - open <= m.tol) {
+            first = HoldingSet(m, theta0);
+        }
     }
     Piece piece;
     MarginSet margins;
-    unsigned mask = ChooseSet(m, theta0, v, hint, piece, margins);
+    bool fits = false;
+    std::optional<Point> later;
+    unsigned mask = ChooseSet(m, theta0, v, first, piece, margins, fits, later);
     out.first_mask = mask;
     double theta = theta0;
     const double min_width = 1e-14 * (theta1 - theta0);
@@ -226,25 +333,41 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         const std::size_t piece_index = static_cast<std::size_t>(out.events);
         const bool known = piece_index < ending.margin.size();
         const int first = known ? ending.margin[piece_index] : 0;
+        // Where a set that fits has a margin at zero, Fit found it at or
+        // above -tol a moment later: a dip before then (a set in between
+        // that would last less than the moment, such as the overlap of a
+        // commutation through a resistance far below the load's) is passed
+        // over, so that the march always moves on.
+        const double moment = theta + Moment(piece);
         for (int n = 0; n < margins.count; ++n) {
             const int i = (n + first) % margins.count;
             Wave& f = margins.wave[i];
-            {
+            const double at_start = Value(f, start);
+            if (at_start < 0 && at_start >= -10 * m.tol * margins.gain[i]) {
                 // A margin that starts below zero by no more than the
                 // round-off of the state (scaled by its gain) starts at zero:
                 // the diode is switching.
-                const double at_start = Value(f, start);
-                if (at_start < 0 && at_start >= -10 * m.tol * margins.gain[i]) {
-                    f.k -= at_start;
-                    f.x -= at_start;
-                }
+                f.k -= at_start;
+                f.x -= at_start;
             }
             // The tolerance: the state's, or the round-off of the margin's terms.
             const double tol = std::max(
                 m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + std::fabs(f.x)));
+            Point from = start;
+            if (fits && std::fabs(at_start) <= m.tol * margins.gain[i]) {
+                if (moment >= end.theta) {
+                    continue;
+                }
+                if (!later) {
+                    later = At(piece.base, moment);
+                }
+                if (Value(f, *later) >= -tol) {
+                    from = *later;
+                }
+            }
             Point at{};
             const double guess = n == 0 && known ? ending.theta[piece_index] : 0;
-            if (FirstDrop(f, piece.base, start, end, tol, min_width, at, guess)) {
+            if (FirstDrop(f, piece.base, from, end, tol, min_width, at, guess)) {
                 end = at;
                 hit = i;
             }
@@ -253,7 +376,30 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         if (piece.clamped) {
             out.clamped = true;
         } else if (m.wc > 0) {
-            out.decay += piece.base.mu * (end.theta - theta);
+            const double h = end.theta - theta;
+            out.decay += piece.base.mu * h;
+            // The changes of sin and cos over the piece, from the half angle
+            // where the piece is short, so that they keep their digits.
+            double dsn = end.sn - start.sn;
+            double dcs = end.cs - start.cs;
+            if (h < 0.5 && (piece.v.s != 0 || piece.v.c != 0)) {
+                const elementary::SineCosine half = elementary::SinCos(h / 2);
+                const double sin_h = 2 * half.sin * half.cos;
+                const double versed = 2 * half.sin * half.sin;  // 1 - cos h
+                dsn = start.cs * sin_h - start.sn * versed;
+                dcs = -start.sn * sin_h - start.cs * versed;
+            }
+            const Wave& w = piece.v;
+            const double dxm = end.xm - start.xm;
+            const double ds = w.s * dsn;
+            const double dc = w.c * dcs;
+            const double dx = w.x * dxm;
+            out.drift += ds + dc + dx;
+            // w.x holds the round-off of the state and of the sinusoid at the
+            // start, so its share counts with those terms.
+            out.drift_terms += std::fabs(ds) + std::fabs(dc) +
+                               (std::fabs(w.s) + std::fabs(w.c) + std::fabs(w.k) + std::fabs(w.x)) *
+                                   std::fabs(dxm);
         }
         if (piece_index < out.ending.margin.size()) {
             out.ending.margin[piece_index] = static_cast<signed char>(hit < 0 ? 0 : hit);
@@ -271,7 +417,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
         }
         v = Value(piece.v, end);
         theta = end.theta;
-        mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins);
+        mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins, fits, later);
     }
 }
 
@@ -307,6 +453,7 @@ Steady FindSteadyState(const Inputs& in) {
     unsigned hint = 0;
     EndingMargins ending{};
     double last_step = 0;
+    double last_f = INFINITY;
     for (int step = 1;; ++step) {
         if (step > kMaxNewtonSteps) {
             throw DesignError(
@@ -317,7 +464,10 @@ Steady FindSteadyState(const Inputs& in) {
         const MarchResult r = March(m, 0, pulse, v, hint, ending, kMaxEventsPerPulse, none);
         hint = r.first_mask;
         ending = r.ending;
-        const double f = r.v_end - v;  // P(v) - v, decreasing in v
+        // P(v) - v, decreasing in v: the drift, whose round-off does not
+        // grow with the terms of the load voltage, unless the capacitor was
+        // clamped (then P' = 0 and the end's own round-off is harmless).
+        const double f = r.clamped ? r.v_end - v : r.drift;
         st.iterations = step;
         if (f > 0) {
             lo = v;
@@ -329,14 +479,32 @@ Steady FindSteadyState(const Inputs& in) {
         // Steps below this are round-off of the closed forms; the second term
         // lets a load voltage far below the source voltage converge as well.
         const double tiny = 1e-16 * m.scale + 1e-15 * m.peak_open;
-        if (std::fabs(f) <= 0.25 * tiny * gain) {
+        // P(v) - v itself is known only to the round-off of its terms. Once
+        // it is within that, v is the fixed point as far as doubles tell (to
+        // that round-off over 1 - P', about 1 / (pulses R C f) with a large
+        // capacitor), and Newton's steps would only follow the round-off
+        // from one end of the bracket to the other.
+        const double resolution =
+            8 * kEpsilon * (r.clamped ? std::max(std::fabs(v), std::fabs(r.v_end)) : r.drift_terms);
+        if (std::fabs(f) <= std::max(0.25 * tiny * gain, resolution)) {
             st.v0 = v;
             st.mask0 = hint;
             st.ending = ending;
             return st;
         }
         double next = gain > 0 ? v + f / gain : (lo + hi) / 2;
-        if (!(next >= lo && next <= hi)) {
+        // A step that leaves the bracket by no more than its round-off ends
+        // at the bracket's end (the capacitor emptied: v = 0). Bisection
+        // when a step leaves it by more, or when near the round-off floor the
+        // steps stop halving P(v) - v.
+        const double slack = gain > 0 ? tiny + resolution / gain : 0.0;
+        if (next < lo && next >= lo - slack) {
+            next = lo;
+        } else if (next > hi && next <= hi + slack) {
+            next = hi;
+        }
+        const bool stalled = std::fabs(f) <= 1024 * resolution && std::fabs(f) > 0.5 * last_f;
+        if (!(next >= lo && next <= hi) || stalled) {
             next = (lo + hi) / 2;
         }
         // Converged when the step, or the error after it that quadratic
@@ -353,6 +521,7 @@ Steady FindSteadyState(const Inputs& in) {
             return st;
         }
         last_step = this_step;
+        last_f = std::fabs(f);
         v = next;
     }
 }
@@ -415,6 +584,41 @@ void Accumulate(const Model& m, const Piece& piece, const Point& a, const Point&
 }  // namespace
 }  // namespace detail
 
+namespace {
+
+// How well the figures balance: the state is known to a few units in the
+// last place of the peak source voltage, and the capacitor turns that into a
+// charge of C times it against the load's charge per pulse (2 pi R C f p
+// times the load voltage per volt), which bounds the capacitor's average
+// current, and the power it leaves unbalanced, relative to the load's.
+double BalancePrecision(const Inputs& in, const detail::Model& m, double load_voltage) {
+    const double charge_ratio = 1 + 2 * kPi * in.res * in.cap * in.freq * m.pulses;
+    return 1e-9 + 256 * kEpsilon * charge_ratio * (m.scale / load_voltage);
+}
+
+// The last guard: figures that are not those of a steady state are never
+// returned. Inside the supported ranges this never fires (the random tests
+// show the margins); a design that did would be a fault of the solver.
+void CheckSteadyState(const Figures& f, const Diagnostics& d, double precision) {
+    const double balance = 1e-5 + precision;
+    bool finite = true;
+    for (const FigureInfo& info : kFigureTable) {
+        finite = finite && std::isfinite(f.*info.member);
+    }
+    const bool steady = finite && f.load_voltage_average > 0 && f.source_power > 0 &&
+                        f.load_voltage_min <= f.load_voltage_average &&
+                        f.load_voltage_average <= f.load_voltage_max && f.efficiency <= 1 &&
+                        f.power_factor <= 1 &&
+                        std::fabs(d.capacitor_current_average) <= balance * f.load_current_average;
+    if (!steady) {
+        throw DesignError(DesignErrorKind::solver_bound, std::nullopt,
+                          "the solver did not settle: the state it found does not balance "
+                          "(please report these inputs)");
+    }
+}
+
+}  // namespace
+
 Solution Solve(const Inputs& inputs) {
     using namespace detail;
     Validate(inputs);
@@ -431,9 +635,13 @@ Solution Solve(const Inputs& inputs) {
     Figures& f = sol.figures;
     const double length = pulse;
     f.load_voltage_average = s.v / length;
-    f.load_voltage_max = s.vmax;
-    f.load_voltage_min = s.vmin + 0.0;  // never -0
-    f.ripple_peak_to_peak = s.vmax - s.vmin;
+    // The load voltage is never negative: the diodes only ever charge the
+    // load, and its resistor and capacitor only discharge it towards 0. A
+    // minimum below 0 is the tolerance of a margin (a resistive load follows
+    // the source down to it at the end of a pulse).
+    f.load_voltage_max = std::max(0.0, s.vmax);
+    f.load_voltage_min = std::max(0.0, s.vmin);
+    f.ripple_peak_to_peak = f.load_voltage_max - f.load_voltage_min;
     const double shift = f.load_voltage_average - ref;
     f.ripple_rms = std::sqrt(std::max(0.0, s.dv2 / length - shift * shift));
     f.load_current_average = f.load_voltage_average * m.gl;
@@ -447,21 +655,30 @@ Solution Solve(const Inputs& inputs) {
     f.winding_current_peak = s.iw_peak;
     f.transformer_rating = m.windings * m.volt * f.winding_current_rms;
     f.source_power = s.power / length;
-    if (!(f.source_power > 0) || !(f.load_voltage_average > 0)) {
-        throw DesignError(
-            DesignErrorKind::impossible, std::nullopt,
-            "the diodes never conduct: the drop along a conducting path is too close to the peak "
-            "voltage that drives it for any current to flow");
-    }
     f.ripple_factor = f.ripple_rms / f.load_voltage_average;
     f.power_factor = f.source_power / f.transformer_rating;
     f.efficiency = f.load_power / f.source_power;
+    // Both ratios are at most 1 (the losses are never negative; the power
+    // of each winding is at most its RMS voltage times its RMS current), so a
+    // quotient above 1 by no more than the balance's precision is 1, the
+    // double nearest the exact value within what is known. The model of a
+    // path with no drop and its resistance taken as zero has no loss at all:
+    // its efficiency is exactly 1.
+    const double precision = BalancePrecision(inputs, m, f.load_voltage_average);
+    const bool lossless = m.path_drop == 0 && m.clamp;
+    if (lossless || (f.efficiency > 1 && f.efficiency <= 1 + precision)) {
+        f.efficiency = 1;
+    }
+    if (f.power_factor > 1 && f.power_factor <= 1 + precision) {
+        f.power_factor = 1;
+    }
 
     Diagnostics& d = sol.diagnostics;
     d.periodicity_error = m.wc > 0 ? std::fabs(r.v_end - st.v0) / f.load_voltage_max : 0.0;
     d.capacitor_current_average = s.cap_current / length;
     d.iterations = st.iterations;
     d.events = r.events;
+    CheckSteadyState(f, d, precision);
     return sol;
 }
 

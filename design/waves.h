@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "design.h"
 #include "elementary.h"
 
 namespace korvan::design::detail {
@@ -69,8 +70,11 @@ inline Point At(const Base& base, double theta) {
     return p;
 }
 
+// The constant and the exponential are added first: in the slope of a piece
+// whose exponential dies out fast both are large and cancel, and the
+// sinusoid added to either would be lost.
 inline double Value(const Wave& w, const Point& p) {
-    return w.s * p.sn + w.c * p.cs + w.k + w.x * p.xm;
+    return w.s * p.sn + w.c * p.cs + (w.k + w.x * p.xm);
 }
 
 // d/dtheta as a Wave of the same base: the derivative of x expm1(-mu u) is
@@ -114,13 +118,13 @@ inline Range Bounds(const Wave& w, double mu, const Point& a, const Point& b) {
     }
     const double ea = w.x * a.xm;
     const double eb = w.x * b.xm;
-    Range r{smin + w.k + std::min(ea, eb), smax + w.k + std::max(ea, eb)};
+    Range r{smin + (w.k + std::min(ea, eb)), smax + (w.k + std::max(ea, eb))};
     // Curvature: f'' = -sinusoid + x mu^2 (1 + X) lies in [curv_lo, curv_hi].
     // Around the chord f is within the largest curvature of the wrong sign
     // times width^2 / 8; from each end, within its slope and curvature
     // (which clears a piece whose margin starts at zero and grows).
-    const double fa = sa + w.k + ea;
-    const double fb = sb + w.k + eb;
+    const double fa = sa + (w.k + ea);
+    const double fb = sb + (w.k + eb);
     const double xmu = w.x * mu;
     const double xmu2 = xmu * mu;
     const double ga = da - xmu * (1 + a.xm);  // slopes at the ends
@@ -154,7 +158,9 @@ inline Point Root(const Wave& f, const Base& base, Point a, double fa, Point b, 
     const double tiny = std::max(eps, width);
     Point x = fa < -fb ? a : b;
     double fx = fa < -fb ? fa : fb;
+    bool at_end = true;  // x is still an end of the bracket given
     if (guess > a.theta && guess < b.theta) {
+        at_end = false;
         x = At(base, guess);
         fx = Value(f, x);
         if (fx == 0) {
@@ -179,17 +185,28 @@ inline Point Root(const Wave& f, const Base& base, Point a, double fa, Point b, 
         const double curvature = -(f.s * x.sn + f.c * x.cs) + f.x * base.mu * base.mu * (1 + x.xm);
         const double newton = fx / g;
         const double denominator = 1 - 0.5 * newton * curvature / g;
-        const double step = denominator > 0.5 && denominator < 2 ? newton / denominator : newton;
+        double step = denominator > 0.5 && denominator < 2 ? newton / denominator : newton;
+        bool probe = false;
         if (std::fabs(step) <= tiny) {
-            return x;
+            if (!at_end) {
+                return x;
+            }
+            // At an end of the bracket given the slope may be that of an
+            // exponential that dies out within the last place of theta (a
+            // piece's start with a time constant below that): the root is
+            // within tiny of the end only if f changes sign there.
+            step = x.theta == a.theta ? -tiny : tiny;
+            probe = true;
         }
+        at_end = false;
         double t = x.theta - step;
         if (!(t > a.theta && t < b.theta)) {
             t = a.theta + span / 2;
         }
         const Point p = At(base, t);
         const double fp = Value(f, p);
-        if (fp == 0 || std::fabs(t - x.theta) <= tiny) {
+        if (fp == 0 || (!probe && std::fabs(t - x.theta) <= tiny) ||
+            (probe && (fp > 0) != (fx > 0))) {
             return p;
         }
         if (fp > 0) {
@@ -218,13 +235,39 @@ inline bool Clears(const Wave& w, double mu, const Point& a, const Point& b, dou
         const double db = w.s * b.cs - w.c * b.sn;
         if (!(da < 0 && db > 0)) {
             const double ea = w.x * a.xm, eb = w.x * b.xm;
-            const double sa = fa - w.k - ea, sb = fb - w.k - eb;
-            if (std::min(sa, sb) + w.k + std::min(ea, eb) >= -tol) {
+            const double sa = w.s * a.sn + w.c * a.cs, sb = w.s * b.sn + w.c * b.cs;
+            if (std::min(sa, sb) + (w.k + std::min(ea, eb)) >= -tol) {
                 return true;
             }
         }
     }
     return Bounds(w, mu, a, b).lo >= -tol;
+}
+
+// The searches below split [a, b] in halves, keeping the halves still to be
+// looked at on a stack of kSpanStack. A span is split only while wider than
+// the narrowest width, at least (b - a) / 2^48 and 8 units in the last place
+// of theta: the midpoint then lies strictly inside, each half is at most
+// half the span plus half a unit in the last place, and so no span deeper
+// than 49 halvings is split, while the stack holds at most one span per
+// level plus the one being split. A full stack is a fault of this code:
+// Push throws rather than write past it.
+inline constexpr int kSpanStack = 64;
+
+inline double NarrowestSplit(const Point& a, const Point& b, double min_width) {
+    return std::max({min_width, 0x1p-48 * (b.theta - a.theta),
+                     8 * std::numeric_limits<double>::epsilon() *
+                         std::max(std::fabs(a.theta), std::fabs(b.theta))});
+}
+
+template <class Span>
+inline void Push(Span (&stack)[kSpanStack], int& top, const Span& span) {
+    if (top >= kSpanStack) {
+        throw DesignError(DesignErrorKind::solver_bound, std::nullopt,
+                          "the solver did not settle: a search split its interval beyond its "
+                          "bound (please report these inputs)");
+    }
+    stack[top++] = span;
 }
 
 // The first angle in [a, b] at which f, not below -tol at a, falls below -tol:
@@ -238,14 +281,15 @@ inline bool FirstDrop(const Wave& f, const Base& base, const Point& a, const Poi
         Point l, r;
         double fl, fr;
     };
-    Span stack[64];
+    Span stack[kSpanStack];
     int top = 0;
     const double fa = Value(f, a);
     if (fa < -tol) {
         at = a;
         return true;
     }
-    stack[top++] = {a, b, fa, Value(f, b)};
+    const double narrowest = NarrowestSplit(a, b, min_width);
+    Push(stack, top, Span{a, b, fa, Value(f, b)});
     const Wave slope = Derivative(f, base.mu);
     while (top > 0) {
         const Span s = stack[--top];
@@ -253,7 +297,7 @@ inline bool FirstDrop(const Wave& f, const Base& base, const Point& a, const Poi
         if (s.fr < -tol) {
             // The first fall is in here: everything to the left is cleared.
             const bool falling = Bounds(slope, base.mu, s.l, s.r).hi < 0;
-            if (falling || width <= min_width || top >= 62) {
+            if (falling || width <= narrowest) {
                 if (s.fl <= 0) {
                     at = s.l;
                 } else {
@@ -262,30 +306,33 @@ inline bool FirstDrop(const Wave& f, const Base& base, const Point& a, const Poi
                 return true;
             }
         } else {
-            if (!(width > min_width) || Clears(f, base.mu, s.l, s.r, s.fl, s.fr, tol) ||
-                top >= 62) {
+            if (!(width > narrowest) || Clears(f, base.mu, s.l, s.r, s.fl, s.fr, tol)) {
                 continue;
             }
         }
         const Point m = At(base, s.l.theta + width / 2);
         const double fm = Value(f, m);
-        stack[top++] = {m, s.r, fm, s.fr};  // right half after the left
-        stack[top++] = {s.l, m, s.fl, fm};
+        Push(stack, top, Span{m, s.r, fm, s.fr});  // right half after the left
+        Push(stack, top, Span{s.l, m, s.fl, fm});
     }
     return false;
 }
 
 // The largest value of f over [a, b], if above `best`; otherwise `best`.
-// Interior maxima are the roots of the slope, found by the Illinois method to
-// 1e-9 rad (the value is then exact to second order).
+// Interior maxima are the roots of the slope, found by Root (Halley steps in
+// the bracket) to 1e-9 rad, or 1e-6 of the exponential's decay length where
+// that is shorter (a peak at the end of a fast transient): the value is then
+// exact to second order.
 inline double MaxOver(const Wave& f, const Base& base, const Point& a, const Point& b,
                       double best) {
     struct Span {
         Point l, r;
     };
-    Span stack[64];
+    Span stack[kSpanStack];
     int top = 0;
-    stack[top++] = {a, b};
+    const double resolution = base.mu > 1e3 ? 1e-6 / base.mu : 1e-9;
+    const double narrowest = NarrowestSplit(a, b, resolution);
+    Push(stack, top, Span{a, b});
     best = std::max({best, Value(f, a), Value(f, b)});
     const Wave slope = Derivative(f, base.mu);
     const Wave curve = Derivative(slope, base.mu);
@@ -302,18 +349,17 @@ inline double MaxOver(const Wave& f, const Base& base, const Point& a, const Poi
         const double gl = Value(slope, s.l);
         const double gr = Value(slope, s.r);
         if (gl > 0 && gr < 0 && Bounds(curve, base.mu, s.l, s.r).hi < 0) {
-            const Point p = Root(slope, base, s.l, gl, s.r, gr, 1e-9);
+            const Point p = Root(slope, base, s.l, gl, s.r, gr, resolution);
             best = std::max(best, Value(f, p));
-            continue;
-        }
-        if (width <= 1e-9 || top >= 62) {
-            best = std::max(best, Value(f, At(base, s.l.theta + width / 2)));
             continue;
         }
         const Point m = At(base, s.l.theta + width / 2);
         best = std::max(best, Value(f, m));
-        stack[top++] = {m, s.r};
-        stack[top++] = {s.l, m};
+        if (width <= narrowest) {
+            continue;
+        }
+        Push(stack, top, Span{m, s.r});
+        Push(stack, top, Span{s.l, m});
     }
     return best;
 }

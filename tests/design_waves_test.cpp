@@ -199,5 +199,47 @@ TEST(MaxOver, FindsInteriorMaximaAndEnds) {
     }
 }
 
+// A piece whose exponential dies out far faster than 1e-9 rad (a tiny
+// capacitor charged through a tiny resistance): the current jumps from its
+// start value to the sinusoid within a few 1e-11 rad, then follows it down.
+// The peak right after the jump must be found, and the bounds and values of
+// the slope, whose constant and exponential are huge and cancel, must keep
+// the sinusoid.
+TEST(FastTransient, PeakBoundsAndRootAfterTheJump) {
+    const Base base{0.6968603430927699, 2.76e10};
+    const Wave current{4.82011e-07, 2.35429e-06, -2.11477e-06, -2.11477e-06};
+    const Point a = At(base, base.theta0);
+    const Point b = At(base, 1.7727423096769066);
+    // After the jump the value is the sinusoid alone; its largest value on
+    // the piece is at the start, where the sinusoid falls.
+    const double sinusoid = current.s * a.sn + current.c * a.cs;
+    EXPECT_NEAR(MaxOver(current, base, a, b, 0.0), sinusoid, 1e-9 * sinusoid);
+    // The slope: about +5.8e4 at the start, the sinusoid's (negative) after.
+    const Wave slope = Derivative(current, base.mu);
+    const double after = current.s * b.cs - current.c * b.sn;
+    EXPECT_NEAR(Value(slope, b), after, 1e-12 * std::fabs(after));
+    const Range r = Bounds(slope, base.mu, a, b);
+    EXPECT_LE(r.lo, after);
+    EXPECT_GE(r.hi, Value(slope, a));
+    // The slope's root is where the jump's slope has died to the sinusoid's,
+    // some 25 decay lengths in: not the start, where Newton's step from the
+    // jump is below the last place of theta.
+    const Point root = Root(slope, base, a, Value(slope, a), b, Value(slope, b));
+    EXPECT_GT(root.theta - a.theta, 10 / base.mu);
+    EXPECT_LT(root.theta - a.theta, 1e-8);
+    EXPECT_NEAR(Value(current, root), sinusoid, 1e-9 * sinusoid);
+}
+
+// With no narrowest width given, a search still ends within its fixed
+// stack: spans are split no finer than 2^-48 of the piece.
+TEST(FirstDrop, SplitsNoFinerThanItsStackHolds) {
+    // A touch of -tol at one point: the bounds cannot clear the spans around
+    // it, so the search splits them down to its narrowest width.
+    const Wave touch{-std::sin(2.0), -std::cos(2.0), 1 - 1e-13, 0};
+    const Base base{0, 0};
+    Point at;
+    EXPECT_NO_THROW(FirstDrop(touch, base, At(base, 0), At(base, 6), 1e-13, 0, at));
+}
+
 }  // namespace
 }  // namespace korvan::design::detail
