@@ -19,7 +19,8 @@ import tempfile
 import unittest
 from decimal import Decimal
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# rectcalc_test, whose helpers these tests share, is one folder up.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import rectcalc_test  # noqa: E402
 
 RECTCALC = []
@@ -398,7 +399,7 @@ class Errors(unittest.TestCase):
 
 
 class ManPageAndCompletion(unittest.TestCase):
-    FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli")
+    FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli")
 
     def read(self, *names):
         for name in names:
