@@ -208,10 +208,10 @@ DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming 
     std::string message =
         field ? DesignInputName(*field, naming) + ": " + error.Detail() : error.Detail();
     if (design::IsInputFault(error.Kind())) {
-        return {kInput, field ? std::string(design::FieldKey(*field)) : std::string(),
+        return {kInput, field ? std::optional<std::string>(design::FieldKey(*field)) : std::nullopt,
                 std::move(message)};
     }
-    return {kDesign, "", std::move(message)};
+    return {kDesign, std::nullopt, std::move(message)};
 }
 
 bool RunDesign(const design::Request& request, DesignNaming naming, design::Answer& answer,
@@ -300,11 +300,11 @@ bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::An
     const JsonRequest::Shape shape = ReadJsonObject(line, kDesignMemberNames, members, unknown);
     design::Request request;
     if (shape == JsonRequest::Shape::kInvalid) {
-        problem = {kUsage, "", line.empty() ? "empty line" : "not a valid JSON text"};
+        problem = {kUsage, std::nullopt, line.empty() ? "empty line" : "not a valid JSON text"};
         return false;
     }
     if (shape == JsonRequest::Shape::kNotObject) {
-        problem = {kUsage, "", "expected a JSON object"};
+        problem = {kUsage, std::nullopt, "expected a JSON object"};
         return false;
     }
     if (unknown) {

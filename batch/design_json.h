@@ -53,7 +53,9 @@ void SetDesignField(design::Request& request, design::Field field, double value)
 // What is wrong with a design request.
 struct DesignProblem {
     std::string_view error;  // "usage", "input" or "design"
-    std::string field;       // "input": the JSON key of the member at fault, if one is
+    // "input": the JSON key of the member at fault, if one is (a member the
+    // request does not have may be called "").
+    std::optional<std::string> field;
     std::string message;
 };
 

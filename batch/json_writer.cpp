@@ -53,14 +53,14 @@ void AppendJsonMember(std::string& out, std::string_view key, std::string_view t
 }  // namespace
 
 void AppendJsonError(std::string& out, std::string_view error, std::string_view message,
-                     std::string_view field) {
+                     std::optional<std::string_view> field) {
     out += '{';
     AppendJsonMember(out, "error", error);
     out += ", ";
     AppendJsonMember(out, "message", message);
-    if (!field.empty()) {
+    if (field) {
         out += ", ";
-        AppendJsonMember(out, "field", field);
+        AppendJsonMember(out, "field", *field);
     }
     out += '}';
 }

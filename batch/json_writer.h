@@ -1,6 +1,7 @@
 // JSON output: strings, error objects and report answers, appended to a string.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,11 @@ namespace korvan::batch {
 void AppendJsonString(std::string& out, std::string_view text);
 
 // {"error": "<class, usage or input>", "message": "..."}, and "field": "..."
-// after them when field is not empty; without a line end. The message is
-// written whole, whatever bytes it holds.
+// after them when a field is given (even an empty name: a member may be
+// called ""); without a line end. The message is written whole, whatever
+// bytes it holds.
 void AppendJsonError(std::string& out, std::string_view error, std::string_view message,
-                     std::string_view field = {});
+                     std::optional<std::string_view> field = std::nullopt);
 
 // The members of the answer for one report, without the braces around them,
 // so that a front end can put members of its own before them:

@@ -141,7 +141,7 @@ void ValidateValues(const Inputs& in, bool volt_given) {
 void Validate(const Inputs& in) {
     ValidateValues(in);
     const detail::Model m = detail::MakeModel(in);
-    const bool two = m.network || in.circuit == Circuit::bridge;
+    const bool two = CircuitRowOf(in.circuit).diodes_per_path == 2;
     const std::string peak = m.network ? "the peak line voltage sqrt(6) x volt = "
                                        : "the peak voltage sqrt(2) x volt = ";
     if (m.path_drop >= m.scale) {

@@ -334,7 +334,7 @@ class DesignWindowTest : public QObject {
         Edit(input)->insert(text);
         const Expected expected = Solve(window->RequestLine());
         QVERIFY(!expected.answered);
-        QCOMPARE(expected.problem.field, std::string(korvan::design::FieldKey(input)));
+        QCOMPARE(expected.problem.field.value_or(""), std::string(korvan::design::FieldKey(input)));
         QVERIFY2(Utf8(expected.problem.message).startsWith(message),
                  expected.problem.message.c_str());
         QVERIFY(IsMarked(input));

@@ -419,6 +419,7 @@ class JsonLines(unittest.TestCase):
             {"kind": "half-wave", "drop": "0\u00007", "volt": "\t6", "res": "８"},
             {"kind": "half-wave", "drop": " 0.7 ", "volt": "６", "res": "8"},
             {"kind": "bridge", "drop": "0.7", "volt": "6", "res": "8", "x": [[{"a": [{}]}], 1]},
+            {"kind": "bridge", "": 1, "drop": "0.7", "volt": "6", "res": "8"},
         ]
         answers = jsonl(requests)
         self.assertEqual(len(answers), len(requests))
@@ -438,6 +439,10 @@ class JsonLines(unittest.TestCase):
         self.assertEqual(answers[16], {
             "error": "input", "field": "x",
             "message": 'unknown member "x"; the members are kind, drop, volt and res'})
+        # Even one called "".
+        self.assertEqual(answers[17], {
+            "error": "input", "field": "",
+            "message": 'unknown member ""; the members are kind, drop, volt and res'})
 
     def test_megabyte_text_in_a_line(self):
         text = "9" * (3 << 20)

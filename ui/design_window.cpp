@@ -668,7 +668,7 @@ void TFrmDesign::Recalculate() {
     if (!answered) {
         // A rejected text is told at its field; anything else on the status
         // line. The figures shown stay those of the last design.
-        const std::optional<Field> field = design::FieldFromKey(problem.field);
+        const std::optional<Field> field = design::FieldFromKey(problem.field.value_or(""));
         if (field && IsSent(*field)) {
             MarkField(field, Utf8(problem.message));
             SetStatus({});

@@ -104,11 +104,11 @@ bool SampleDesign(std::string_view line, std::string_view separator, std::size_t
     char extra = '\0';
     std::string separator_problem;
     if (!DesignSeparator(separator, extra, separator_problem)) {
-        problem = {"usage", "", separator_problem};
+        problem = {"usage", std::nullopt, separator_problem};
         return false;
     }
     if (points < 2 || points > kMaxPoints) {
-        problem = {"usage", "", "points must be a whole number from 2 to 1000000"};
+        problem = {"usage", std::nullopt, "points must be a whole number from 2 to 1000000"};
         return false;
     }
     korvan::design::Answer design_answer;
@@ -161,7 +161,7 @@ const char* korvan_design_answer(const char* request, std::size_t request_size,
     char extra = '\0';
     std::string problem;
     if (!DesignSeparator(std::string_view(separator, separator_size), extra, problem)) {
-        AnswerProblem({"usage", "", problem});
+        AnswerProblem({"usage", std::nullopt, problem});
         return answer.data();
     }
     korvan::batch::AnswerDesignJsonLine(std::string_view(request, request_size), answer, extra);

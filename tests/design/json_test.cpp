@@ -259,7 +259,8 @@ TEST(DesignErrorProblem, ClassedByKindAndField) {
         const design::DesignError error(c.kind, c.field, std::string(c.detail));
         const DesignProblem json = DesignErrorProblem(error, DesignNaming::kJson);
         EXPECT_EQ(json.error, c.error) << c.detail;
-        EXPECT_EQ(json.field, c.json_field) << c.detail;
+        EXPECT_EQ(json.field.value_or(""), c.json_field) << c.detail;
+        EXPECT_EQ(json.field.has_value(), !c.json_field.empty()) << c.detail;
         EXPECT_EQ(json.message, c.json) << c.detail;
         EXPECT_EQ(error.Message(), c.json) << c.detail;
         EXPECT_EQ(DesignErrorProblem(error, DesignNaming::kCommandLine).message, c.command_line);
@@ -271,7 +272,7 @@ TEST(AppendDesignProblem, FieldOnlyForInputs) {
     AppendDesignProblem(out, {"input", "res", "res: \"x\""});
     EXPECT_EQ(out, R"({"error": "input", "message": "res: \"x\"", "field": "res"})");
     out.clear();
-    AppendDesignProblem(out, {"usage", "", "empty line"});
+    AppendDesignProblem(out, {"usage", std::nullopt, "empty line"});
     EXPECT_EQ(out, R"({"error": "usage", "message": "empty line"})");
 }
 
@@ -415,6 +416,11 @@ TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
          R"({"error": "input", "message": "unknown member \"kinds\"; the members are kind, )"
          R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
          R"(winding_resistance, cap, ripple and res", "field": "kinds"})"},
+        // A member may be called "": it is named all the same.
+        {R"({"kind":"bridge","":1,"volt":12,"cap":"1m","res":47})",
+         R"({"error": "input", "message": "unknown member \"\"; the members are kind, )"
+         R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
+         R"(winding_resistance, cap, ripple and res", "field": ""})"},
         // A line that is no JSON is no request, whatever members it names.
         {R"({"kind":"bridge","x":1)", R"({"error": "usage", "message": "not a valid JSON text"})"},
     };
