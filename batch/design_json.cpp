@@ -1,5 +1,6 @@
 #include "design_json.h"
 
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <span>
@@ -172,6 +173,15 @@ std::string DesignKindList() {
         list += design::CircuitName(design::kCircuits[i]);
     }
     return list;
+}
+
+std::string DesignSeparatorProblem(char separator) {
+    if (std::isalpha(static_cast<unsigned char>(separator)) || separator == ':') {
+        return std::string("the decimal separator cannot be '") + separator +
+               "' in design values: letters are prefixes and units there, and ':' "
+               "separates the parts of a range";
+    }
+    return "";
 }
 
 std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProblem& problem) {

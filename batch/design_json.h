@@ -67,6 +67,11 @@ std::string DesignInputName(design::Field field, DesignNaming naming);
 // "half-wave, full-wave, bridge, three-phase-half-wave and three-phase-bridge"
 std::string DesignKindList();
 
+// Why a character (already a valid separator by SeparatorProblem) cannot be
+// the decimal separator of design value texts, or empty if it can: a letter
+// or ':' would make them ambiguous (prefixes, units, IEC letters, ranges).
+std::string DesignSeparatorProblem(char separator);
+
 // The circuit of a kind name, or an "input" problem for "kind" that lists
 // the kinds.
 std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProblem& problem);

@@ -2,7 +2,6 @@
 // by the design library. The figures for people, as JSON, as JSON Lines, a
 // waveform file, or a range of one input as CSV.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -143,15 +142,13 @@ std::string ReadDesignRange(std::string_view text, Field field, char extra, Doub
 std::string SettleSeparators(const Options& options, char& people, char& extra) {
     if (options.separator) {
         const char c = *options.separator;
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == ':') {
-            return std::string("the decimal separator cannot be '") + c +
-                   "' in design values: letters are prefixes and units there, and ':' "
-                   "separates the parts of a range";
+        if (std::string problem = batch::DesignSeparatorProblem(c); !problem.empty()) {
+            return problem;
         }
         people = c;
     } else {
         people = ReadLocaleDecimalSeparator();
-        if (std::isalpha(static_cast<unsigned char>(people)) || people == ':') {
+        if (!batch::DesignSeparatorProblem(people).empty()) {
             people = '.';
         }
     }

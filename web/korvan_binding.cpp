@@ -19,7 +19,6 @@
 // korvan_answer_size().
 
 #include <array>
-#include <cctype>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -83,11 +82,8 @@ bool DesignSeparator(std::string_view separator, char& extra, std::string& probl
     problem = korvan::batch::SeparatorProblem(separator);
     if (problem.empty()) {
         const char c = separator[0];
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == ':') {
-            problem = std::string("the decimal separator cannot be '") + c +
-                      "' in design values: letters are prefixes and units there, and ':' "
-                      "separates the parts of a range";
-        } else {
+        problem = korvan::batch::DesignSeparatorProblem(c);
+        if (problem.empty()) {
             extra = c == '.' ? '\0' : c;
         }
     }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "design.h"
+#include "seeded_random.h"
 
 namespace korvan::design {
 namespace {
@@ -413,15 +414,7 @@ TEST(Extremes, TheEndsOfTheRangesSolve) {
 // ---------------------------------------------------------------------------
 // Seeded random designs over the whole supported range.
 
-class Random {
-  public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-    double Uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
-    double LogUniform(double lo, double hi) { return lo * std::pow(hi / lo, Uniform()); }
-
-  private:
-    std::mt19937_64 engine_;
-};
+using test_support::Random;
 
 // A resistance in series: none, one near where the model takes it as zero
 // (1e-12 of the load's), or any up to the top of its range.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "design.h"
+#include "seeded_random.h"
 
 namespace korvan::design {
 namespace {
@@ -246,15 +247,7 @@ TEST(LargeCapacitor, ResistanceKeepsTheRippleBelowTheIdealCharge) {
 // ---------------------------------------------------------------------------
 // Seeded random designs over the supported ranges.
 
-class Random {
-  public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-    double Uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
-    double LogUniform(double lo, double hi) { return lo * std::pow(hi / lo, Uniform()); }
-
-  private:
-    std::mt19937_64 engine_;
-};
+using test_support::Random;
 
 Inputs RandomDesign(Random& r, Circuit c) {
     Inputs in;
