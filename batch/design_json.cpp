@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "json_reader.h"
@@ -103,15 +104,20 @@ bool ReadDesignRequest(std::span<const JsonMember> members, char extra_separator
             continue;
         }
         const auto field = static_cast<Field>(i);
+        if (field == Field::mains_tolerance && member.type == JsonMember::Type::kString) {
+            try {
+                ReadDesignField(request, field, member.text, extra_separator);
+            } catch (const design::DesignError& error) {
+                problem = DesignErrorProblem(error, DesignNaming::kJson);
+                return false;
+            }
+            continue;
+        }
         double value;
         if (!ReadMemberValue(member, field, extra_separator, value, problem)) {
             return false;
         }
         SetDesignField(request, field, value);
-    }
-    if (members[1 + static_cast<std::size_t>(Field::res)].type == JsonMember::Type::kAbsent) {
-        problem = InputProblem(Field::res, "res: missing");
-        return false;
     }
     return true;
 }
@@ -150,7 +156,49 @@ void SetDesignField(design::Request& request, design::Field field, double value)
         case Field::res:
             request.res = value;
             break;
+        case Field::load_current:
+            request.load_current = value;
+            break;
+        case Field::rated_volt:
+            request.rated_volt = value;
+            break;
+        case Field::rated_line_volt:
+            request.rated_line_volt = value;
+            break;
+        case Field::rated_va:
+            request.rated_va = value;
+            break;
+        case Field::rated_current:
+            request.rated_current = value;
+            break;
+        case Field::regulation:
+            request.regulation = value;
+            break;
+        case Field::no_load_volt:
+            request.no_load_volt = value;
+            break;
+        case Field::mains_tolerance:
+            request.mains_low = -value;
+            request.mains_high = value;
+            break;
+        case Field::regulator_output:
+            request.regulator_output = value;
+            break;
+        case Field::regulator_dropout:
+            request.regulator_dropout = value;
+            break;
     }
+}
+
+void ReadDesignField(design::Request& request, Field field, std::string_view text,
+                     char extra_separator) {
+    if (field == Field::mains_tolerance) {
+        const design::MainsTolerance tolerance = design::ParseMainsTolerance(text, extra_separator);
+        request.mains_low = tolerance.low;
+        request.mains_high = tolerance.high;
+        return;
+    }
+    SetDesignField(request, field, design::ParseValue(text, field, extra_separator));
 }
 
 std::string DesignInputName(Field field, DesignNaming naming) {
@@ -176,10 +224,11 @@ std::string DesignKindList() {
 }
 
 std::string DesignSeparatorProblem(char separator) {
-    if (std::isalpha(static_cast<unsigned char>(separator)) || separator == ':') {
+    if (std::isalpha(static_cast<unsigned char>(separator)) || separator == ':' ||
+        separator == '/' || separator == '%') {
         return std::string("the decimal separator cannot be '") + separator +
-               "' in design values: letters are prefixes and units there, and ':' "
-               "separates the parts of a range";
+               "' in design values: letters are prefixes and units there, '%' is a unit, "
+               "':' separates the parts of a range and '/' the ends of a tolerance";
     }
     return "";
 }
@@ -196,18 +245,44 @@ std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProble
 
 std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
                                                 DesignNaming naming) {
-    if (auto problem = CheckOneOf({Field::volt, Field::line_volt, Field::target_voltage},
-                                  {request.volt.has_value(), request.line_volt.has_value(),
-                                   request.target_voltage.has_value()},
-                                  naming)) {
-        return problem;
+    // The nameplate is named among the supplies only where it is in use, so
+    // that the usual message stays short.
+    const bool nameplate = request.rated_volt || request.rated_line_volt;
+    const auto supply =
+        nameplate ? CheckOneOf({Field::volt, Field::line_volt, Field::target_voltage,
+                                Field::rated_volt, Field::rated_line_volt},
+                               {request.volt.has_value(), request.line_volt.has_value(),
+                                request.target_voltage.has_value(), request.rated_volt.has_value(),
+                                request.rated_line_volt.has_value()},
+                               naming)
+                  : CheckOneOf({Field::volt, Field::line_volt, Field::target_voltage},
+                               {request.volt.has_value(), request.line_volt.has_value(),
+                                request.target_voltage.has_value()},
+                               naming);
+    if (supply) {
+        return supply;
     }
-    if (request.line_volt && !design::IsThreePhase(request.circuit)) {
-        return InputProblem(Field::line_volt,
-                            DesignInputName(Field::line_volt, naming) +
-                                " is for the three-phase circuits; give " +
-                                DesignInputName(Field::volt, naming) + " for " +
-                                std::string(design::CircuitName(request.circuit)));
+    for (auto [given, line, phase] : {std::tuple{request.line_volt.has_value(), Field::line_volt,
+                                                 Field::volt},
+                                      std::tuple{request.rated_line_volt.has_value(),
+                                                 Field::rated_line_volt, Field::rated_volt}}) {
+        if (given && !design::IsThreePhase(request.circuit)) {
+            return InputProblem(line, DesignInputName(line, naming) +
+                                          " is for the three-phase circuits; give " +
+                                          DesignInputName(phase, naming) + " for " +
+                                          std::string(design::CircuitName(request.circuit)));
+        }
+    }
+    if (nameplate && request.winding_resistance) {
+        return InputProblem(Field::winding_resistance,
+                            DesignInputName(Field::winding_resistance, naming) +
+                                " goes with " + DesignInputName(Field::volt, naming) +
+                                ": with the nameplate the resistance follows from it");
+    }
+    if (!request.res && !request.load_current) {
+        return InputProblem(Field::res,
+                            "give " + NameList({Field::res, Field::load_current}, naming) +
+                                ", or both");
     }
     return CheckOneOf({Field::cap, Field::ripple},
                       {request.cap.has_value(), request.ripple.has_value()}, naming);
@@ -269,6 +344,9 @@ void AppendDesignFigures(std::string& out, const design::Figures& figures) {
     out += '{';
     bool first = true;
     for (const design::FigureInfo& info : design::kFigureTable) {
+        if (!design::HasFigure(figures, info)) {
+            continue;
+        }
         if (!first) {
             out += ", ";
         }
@@ -295,6 +373,18 @@ void AppendDesignAnswer(std::string& out, const design::Answer& answer) {
         AppendJsonDouble(out, answer.e12_cap);
         out += ", \"e12_figures\": ";
         AppendDesignFigures(out, answer.e12_solution.figures);
+    }
+    if (answer.from_nameplate) {
+        out += ", \"volt\": ";
+        AppendJsonDouble(out, answer.inputs.volt);
+        out += ", \"winding_resistance\": ";
+        AppendJsonDouble(out, answer.inputs.winding_resistance);
+    }
+    if (answer.low_mains && answer.high_mains) {
+        out += ", \"low_mains\": ";
+        AppendDesignFigures(out, answer.low_mains->solution.figures);
+        out += ", \"high_mains\": ";
+        AppendDesignFigures(out, answer.high_mains->solution.figures);
     }
     out += '}';
 }

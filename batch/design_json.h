@@ -8,13 +8,19 @@
 // defaults (freq 50 Hz, drop 0.7 V, resistances 0):
 //   {"kind": "bridge", "volt": 12, "freq": "50Hz", "drop": 0.7,
 //    "diode_resistance": "20m", "winding_resistance": 0.3, "cap": "2200u", "res": 47}
-//   with exactly one of "volt", "line_volt" (three-phase only) and
-//   "target_voltage", and exactly one of "cap" and "ripple".
+//   with exactly one of "volt", "line_volt" (three-phase only),
+//   "target_voltage", "rated_volt" and "rated_line_volt" (three-phase only),
+//   exactly one of "cap" and "ripple", and "res", "load_current" or both.
+//   "mains_tolerance" is a number (symmetric) or a text such as "-15/+10".
 // Answers, one a line:
 //   {"figures": {"load_voltage_average": 15.2, ...}}
 //   {"figures": {...}, "volt": 11.8}                           volt sized
 //   {"figures": {...}, "cap": 0.00168, "e12_cap": 0.0018, "e12_figures": {...}}
 //                                                               capacitor sized
+//   {"figures": {...}, "volt": 17.5, "winding_resistance": 1.1}  from the nameplate
+//   {"figures": {...}, "low_mains": {...}, "high_mains": {...}}  with a mains tolerance
+// A figure the request does not ask for (transformer_load without a
+// nameplate, the regulator's without regulator_output) is left out.
 //   {"error": "usage", "message": "not a valid JSON text"}      no request at all
 //   {"error": "input", "message": "res: must be greater than 0, not -1", "field": "res"}
 //   {"error": "design", "message": "the diodes never conduct: ..."}
@@ -45,10 +51,26 @@ inline constexpr std::array<std::string_view, 1 + design::kFieldCount> kDesignMe
     "winding_resistance",
     "cap",
     "ripple",
-    "res"};
+    "res",
+    "load_current",
+    "rated_volt",
+    "rated_line_volt",
+    "rated_va",
+    "rated_current",
+    "regulation",
+    "no_load_volt",
+    "mains_tolerance",
+    "regulator_output",
+    "regulator_dropout"};
 
-// Sets the request's member for one field.
+// Sets the request's member for one field; a value of mains_tolerance is
+// symmetric (-value/+value).
 void SetDesignField(design::Request& request, design::Field field, double value);
+
+// Reads a field's text (ParseValue; for mains_tolerance ParseMainsTolerance,
+// which takes "-15/+10") into the request. Throws DesignError.
+void ReadDesignField(design::Request& request, design::Field field, std::string_view text,
+                     char extra_separator);
 
 // What is wrong with a design request.
 struct DesignProblem {
@@ -76,8 +98,9 @@ std::string DesignSeparatorProblem(char separator);
 // the kinds.
 std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProblem& problem);
 
-// Exactly one of volt, line_volt (three-phase circuits only) and
-// target_voltage, and exactly one of cap and ripple; the problem if not.
+// Exactly one of volt, line_volt (three-phase circuits only),
+// target_voltage, rated_volt and rated_line_volt (three-phase only), exactly
+// one of cap and ripple, and res or load_current; the problem if not.
 std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
                                                 DesignNaming naming);
 

@@ -164,52 +164,83 @@ int DesignFailure(const batch::DesignProblem& problem) {
 
 // ---- Output -------------------------------------------------------------
 
-// The figures as label and value lines; with a sized capacitor a second
-// column holds the design with the E12 capacitor.
+// The figures as label and value lines. With a mains tolerance the design
+// at low and high mains stands either side of the nominal one; with a sized
+// capacitor a last column holds the design with the E12 capacitor.
 std::string PeopleText(const design::Answer& answer, char separator) {
-    struct Row {
-        std::string label;
-        std::string value;
-        std::string e12;
-    };
     const auto people = [separator](double value, std::string_view unit) {
         return design::FormatValue(value, unit, 4, separator);
     };
-    std::vector<Row> rows;
-    if (answer.volt_sized) {
-        rows.push_back({"Secondary voltage (sized)", people(answer.inputs.volt, "V"), ""});
+    struct Column {
+        std::string title;
+        const design::Solution* solution;
+    };
+    std::vector<Column> columns;
+    const bool mains = answer.low_mains && answer.high_mains;
+    if (mains) {
+        columns.push_back({"low mains", &answer.low_mains->solution});
+    }
+    columns.push_back({answer.cap_sized ? "sized" : mains ? "nominal" : "", &answer.solution});
+    if (mains) {
+        columns.push_back({"high mains", &answer.high_mains->solution});
     }
     if (answer.cap_sized) {
-        rows.push_back({"", "sized", "E12"});
-        rows.push_back({"Capacitor", people(answer.inputs.cap, "F"), people(answer.e12_cap, "F")});
+        columns.push_back({"E12", &answer.e12_solution});
+    }
+    std::vector<std::vector<std::string>> rows;  // label, then one cell a column
+    const auto add = [&](std::string label, std::vector<std::string> cells) {
+        cells.insert(cells.begin(), std::move(label));
+        rows.push_back(std::move(cells));
+    };
+    if (answer.from_nameplate) {
+        add("Secondary EMF (no-load, nameplate)", {people(answer.inputs.volt, "V")});
+        add("Winding resistance (nameplate)", {people(answer.inputs.winding_resistance, "Ω")});
+        add("Rated current per winding", {people(answer.rated_current, "A")});
+    }
+    if (answer.volt_sized) {
+        add("Secondary voltage (sized)", {people(answer.inputs.volt, "V")});
+    }
+    if (columns.size() > 1) {
+        std::vector<std::string> titles;
+        for (const Column& column : columns) {
+            titles.push_back(column.title);
+        }
+        add("", std::move(titles));
+    }
+    if (answer.cap_sized) {
+        std::vector<std::string> caps;
+        for (const Column& column : columns) {
+            caps.push_back(people(column.title == "E12" ? answer.e12_cap : answer.inputs.cap, "F"));
+        }
+        add("Capacitor", std::move(caps));
     }
     for (const design::FigureInfo& info : design::kFigureTable) {
-        Row row{std::string(info.label), people(answer.solution.figures.*info.member, info.unit),
-                ""};
-        if (answer.cap_sized) {
-            row.e12 = people(answer.e12_solution.figures.*info.member, info.unit);
+        if (!design::HasFigure(answer.solution.figures, info)) {
+            continue;
         }
-        rows.push_back(std::move(row));
+        std::vector<std::string> cells;
+        for (const Column& column : columns) {
+            cells.push_back(people(column.solution->figures.*info.member, info.unit));
+        }
+        add(std::string(info.label), std::move(cells));
     }
-    std::size_t label_width = 0;
-    std::size_t value_width = 0;
-    for (const Row& row : rows) {
-        label_width = std::max(label_width, DisplayWidth(row.label));
-        value_width = std::max(value_width, DisplayWidth(row.value));
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (widths.size() <= c) {
+                widths.push_back(0);
+            }
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        }
     }
-    const auto append_padded = [](std::string& out, std::string_view text, std::size_t width) {
-        out += text;
-        const std::size_t used = DisplayWidth(text);
-        out.append(width > used ? width - used : 0, ' ');
-    };
     std::string text;
-    for (const Row& row : rows) {
-        append_padded(text, row.label, label_width + 2);
-        if (row.e12.empty()) {
-            text += row.value;
-        } else {
-            append_padded(text, row.value, value_width + 3);
-            text += row.e12;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            text += row[c];
+            if (c + 1 < row.size()) {
+                const std::size_t used = DisplayWidth(row[c]);
+                text.append(widths[c] - used + (c == 0 ? 2 : 3), ' ');
+            }
         }
         while (!text.empty() && text.back() == ' ') {
             text.pop_back();
@@ -330,7 +361,16 @@ int RunRange(design::Request request, Field varied, const DoubleRange& range) {
     std::string& text = out.Text();
     const bool volt_sized = request.target_voltage.has_value();
     const bool cap_sized = request.ripple.has_value();
-    std::size_t columns = design::kFigureCount;  // the columns between the input and the error
+    const bool nameplate = request.rated_volt || request.rated_line_volt;
+    const bool mains = request.mains_low || request.mains_high;
+    // The figures this request has, and at each end of the mains with a tolerance.
+    std::vector<const design::FigureInfo*> figures;
+    for (const design::FigureInfo& info : design::kFigureTable) {
+        if (design::FigureAsked(request, info)) {
+            figures.push_back(&info);
+        }
+    }
+    std::size_t columns = figures.size() * (mains ? 3 : 1);  // between the input and the error
     {
         CsvRecord header(text);
         header.Field(CsvColumnName(design::FieldKey(varied), design::FieldUnit(varied)));
@@ -342,8 +382,17 @@ int RunRange(design::Request request, Field varied, const DoubleRange& range) {
             header.Field("cap_F").Field("e12_cap_F");
             columns += 2;
         }
-        for (const design::FigureInfo& info : design::kFigureTable) {
-            header.Field(CsvColumnName(info.key, info.unit));
+        if (nameplate) {
+            header.Field("volt_V").Field(CsvColumnName("winding_resistance", "Ω"));
+            columns += 2;
+        }
+        for (std::string_view end : {"", "_low_mains", "_high_mains"}) {
+            if (!end.empty() && !mains) {
+                break;
+            }
+            for (const design::FigureInfo* info : figures) {
+                header.Field(CsvColumnName(std::string(info->key) + std::string(end), info->unit));
+            }
         }
         header.Field("error").End();
     }
@@ -364,8 +413,19 @@ int RunRange(design::Request request, Field varied, const DoubleRange& range) {
                 batch::AppendJsonDouble(row.PlainField(), answer.inputs.cap);
                 batch::AppendJsonDouble(row.PlainField(), answer.e12_cap);
             }
-            for (const design::FigureInfo& info : design::kFigureTable) {
-                batch::AppendJsonDouble(row.PlainField(), answer.solution.figures.*info.member);
+            if (nameplate) {
+                batch::AppendJsonDouble(row.PlainField(), answer.inputs.volt);
+                batch::AppendJsonDouble(row.PlainField(), answer.inputs.winding_resistance);
+            }
+            for (const design::Solution* solution :
+                 {&answer.solution, mains ? &answer.low_mains->solution : nullptr,
+                  mains ? &answer.high_mains->solution : nullptr}) {
+                if (solution == nullptr) {
+                    break;
+                }
+                for (const design::FigureInfo* info : figures) {
+                    batch::AppendJsonDouble(row.PlainField(), solution->figures.*info->member);
+                }
             }
             row.EmptyFields(1);
         } else {
@@ -447,9 +507,6 @@ int RunDesign(const Options& options) {
     }
     design::Request request;
     request.circuit = *circuit;
-    if (!options.design_values[static_cast<std::size_t>(Field::res)]) {
-        return usage("missing --res");
-    }
 
     std::optional<Field> varied;
     DoubleRange range;
@@ -460,7 +517,6 @@ int RunDesign(const Options& options) {
         const auto field = static_cast<Field>(f);
         const std::string_view text = *options.design_values[f];
         const std::string option = batch::DesignInputName(field, batch::DesignNaming::kCommandLine);
-        double value;
         if (IsRangeText(text)) {
             if (varied) {
                 return usage("only one input may be a range, not both " +
@@ -471,16 +527,15 @@ int RunDesign(const Options& options) {
                 return usage(option + " " + std::string(text) + ": " + why);
             }
             varied = field;
-            value = range.from;
+            batch::SetDesignField(request, field, range.from);
         } else {
             try {
-                value = design::ParseValue(text, field, extra);
+                batch::ReadDesignField(request, field, text, extra);
             } catch (const design::DesignError& error) {
                 return DesignFailure(
                     batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine));
             }
         }
-        batch::SetDesignField(request, field, value);
     }
     if (std::optional<batch::DesignProblem> choice =
             batch::CheckDesignChoices(request, batch::DesignNaming::kCommandLine)) {

@@ -113,7 +113,7 @@ StarPotentials Potentials(const Model& m, const Piece& piece) {
 // The clamped set's current as a margin in volts (the scale keeps its
 // coefficients near the voltages').
 Wave CurrentMargin(const Model& m, const Piece& piece) {
-    return (1 / (m.gl + m.wc)) * piece.i;
+    return (1 / (m.g_load + m.wc)) * piece.i;
 }
 
 }  // namespace
@@ -129,7 +129,6 @@ Model MakeModel(const Inputs& in) {
     m.rd = in.diode_resistance;
     m.rw = in.winding_resistance;
     m.omega = 2 * 3.14159265358979323846 * in.freq;
-    m.gl = 1 / in.res;
     m.pulses = row.pulses;
     m.windings = row.windings;
     m.diodes = row.diodes;
@@ -145,11 +144,22 @@ Model MakeModel(const Inputs& in) {
     m.branches = row.branches;
     m.branch_weight = row.diodes_per_branch;
     m.peak_open = m.scale - m.path_drop;
+    // A constant current load without a resistor discharges the capacitor
+    // along a straight line. The closed forms hold it as the limit of an
+    // exponential: a conductance 1e-20 of the current's at the peak, whose
+    // decay over a period (below 1e-19) and whose current (1e-20 of the
+    // load's) are beneath round-off, and whose expm1 is the line to the last
+    // place.
+    m.il = in.load_current;
+    m.gl_resistor = in.res > 0 ? 1 / in.res : 0.0;
+    m.gl = in.res > 0 ? m.gl_resistor : 1e-20 * m.il / m.peak_open;
+    m.linear_discharge = in.res == 0;
+    m.g_load = m.il > 0 ? m.gl_resistor + m.il / m.peak_open : m.gl;
     // Resistances far below the load's change no figure beyond round-off,
     // and would only make the margins of conducting diodes vanish in it.
-    m.clamp = m.r <= 1e-12 * in.res;
+    m.clamp = m.r * m.g_load <= 1e-12;
     // Likewise a capacitor whose time constant is a negligible fraction of a radian.
-    m.wc = m.omega * in.cap * in.res < 1e-15 ? 0.0 : m.omega * in.cap;
+    m.wc = m.omega * in.cap / m.g_load < 1e-15 ? 0.0 : m.omega * in.cap;
     m.tol = 1e-13 * m.scale;
     m.tol_join = 1e-11 * m.scale;
     return m;
@@ -172,8 +182,10 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
     piece.base.theta0 = theta0;
     if (mask == 0) {
         if (m.wc > 0) {
+            // (v0 + il / gl) exp(-mu u) - il / gl: towards the negative
+            // asymptote a constant current sets.
             piece.base.mu = m.gl / m.wc;
-            piece.v = {0, 0, v0, v0};  // v0 exp(-mu u)
+            piece.v = {0, 0, v0, m.il > 0 ? v0 + m.il / m.gl : v0};
         }
         return piece;
     }
@@ -181,7 +193,7 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
     if (m.clamp) {
         piece.clamped = true;
         piece.v = src.vth;
-        piece.i = m.gl * piece.v + m.wc * Derivative(piece.v, 0);
+        piece.i = m.gl * piece.v + m.wc * Derivative(piece.v, 0) + Constant(m.il);
         return piece;
     }
     // rho = g / (g + gl) is the share of Vth the load gets; its complement is
@@ -199,13 +211,17 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
         const double a2 = 1 / (mu + 1 / mu);        // mu / (mu^2 + 1)
         const double p = rho * (e.s * a1 + e.c * a2);
         const double q = rho * (e.c * a1 - e.s * a2);
-        const double cp = rho * e.k;
+        // The constant current lowers the level the piece tends to by
+        // il over the conductance the node sees.
+        const double sink = m.il / (src.g + m.gl);
+        const double cp = rho * e.k - sink;
         const elementary::SineCosine at_0 = elementary::SinCos(theta0);
         const double kk = v0 - (p * at_0.sin + q * at_0.cos + cp);
         piece.v = {p, q, cp + kk, kk};
         const double d = rest * a1 + b1;  // 1 - rho a1
         piece.i =
-            src.g * Wave{e.s * d - rho * e.c * a2, e.c * d + rho * e.s * a2, rest * e.k - kk, -kk};
+            src.g * Wave{e.s * d - rho * e.c * a2, e.c * d + rho * e.s * a2, rest * e.k + sink - kk,
+                         -kk};
     } else {
         piece.v = rho * e;
         piece.i = (src.g * rest) * e;
@@ -223,7 +239,7 @@ void Margins(const Model& m, const Piece& piece, MarginSet& set) {
         // formed from the current and scaled so that a small r does not make
         // it vanish beside the tolerance.
         const Wave mean = mask == 0 ? Wave{} : MeanEmf(m, mask);
-        const double scale = 1 + 1 / (m.gl * m.r);
+        const double scale = 1 + 1 / (m.g_load * m.r);
         for (int k = 0; k < m.paths; ++k) {
             const bool on = mask & (1u << k);
             if (!on) {
@@ -248,7 +264,7 @@ void Margins(const Model& m, const Piece& piece, MarginSet& set) {
     }
     // As above, a conducting diode's margin is its current times r + res.
     const StarPotentials sp = Potentials(m, piece);
-    const double scale = m.clamp ? 1.0 : 1 + 1 / (m.gl * m.r);
+    const double scale = m.clamp ? 1.0 : 1 + 1 / (m.g_load * m.r);
     for (int k = 0; k < kGroupBits; ++k) {
         const Wave e = PathEmf(m, k);
         const bool top_on = mask & TopBit(k);

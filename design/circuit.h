@@ -97,7 +97,12 @@ struct Model {
     double rw = 0;         // winding resistance
     double r = 0;          // resistance of one path, or of one branch of the network
     bool clamp = false;    // r taken as zero: a conducting path clamps the capacitor
-    double gl = 0;         // load conductance
+    double gl = 0;         // load conductance (see MakeModel for load_current alone)
+    double gl_resistor = 0;  // the load resistor's own conductance; 0 without one
+    double il = 0;         // constant current drawn from the load node, A
+    bool linear_discharge = false;  // il without a resistor: gl is the negligible stand-in
+    double g_load = 0;     // the load's conductance at the peak: gl + il / peak_open;
+                           // the scale of the margins and the resistances' negligibility
     double wc = 0;         // w C; 0 for no capacitor
     double omega = 0;      // rad/s
     double scale = 0;      // peak open-circuit voltage of a path (for tolerances)

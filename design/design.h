@@ -184,8 +184,18 @@ enum class Field : unsigned char {
     cap,
     ripple,
     res,
+    load_current,
+    rated_volt,
+    rated_line_volt,
+    rated_va,
+    rated_current,
+    regulation,
+    no_load_volt,
+    mains_tolerance,
+    regulator_output,
+    regulator_dropout,
 };
-inline constexpr std::size_t kFieldCount = 10;
+inline constexpr std::size_t kFieldCount = 20;
 
 // What a DesignError is about. The first two are faults of the input (the
 // front ends call them "input" errors), the last two of the design asked for.
@@ -250,6 +260,7 @@ int DiodeCount(Circuit circuit);    // 1, 2, 4, 3, 6
 // Defaults of the optional inputs.
 inline constexpr double kDefaultFreq = 50.0;  // Hz
 inline constexpr double kDefaultDrop = 0.7;   // V, a silicon diode, as in the report
+inline constexpr double kDefaultRegulatorDropout = 2.0;  // V, a common linear regulator
 
 // One fully given design. All values SI: V, Hz, ohm, F.
 struct Inputs {
@@ -260,7 +271,8 @@ struct Inputs {
     double diode_resistance = 0;    // ohm, slope resistance of one diode
     double winding_resistance = 0;  // ohm, each winding, half-winding or phase
     double cap = 0;                 // F, across the load
-    double res = 0;                 // ohm, load
+    double res = 0;                 // ohm, load; 0 for no resistor (load_current alone)
+    double load_current = 0;        // A, constant current drawn beside res
 };
 
 // The figures of the periodic steady state. Per-diode and per-winding figures
@@ -286,6 +298,15 @@ struct Figures {
     double source_power = 0;                // W, average power the windings' EMFs deliver
     double power_factor = 0;                // source_power / transformer_rating
     double efficiency = 0;                  // load_power / source_power
+    double no_load_voltage = 0;  // V, the load voltage with the load removed: the capacitor
+                                 // charged to the peak less the drops of one path
+    double diode_reverse_voltage_no_load = 0;  // V, one diode's peak reverse voltage then
+    double capacitor_current_rms = 0;          // A, RMS current of the capacitor
+    // Figures of the supply around the rectifier, NaN where the request does
+    // not give what they need (front ends leave them out):
+    double transformer_load = 0;       // winding_current_rms over the rated current (nameplate)
+    double regulator_headroom = 0;     // V, load_voltage_min - regulator output - dropout
+    double regulator_dissipation = 0;  // W, (load_voltage_average - output) x load_current
 };
 
 // The figures as a table, in the order above: JSON key, English label, unit
@@ -296,8 +317,14 @@ struct FigureInfo {
     std::string_view label;
     std::string_view unit;
     double Figures::*member;
+    bool optional = false;  // NaN (left out) unless the request gives what it needs
 };
-inline constexpr std::size_t kFigureCount = 19;
+inline constexpr std::size_t kFigureCount = 25;
+
+// True for a figure that has a value (an optional figure may be NaN: absent).
+inline bool HasFigure(const Figures& figures, const FigureInfo& info) {
+    return !info.optional || figures.*info.member == figures.*info.member;
+}
 extern const std::array<FigureInfo, kFigureCount> kFigureTable;
 
 // Numbers about the solve itself, for tests and the curious.
@@ -372,6 +399,14 @@ void ValidateValues(const Inputs& inputs, bool volt_given = true);
 // (DesignErrorKind::impossible); above 0.999 of it, out of range.
 void Validate(const Inputs& inputs);
 
+// The peak no-load voltage of the load (the peak source voltage of a path
+// less its drops), and the load as a resistance there: res, or with a
+// load_current the resistor beside that current's voltage-over-current at
+// this peak (infinite when the drops take the whole peak). The ranges of
+// res and of res x cap x freq apply to it.
+double EquivalentLoadPeak(const Inputs& inputs);
+double EquivalentLoadResistance(const Inputs& inputs);
+
 // Validates, then solves the periodic steady state.
 Solution Solve(const Inputs& inputs);
 
@@ -428,9 +463,44 @@ double SizeCapacitor(const Inputs& inputs, double ripple);
 Inputs SizeSecondaryVoltage(const Inputs& inputs, double target,
                             std::optional<double> ripple = std::nullopt);
 
-// A request as the front ends read it: exactly one of volt, line_volt
-// (three-phase only, volt = line_volt / sqrt(3)) and target_voltage (the
-// load_voltage_average wanted); exactly one of cap and ripple (peak to peak).
+// A request as the front ends read it.
+//
+// The supply, exactly one of: volt, line_volt (three-phase only, volt =
+// line_volt / sqrt(3)), target_voltage (the load_voltage_average wanted:
+// volt is sized), or the transformer's nameplate, rated_volt or
+// rated_line_volt (three-phase only). With the nameplate, winding_resistance
+// is not given: the model is derived from it (THE NAMEPLATE below).
+//
+// The storage, exactly one of cap and ripple (peak to peak: cap is sized).
+// The load, res, load_current or both (a resistor and a constant current
+// drawn beside it, such as a linear regulator's or an LED string's).
+//
+// THE NAMEPLATE. A transformer is sold by its rated secondary voltage at its
+// rated load, its rating (rated_va for the whole secondary, or rated_current
+// for each winding, half-winding or phase) and its regulation: regulation
+// per cent = (no-load voltage / rated voltage - 1) x 100, or the no-load
+// voltage itself as no_load_volt (a line voltage where the rating is
+// rated_line_volt). Makers that quote the regulation over the no-load
+// voltage, r', give r = r' / (1 - r'/100) in this convention (20 % of the
+// no-load voltage is 25 % here). The model keeps one EMF and one series
+// resistance per winding: the EMF is the no-load voltage, and
+//     winding_resistance = (no_load - rated) / rated_current,
+// the resistance that gives the rated voltage at the rated current into a
+// resistive load. rated_current = rated_va / (windings x rated phase
+// voltage). transformer_load is then the winding's RMS current over it.
+//
+// THE MAINS. mains_tolerance gives the low and high ends of the mains, per
+// cent of nominal: mains_low < 0 <= mains_high ("10" is -10/+10, "-15/+10"
+// from a data sheet is -15/+10). Every EMF is scaled by 1 + t/100 at each
+// end, the resistances stay; the answer then holds the design at low and at
+// high mains beside the nominal one (a sized capacitor and a sized volt are
+// sized at nominal mains).
+//
+// THE REGULATOR. regulator_output (V) with regulator_dropout (default 2 V)
+// describes a linear regulator drawing load_current: regulator_headroom is
+// the load voltage's minimum less both (negative: the regulator drops out
+// at the trough), regulator_dissipation the average of (load voltage -
+// output) x load_current.
 struct Request {
     Circuit circuit = Circuit::bridge;
     std::optional<double> volt;
@@ -439,10 +509,27 @@ struct Request {
     double freq = kDefaultFreq;
     double drop = kDefaultDrop;
     double diode_resistance = 0;
-    double winding_resistance = 0;
+    std::optional<double> winding_resistance;
     std::optional<double> cap;
     std::optional<double> ripple;
-    double res = 0;
+    std::optional<double> res;
+    std::optional<double> load_current;
+    std::optional<double> rated_volt;
+    std::optional<double> rated_line_volt;
+    std::optional<double> rated_va;
+    std::optional<double> rated_current;
+    std::optional<double> regulation;
+    std::optional<double> no_load_volt;
+    std::optional<double> mains_low;   // per cent, below 0
+    std::optional<double> mains_high;  // per cent, at or above 0
+    std::optional<double> regulator_output;
+    std::optional<double> regulator_dropout;
+};
+
+// A design at one end of the mains.
+struct MainsEnd {
+    Inputs inputs;
+    Solution solution;
 };
 
 struct Answer {
@@ -450,12 +537,32 @@ struct Answer {
     Solution solution;
     bool volt_sized = false;  // volt came from target_voltage
     bool cap_sized = false;   // cap came from ripple
+    bool from_nameplate = false;  // volt and winding_resistance came from the nameplate
+    double rated_current = 0;     // A per winding, from the nameplate
     // When cap_sized: the next E12 value at or above inputs.cap and the design
     // with it (same volt). Zero capacitors when the resistive load meets the
     // ripple target.
     double e12_cap = 0;
     Solution e12_solution;
+    // With a mains tolerance: the design at low and at high mains.
+    std::optional<MainsEnd> low_mains;
+    std::optional<MainsEnd> high_mains;
 };
+
+// The mains tolerance of a text: "10" (symmetric), "-15/+10" or "+10/-15"
+// (a negative and a non-negative end, in either order), each end a value as
+// ParseValue reads it with an optional "%". Throws DesignError naming
+// mains_tolerance.
+struct MainsTolerance {
+    double low = 0;   // per cent, < 0
+    double high = 0;  // per cent, >= 0
+};
+MainsTolerance ParseMainsTolerance(std::string_view text, char extra_separator = '\0');
+
+// Whether the answer to `request` has the figure: every figure but the
+// optional ones, transformer_load with a nameplate, the regulator's with
+// regulator_output.
+bool FigureAsked(const Request& request, const FigureInfo& info);
 
 // Checks the request (the messages of Validate, plus "give one of ..." for
 // the choices, and line_volt within sqrt(3) times the volt range), sizes what

@@ -8,6 +8,7 @@
 // search answers, refuses a target outside what the range allows
 // (out_of_range, with the range), or says that it met its bound.
 #include <algorithm>
+#include <initializer_list>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -201,14 +202,35 @@ double LoadRoundOff(const Inputs& in, const Figures& f) {
 // Capacitors at or below this act as absent (the model drops a time constant
 // R C below 1e-15 of a radian), so the ripple there is the resistive load's.
 double AbsentCapacitor(const Inputs& in) {
-    return 1e-16 / (in.res * in.freq);
+    return 1e-16 / (EquivalentLoadResistance(in) * in.freq);
+}
+
+// The solution of a trial, or none where a constant-current load empties
+// the capacitor between the pulses (a capacitor or a voltage too small for
+// that current: the search treats it as missing the target from below).
+std::optional<Solution> SolveUnlessEmptied(const Inputs& in) {
+    if (in.load_current == 0) {
+        return Solve(in);
+    }
+    if (in.cap == 0) {
+        return std::nullopt;
+    }
+    try {
+        return Solve(in);
+    } catch (const DesignError& error) {
+        if (error.Kind() == DesignErrorKind::impossible &&
+            error.FieldAtFault() == Field::load_current) {
+            return std::nullopt;
+        }
+        throw;
+    }
 }
 
 // The largest capacitor the sizing gives, so that its E12 neighbour is
 // still inside the supported range.
 static_assert(kMaxSizedTimeConstant == 8e6 && kMaxSizedTimeConstant * 27 / 22 < kMaxTimeConstant);
 double LargestSizedCapacitor(const Inputs& in) {
-    return kMaxSizedTimeConstant / (in.res * in.freq);
+    return kMaxSizedTimeConstant / (EquivalentLoadResistance(in) * in.freq);
 }
 
 [[noreturn]] void FailRipple(const Inputs& in, double ripple, double smallest) {
@@ -227,6 +249,7 @@ double LargestSizedCapacitor(const Inputs& in) {
 struct CapacitorTrial {
     std::optional<Solution> solution;
     int beyond = 0;
+    bool emptied = false;  // a constant current emptied the capacitor: too small
 };
 
 // How CapacitorFor searches: from `guess`; `jitter` the relative tolerance of
@@ -263,6 +286,9 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
         trial.inputs.cap = x <= lo ? 0.0 : Exp(x);
         CapacitorTrial result = solve(trial.inputs);
         last_beyond = result.beyond;
+        if (result.emptied) {
+            return -1.0;
+        }
         if (!result.solution) {
             beyond_cap = trial.inputs.cap;
             // A capacitor too small (the target voltage out of reach) fails,
@@ -331,7 +357,8 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
 // The ideal smoothing capacitor for a load voltage `load` and `ripple`:
 // I / (p f C) = ripple.
 double IdealCapacitor(const Inputs& in, double load, double ripple) {
-    return load / (in.res * PulseCount(in.circuit) * in.freq * ripple);
+    const double current = (in.res > 0 ? load / in.res : 0.0) + in.load_current;
+    return current / (PulseCount(in.circuit) * in.freq * ripple);
 }
 
 // ---------------------------------------------------------------------------
@@ -367,8 +394,17 @@ VoltageSearch FindVoltage(const Inputs& in, double target, double guess) {
         Sized trial;
         trial.inputs = in;
         trial.inputs.volt = volt;
-        trial.solution = Solve(trial.inputs);
         last_volt = volt;
+        std::optional<Solution> solution = SolveUnlessEmptied(trial.inputs);
+        if (!solution) {
+            // A constant current the supply cannot deliver at this volt: the
+            // load voltage is as good as 0.
+            if (volt == lowest) {
+                out.at_lowest = 0.0;
+            }
+            return -target;
+        }
+        trial.solution = std::move(*solution);
         const double load = trial.solution.figures.load_voltage_average;
         if (volt == lowest) {
             out.at_lowest = load;
@@ -422,7 +458,8 @@ Sized VoltageFor(const Inputs& in, double target, double guess) {
     auto load_at = [&](double volt) {
         Inputs at = in;
         at.volt = volt;
-        return Solve(at).figures.load_voltage_average;
+        const std::optional<Solution> solution = SolveUnlessEmptied(at);
+        return solution ? solution->figures.load_voltage_average : 0.0;
     };
     const double low = found.at_lowest ? *found.at_lowest : load_at(lowest);
     const double high = found.at_highest ? *found.at_highest : load_at(highest);
@@ -489,7 +526,7 @@ Sized SizeVoltage(const Inputs& inputs, double target, std::optional<double> rip
     const int pulses = PulseCount(inputs.circuit);
     const double share = pulses <= 2 ? 1.0 : pulses == 3 ? 0.5 : 0.1;
     const CapacitorSearch how_to{IdealCapacitor(inputs, target, *ripple), kVoltTolerance,
-                                 *ripple >= share * target};
+                                 *ripple >= share * target && inputs.load_current == 0};
     return CapacitorFor(inputs, *ripple, how_to, at_target, refuse);
 }
 
@@ -523,13 +560,113 @@ double SizeCapacitor(const Inputs& inputs, double ripple) {
     in.cap = 0;
     Validate(in);
     const double guess = IdealCapacitor(in, PeakFactor(in) * in.volt - PathDrop(in), ripple);
-    auto solve = [](const Inputs& trial) { return CapacitorTrial{Solve(trial), 0}; };
+    auto solve = [](const Inputs& trial) {
+        std::optional<Solution> solution = SolveUnlessEmptied(trial);
+        const bool emptied = !solution;
+        return CapacitorTrial{std::move(solution), 0, emptied};
+    };
     auto never = [](double) {};
-    return CapacitorFor(in, ripple, CapacitorSearch{guess, 0, true}, solve, never).inputs.cap;
+    return CapacitorFor(in, ripple, CapacitorSearch{guess, 0, in.load_current == 0}, solve,
+                        never).inputs.cap;
 }
 
 Inputs SizeSecondaryVoltage(const Inputs& inputs, double target, std::optional<double> ripple) {
     return SizeVoltage(inputs, target, ripple).inputs;
+}
+
+namespace {
+
+// Which of `fields` the request gives.
+int CountGiven(std::initializer_list<const std::optional<double>*> members) {
+    int given = 0;
+    for (const std::optional<double>* member : members) {
+        given += member->has_value() ? 1 : 0;
+    }
+    return given;
+}
+
+[[noreturn]] void FailChoice(std::string_view names, int given) {
+    Fail(DesignErrorKind::out_of_range, std::nullopt,
+         std::string(names) + (given == 0 ? ": give one of them" : ": give only one of them"));
+}
+
+// The per-winding EMF and resistance of the nameplate (see Request).
+void ReadNameplate(const Request& request, Answer& answer) {
+    Inputs& in = answer.inputs;
+    if (request.winding_resistance) {
+        Fail(DesignErrorKind::out_of_range, Field::winding_resistance,
+             "not with the nameplate: the resistance follows from the rated voltage, the "
+             "rating and the regulation");
+    }
+    if (int given = CountGiven({&request.rated_va, &request.rated_current}); given != 1) {
+        FailChoice("rated_va, rated_current", given);
+    }
+    if (int given = CountGiven({&request.regulation, &request.no_load_volt}); given != 1) {
+        FailChoice("regulation, no_load_volt", given);
+    }
+    const bool line = request.rated_line_volt.has_value();
+    const Field rated_field = line ? Field::rated_line_volt : Field::rated_volt;
+    if (line && !IsThreePhase(request.circuit)) {
+        Fail(DesignErrorKind::out_of_range, Field::rated_line_volt,
+             "only for the three-phase circuits; give rated_volt");
+    }
+    const double rated_given = line ? *request.rated_line_volt : *request.rated_volt;
+    CheckTarget(rated_given, rated_field);
+    // The phase's voltages; a line's are sqrt(3) times a phase's.
+    const double to_phase = line ? 1 / std::sqrt(3.0) : 1.0;
+    const double rated = rated_given * to_phase;
+    double no_load = 0;
+    if (request.regulation) {
+        CheckTarget(*request.regulation, Field::regulation);
+        no_load = rated * (1 + *request.regulation / 100);
+    } else {
+        CheckTarget(*request.no_load_volt, Field::no_load_volt);
+        if (!(*request.no_load_volt > rated_given)) {
+            Fail(DesignErrorKind::out_of_range, Field::no_load_volt,
+                 "must be above the rated voltage " + FormatValue(rated_given, "V") +
+                     " (a transformer's voltage falls under load), not " +
+                     FormatPlain(*request.no_load_volt));
+        }
+        no_load = *request.no_load_volt * to_phase;
+    }
+    const int windings = WindingCount(request.circuit);
+    double rated_current = 0;
+    if (request.rated_va) {
+        CheckTarget(*request.rated_va, Field::rated_va);
+        rated_current = *request.rated_va / (windings * rated);
+    } else {
+        CheckTarget(*request.rated_current, Field::rated_current);
+        rated_current = *request.rated_current;
+    }
+    in.volt = no_load;
+    in.winding_resistance = (no_load - rated) / rated_current;
+    answer.from_nameplate = true;
+    answer.rated_current = rated_current;
+}
+
+// The figures of the supply around the rectifier (NaN where not asked).
+void AddSupplyFigures(const Request& request, const Answer& answer, Figures& f) {
+    f.transformer_load =
+        answer.from_nameplate ? f.winding_current_rms / answer.rated_current : NAN;
+    if (request.regulator_output) {
+        const double output = *request.regulator_output;
+        const double dropout = request.regulator_dropout.value_or(kDefaultRegulatorDropout);
+        f.regulator_headroom = f.load_voltage_min - output - dropout;
+        f.regulator_dissipation = (f.load_voltage_average - output) * *request.load_current;
+    }
+}
+
+}  // namespace
+
+bool FigureAsked(const Request& request, const FigureInfo& info) {
+    if (info.member == &Figures::transformer_load) {
+        return request.rated_volt || request.rated_line_volt;
+    }
+    if (info.member == &Figures::regulator_headroom ||
+        info.member == &Figures::regulator_dissipation) {
+        return request.regulator_output.has_value();
+    }
+    return true;
 }
 
 Answer Design(const Request& request) {
@@ -539,14 +676,14 @@ Answer Design(const Request& request) {
     in.freq = request.freq;
     in.drop = request.drop;
     in.diode_resistance = request.diode_resistance;
-    in.winding_resistance = request.winding_resistance;
-    in.res = request.res;
-    const int voltages =
-        (request.volt ? 1 : 0) + (request.line_volt ? 1 : 0) + (request.target_voltage ? 1 : 0);
-    if (voltages != 1) {
-        Fail(DesignErrorKind::out_of_range, std::nullopt,
-             voltages == 0 ? "volt, line_volt, target_voltage: give one of them"
-                           : "volt, line_volt, target_voltage: give only one of them");
+    in.winding_resistance = request.winding_resistance.value_or(0);
+    const bool nameplate = request.rated_volt || request.rated_line_volt;
+    if (int given = CountGiven({&request.volt, &request.line_volt, &request.target_voltage,
+                                &request.rated_volt, &request.rated_line_volt});
+        given != 1) {
+        FailChoice(nameplate ? "volt, line_volt, target_voltage, rated_volt, rated_line_volt"
+                             : "volt, line_volt, target_voltage",
+                   given);
     }
     if (request.cap && request.ripple) {
         Fail(DesignErrorKind::out_of_range, std::nullopt,
@@ -555,7 +692,65 @@ Answer Design(const Request& request) {
     if (!request.cap && !request.ripple) {
         Fail(DesignErrorKind::out_of_range, std::nullopt, "cap, ripple: give one of them");
     }
-    if (request.line_volt) {
+    if (!request.res && !request.load_current) {
+        Fail(DesignErrorKind::out_of_range, std::nullopt,
+             "res, load_current: give one of them, or both");
+    }
+    if (request.res) {
+        CheckTarget(*request.res, Field::res);
+        in.res = *request.res;
+    }
+    if (request.load_current) {
+        CheckTarget(*request.load_current, Field::load_current);
+        in.load_current = *request.load_current;
+    }
+    if (!nameplate) {
+        for (auto [member, field] :
+             {std::pair{&request.rated_va, Field::rated_va},
+              std::pair{&request.rated_current, Field::rated_current},
+              std::pair{&request.regulation, Field::regulation},
+              std::pair{&request.no_load_volt, Field::no_load_volt}}) {
+            if (member->has_value()) {
+                Fail(DesignErrorKind::out_of_range, field,
+                     "goes with the nameplate: give rated_volt (or rated_line_volt)");
+            }
+        }
+    }
+    if (request.regulator_output) {
+        CheckTarget(*request.regulator_output, Field::regulator_output);
+        if (!request.load_current) {
+            Fail(DesignErrorKind::out_of_range, Field::regulator_output,
+                 "goes with load_current, the current the regulator draws");
+        }
+    }
+    if (request.regulator_dropout) {
+        if (!request.regulator_output) {
+            Fail(DesignErrorKind::out_of_range, Field::regulator_dropout,
+                 "goes with regulator_output");
+        }
+        const double dropout = *request.regulator_dropout;
+        if (!std::isfinite(dropout) || dropout < 0) {
+            Fail(DesignErrorKind::out_of_range, Field::regulator_dropout,
+                 "must not be negative, not " + FormatPlain(dropout));
+        }
+    }
+    const bool mains = request.mains_low || request.mains_high;
+    if (mains) {
+        const double low = request.mains_low.value_or(0);
+        const double high = request.mains_high.value_or(0);
+        if (!(low > -100 && low <= 0)) {
+            Fail(DesignErrorKind::out_of_range, Field::mains_tolerance,
+                 "the low end must be above -100 % and at most 0, not " + FormatPlain(low));
+        }
+        if (!(high >= 0 && high <= 100)) {
+            Fail(DesignErrorKind::out_of_range, Field::mains_tolerance,
+                 "the high end must be from 0 to 100 %, not " + FormatPlain(high));
+        }
+    }
+
+    if (nameplate) {
+        ReadNameplate(request, answer);
+    } else if (request.line_volt) {
         if (!IsThreePhase(request.circuit)) {
             Fail(DesignErrorKind::out_of_range, Field::line_volt,
                  "only for the three-phase circuits; give volt");
@@ -593,12 +788,34 @@ Answer Design(const Request& request) {
         }
         answer.solution = Solve(in);
     }
+    AddSupplyFigures(request, answer, answer.solution.figures);
     if (request.ripple) {
         answer.cap_sized = true;
         answer.e12_cap = in.cap > 0 ? NextE12(in.cap) : 0.0;
         Inputs e12 = in;
         e12.cap = answer.e12_cap;
         answer.e12_solution = Solve(e12);
+        AddSupplyFigures(request, answer, answer.e12_solution.figures);
+    }
+    if (mains) {
+        // Each end scales every EMF; the resistances, the capacitor and the
+        // load stay as at nominal mains.
+        auto at = [&](double tolerance, std::string_view end) {
+            MainsEnd out;
+            out.inputs = in;
+            out.inputs.volt = in.volt * (1 + tolerance / 100);
+            try {
+                out.solution = Solve(out.inputs);
+            } catch (const DesignError& error) {
+                throw DesignError(error.Kind(), error.FieldAtFault(),
+                                  "at " + std::string(end) + " mains (" +
+                                      FormatPlain(tolerance) + " %): " + error.Detail());
+            }
+            AddSupplyFigures(request, answer, out.solution.figures);
+            return out;
+        };
+        answer.low_mains = at(request.mains_low.value_or(0), "low");
+        answer.high_mains = at(request.mains_high.value_or(0), "high");
     }
     return answer;
 }

@@ -43,6 +43,14 @@ const std::array<FigureInfo, kFigureCount> kFigureTable = {{
     {"source_power", "Source power", "W", &Figures::source_power},
     {"power_factor", "Power factor", "", &Figures::power_factor},
     {"efficiency", "Efficiency", "", &Figures::efficiency},
+    {"no_load_voltage", "Load voltage, no load", "V", &Figures::no_load_voltage},
+    {"diode_reverse_voltage_no_load", "Diode reverse voltage, no load", "V",
+     &Figures::diode_reverse_voltage_no_load},
+    {"capacitor_current_rms", "Capacitor current, RMS", "A", &Figures::capacitor_current_rms},
+    {"transformer_load", "Transformer load (of its rating)", "", &Figures::transformer_load, true},
+    {"regulator_headroom", "Regulator headroom", "V", &Figures::regulator_headroom, true},
+    {"regulator_dissipation", "Regulator dissipation", "W", &Figures::regulator_dissipation,
+     true},
 }};
 
 namespace {
@@ -125,21 +133,61 @@ void ValidateValues(const Inputs& in, bool volt_given) {
     CheckNotNegative(in.winding_resistance, Field::winding_resistance);
     CheckRange(in.winding_resistance, Field::winding_resistance, kSeriesResistanceRange);
     CheckNotNegative(in.cap, Field::cap);
-    CheckPositive(in.res, Field::res);
-    CheckRange(in.res, Field::res, kResRange);
+    CheckNotNegative(in.load_current, Field::load_current);
+    if (in.load_current == 0 || in.res != 0) {
+        CheckPositive(in.res, Field::res);
+        CheckRange(in.res, Field::res, kResRange);
+    }
+    if (in.load_current > 0 && (!volt_given || !(EquivalentLoadPeak(in) > 0))) {
+        return;  // the load's ranges below depend on the volt and the drops (see Validate)
+    }
+    // The load as a resistance at the peak (the resistor, or with a constant
+    // current the resistor beside the current's voltage over it).
+    const double load = EquivalentLoadResistance(in);
+    if (!(load >= kResRange.min)) {
+        const double peak = EquivalentLoadPeak(in);
+        FailValue(Field::load_current,
+                  RangeText(0, (peak / kResRange.min - (in.res > 0 ? peak / in.res : 0)), "A",
+                            Field::load_current,
+                            "the load at the peak no lower than " +
+                                FormatValue(kResRange.min, "Ω")) +
+                      ", not " + FormatPlain(in.load_current));
+    }
     // The capacitor by its time constant: R C f up to kMaxTimeConstant (1e7).
     static_assert(kMaxTimeConstant == 1e7);
-    if (in.res * in.cap * in.freq > kMaxTimeConstant * (1 + 1e-12)) {  // the product's rounding
+    if (load * in.cap * in.freq > kMaxTimeConstant * (1 + 1e-12)) {  // the product's rounding
+        const std::string what = in.load_current > 0 ? "the load's " + FormatValue(load, "Ω") +
+                                                           " at the peak"
+                                                     : "res " + FormatValue(in.res, "Ω");
         FailValue(Field::cap,
-                  RangeText(0, kMaxTimeConstant / (in.res * in.freq), "F", Field::cap,
-                            "res x cap x freq up to 1e7, with res " + FormatValue(in.res, "Ω") +
-                                " and freq " + FormatValue(in.freq, "Hz")) +
+                  RangeText(0, kMaxTimeConstant / (load * in.freq), "F", Field::cap,
+                            "res x cap x freq up to 1e7, with " + what + " and freq " +
+                                FormatValue(in.freq, "Hz")) +
                       ", not " + FormatPlain(in.cap));
     }
 }
 
+double EquivalentLoadPeak(const Inputs& in) {
+    const CircuitRow& row = CircuitRowOf(in.circuit);
+    return row.line_factor * std::sqrt(2.0) * in.volt - row.diodes_per_path * in.drop;
+}
+
+double EquivalentLoadResistance(const Inputs& in) {
+    if (in.load_current == 0) {
+        return in.res;
+    }
+    const double peak = EquivalentLoadPeak(in);
+    const double g = (in.res > 0 ? 1 / in.res : 0.0) + in.load_current / peak;
+    return peak > 0 ? 1 / g : INFINITY;
+}
+
 void Validate(const Inputs& in) {
     ValidateValues(in);
+    if (in.load_current > 0 && in.cap == 0) {
+        Fail(DesignErrorKind::impossible, Field::load_current,
+             "a constant current needs a capacitor: while no diode conducts nothing else "
+             "can carry it");
+    }
     const detail::Model m = detail::MakeModel(in);
     const bool two = CircuitRowOf(in.circuit).diodes_per_path == 2;
     const std::string peak = m.network ? "the peak line voltage sqrt(6) x volt = "
@@ -351,8 +399,14 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
                 f.x -= at_start;
             }
             // The tolerance: the state's, or the round-off of the margin's terms.
+            // (The exponential's share is x times expm1, at most 1 in size,
+            // or at most mu times the span where a constant current's line
+            // is held as an exponential of negligible decay.)
+            const double x_share = m.linear_discharge && piece.mask == 0
+                                       ? std::fabs(f.x) * (piece.base.mu * (end.theta - theta))
+                                       : std::fabs(f.x);
             const double tol = std::max(
-                m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + std::fabs(f.x)));
+                m.tol, 1e-14 * (std::fabs(f.s) + std::fabs(f.c) + std::fabs(f.k) + x_share));
             Point from = start;
             if (fits && std::fabs(at_start) <= m.tol * margins.gain[i]) {
                 if (moment >= end.theta) {
@@ -447,7 +501,7 @@ Steady FindSteadyState(const Inputs& in) {
     // First guess: the peak less the circuit's share of the ideal ripple
     // I / (p f C) (see CircuitRow::first_guess_share).
     const double share = CircuitRowOf(m.circuit).first_guess_share;
-    const double ripple = m.peak_open * m.gl / m.wc * (2 * kPi / m.pulses);
+    const double ripple = (m.peak_open * m.gl + m.il) / m.wc * (2 * kPi / m.pulses);
     double v = hi - std::min(0.5 * hi, share * ripple);
     v = std::max(v, lo);
     unsigned hint = 0;
@@ -528,7 +582,7 @@ Steady FindSteadyState(const Inputs& in) {
 
 // Sums over one pulse for the figures.
 struct Sums {
-    double v = 0, v2 = 0, dv2 = 0, cap_current = 0;
+    double v = 0, v2 = 0, dv2 = 0, cap_current = 0, cap_current2 = 0;
     double vmax = -INFINITY, vmin = INFINITY;
     double id = 0, id2 = 0, id_peak = 0, on_time = 0;
     double iw2 = 0, iw_peak = 0, power = 0;
@@ -547,7 +601,12 @@ void Accumulate(const Model& m, const Piece& piece, const Point& a, const Point&
     s.v2 += IntegrateProduct(in, v, v);
     const Wave dv = v - Constant(ref);
     s.dv2 += IntegrateProduct(in, dv, dv);
-    s.cap_current += IntegrateWave(in, piece.i - m.gl * v);
+    s.cap_current += IntegrateWave(in, piece.i - m.gl * v - Constant(m.il));
+    // The capacitor's current for its RMS value from the closed form's
+    // slope, w C dv/dtheta, not as the difference of the currents around it
+    // (a small capacitor's would be lost in theirs).
+    const Wave cap_current = m.wc * Derivative(v, piece.base.mu);
+    s.cap_current2 += IntegrateProduct(in, cap_current, cap_current);
     s.vmax = MaxOver(v, piece.base, a, b, s.vmax);
     s.vmin = -MaxOver(-v, piece.base, a, b, -s.vmin);
 
@@ -592,7 +651,7 @@ namespace {
 // times the load voltage per volt), which bounds the capacitor's average
 // current, and the power it leaves unbalanced, relative to the load's.
 double BalancePrecision(const Inputs& in, const detail::Model& m, double load_voltage) {
-    const double charge_ratio = 1 + 2 * kPi * in.res * in.cap * in.freq * m.pulses;
+    const double charge_ratio = 1 + 2 * kPi * in.cap * in.freq * m.pulses / m.g_load;
     return 1e-9 + 256 * kEpsilon * charge_ratio * (m.scale / load_voltage);
 }
 
@@ -603,7 +662,7 @@ void CheckSteadyState(const Figures& f, const Diagnostics& d, double precision) 
     const double balance = 1e-5 + precision;
     bool finite = true;
     for (const FigureInfo& info : kFigureTable) {
-        finite = finite && std::isfinite(f.*info.member);
+        finite = finite && (info.optional || std::isfinite(f.*info.member));
     }
     const bool steady = finite && f.load_voltage_average > 0 && f.source_power > 0 &&
                         f.load_voltage_min <= f.load_voltage_average &&
@@ -639,13 +698,22 @@ Solution Solve(const Inputs& inputs) {
     // load, and its resistor and capacitor only discharge it towards 0. A
     // minimum below 0 is the tolerance of a margin (a resistive load follows
     // the source down to it at the end of a pulse).
+    // A constant current is not bound by that: it may pull the load below 0
+    // where the capacitor cannot carry it between the pulses, which no
+    // steady state of the supply allows.
+    if (m.il > 0 && s.vmin < -m.tol * 1e3) {
+        Fail(DesignErrorKind::impossible, Field::load_current,
+             "the supply cannot deliver " + FormatValue(m.il, "A") +
+                 " with this capacitor: the load voltage would fall below 0 between the "
+                 "pulses");
+    }
     f.load_voltage_max = std::max(0.0, s.vmax);
     f.load_voltage_min = std::max(0.0, s.vmin);
     f.ripple_peak_to_peak = f.load_voltage_max - f.load_voltage_min;
     const double shift = f.load_voltage_average - ref;
     f.ripple_rms = std::sqrt(std::max(0.0, s.dv2 / length - shift * shift));
-    f.load_current_average = f.load_voltage_average * m.gl;
-    f.load_power = s.v2 / length * m.gl;
+    f.load_current_average = f.load_voltage_average * m.gl_resistor + m.il;
+    f.load_power = s.v2 / length * m.gl_resistor + f.load_voltage_average * m.il;
     f.diode_current_average = s.id / (length * m.diodes);
     f.diode_current_rms = std::sqrt(s.id2 / (length * m.diodes));
     f.diode_current_peak = s.id_peak;
@@ -658,6 +726,17 @@ Solution Solve(const Inputs& inputs) {
     f.ripple_factor = f.ripple_rms / f.load_voltage_average;
     f.power_factor = f.source_power / f.transformer_rating;
     f.efficiency = f.load_power / f.source_power;
+    f.no_load_voltage = m.peak_open;
+    // With the load removed the capacitor holds the peak less a path's drops.
+    // A diode of a bridge then blocks it plus one conducting diode's drop at
+    // the source's peak (the rest of its path at the crest); elsewhere the
+    // diode's own source swings to -peak against it.
+    f.diode_reverse_voltage_no_load =
+        m.peak_open + (CircuitRowOf(m.circuit).diodes_per_path == 2 ? m.vd : m.vm);
+    f.capacitor_current_rms = std::sqrt(std::max(0.0, s.cap_current2 / length));
+    f.transformer_load = NAN;
+    f.regulator_headroom = NAN;
+    f.regulator_dissipation = NAN;
     // Both ratios are at most 1 (the losses are never negative; the power
     // of each winding is at most its RMS voltage times its RMS current), so a
     // quotient above 1 by no more than the balance's precision is 1, the

@@ -1,5 +1,6 @@
 #include "value_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -32,6 +33,16 @@ constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {"cap", "F"},
     {"ripple", "V"},
     {"res", "Ω"},
+    {"load_current", "A"},
+    {"rated_volt", "V"},
+    {"rated_line_volt", "V"},
+    {"rated_va", "VA"},
+    {"rated_current", "A"},
+    {"regulation", "%"},
+    {"no_load_volt", "V"},
+    {"mains_tolerance", "%"},
+    {"regulator_output", "V"},
+    {"regulator_dropout", "V"},
 }};
 
 bool IsOhmField(Field field) {
@@ -437,6 +448,35 @@ std::string FormatValue(double value, std::string_view unit, int significant_dig
     out += prefix;
     out += unit;
     return out;
+}
+
+}  // namespace korvan::design
+
+namespace korvan::design {
+
+MainsTolerance ParseMainsTolerance(std::string_view text, char extra_separator) {
+    const Field field = Field::mains_tolerance;
+    const std::size_t slash = text.find('/');
+    MainsTolerance tolerance;
+    if (slash == std::string_view::npos) {
+        const double value = ParseValue(text, field, extra_separator);
+        if (value < 0) {
+            throw DesignError(DesignErrorKind::out_of_range, field,
+                              "a single tolerance is symmetric and not negative, not " +
+                                  FormatPlain(value) + " (write the ends as -15/+10)");
+        }
+        tolerance = {-value, value};
+    } else {
+        const double a = ParseValue(text.substr(0, slash), field, extra_separator);
+        const double b = ParseValue(text.substr(slash + 1), field, extra_separator);
+        tolerance = {std::min(a, b), std::max(a, b)};
+        if (tolerance.low > 0 || tolerance.high < 0) {
+            throw DesignError(DesignErrorKind::out_of_range, field,
+                              "one end must be at or below 0 and the other at or above, not '" +
+                                  std::string(text) + "'");
+        }
+    }
+    return tolerance;
 }
 
 }  // namespace korvan::design

@@ -13,8 +13,11 @@
 // Prefixes: p 1e-12, n 1e-9, u, µ (U+00B5) and μ (U+03BC) 1e-6, m 1e-3,
 // k and K 1e3, M 1e6, G 1e9. Note m is milli and M is mega.
 // Units, each only in its own fields: V (volt, line_volt, target_voltage,
-// drop, ripple), Hz (freq), F (cap), and Ω (U+03A9), Ω (U+2126), R, ohm or
-// ohms (res, diode_resistance, winding_resistance).
+// drop, ripple, rated_volt, rated_line_volt, no_load_volt, regulator_output,
+// regulator_dropout), Hz (freq), F (cap), A (load_current, rated_current),
+// VA (rated_va), % (regulation, mains_tolerance: "10%" is 10), and Ω
+// (U+03A9), Ω (U+2126), R, ohm or ohms (res, diode_resistance,
+// winding_resistance).
 //   "2200u", "2200uF", "2.2m", "2.2 mF" -> 2.2e-3     "4k7", "4.7kΩ", "4K7" -> 4700
 //   "50Hz" -> 50     "12V" -> 12     "100R" -> 100     "1M" -> 1e6     "10m" -> 0.01
 // The decimal point is "."; extra_separator (for example ',' from the command
@@ -69,10 +72,11 @@
 namespace korvan::design {
 
 // "volt", "line_volt", "target_voltage", "freq", "drop", "diode_resistance",
-// "winding_resistance", "cap", "ripple", "res": the JSON keys, used in messages.
+// "winding_resistance", "cap", "ripple", "res", "load_current", ...: the JSON
+// keys, used in messages.
 std::string_view FieldKey(Field field);
 std::optional<Field> FieldFromKey(std::string_view key);
-// "V", "Hz", "F" or "Ω".
+// "V", "Hz", "F", "Ω", "A", "VA" or "%".
 std::string_view FieldUnit(Field field);
 
 double ParseValue(std::string_view text, Field field, char extra_separator = '\0');

@@ -106,6 +106,26 @@ inline constexpr std::array<DesignInput, design::kFieldCount> kDesignInputs = {{
     {design::Field::ripple, "纹波目标（峰峰值）", "纹波目标", "V", "0.5", "", DesignChoice::storage,
      false, ""},
     {design::Field::res, "负载电阻", "负载电阻", "Ω", "47", "", DesignChoice::none, false, ""},
+    {design::Field::load_current, "恒流负载", "恒流负载", "A", "1", "", DesignChoice::none, false,
+     ""},
+    {design::Field::rated_volt, "额定次边电压", "额定次边电压", "V", "15", "", DesignChoice::none,
+     false, ""},
+    {design::Field::rated_line_volt, "额定线电压", "额定线电压", "V", "26", "",
+     DesignChoice::none, false, ""},
+    {design::Field::rated_va, "额定容量", "额定容量", "VA", "30", "", DesignChoice::none, false,
+     ""},
+    {design::Field::rated_current, "额定电流", "额定电流", "A", "2", "", DesignChoice::none, false,
+     ""},
+    {design::Field::regulation, "电压调整率", "电压调整率", "%", "20", "", DesignChoice::none,
+     false, ""},
+    {design::Field::no_load_volt, "空载电压", "空载电压", "V", "18", "", DesignChoice::none, false,
+     ""},
+    {design::Field::mains_tolerance, "电网电压容差", "电网电压容差", "%", "10", "",
+     DesignChoice::none, false, "10 -15/+10"},
+    {design::Field::regulator_output, "稳压器输出电压", "稳压器输出电压", "V", "12", "",
+     DesignChoice::none, false, ""},
+    {design::Field::regulator_dropout, "稳压器压差", "稳压器压差", "V", "2", "2",
+     DesignChoice::none, false, ""},
 }};
 
 constexpr const DesignInput& DesignInputOf(design::Field field) {
@@ -154,6 +174,16 @@ inline constexpr std::array<DesignStop, 1 + kDesignChoices.size() + design::kFie
         InputStop(design::Field::cap),
         InputStop(design::Field::ripple),
         InputStop(design::Field::res),
+        InputStop(design::Field::load_current),
+        InputStop(design::Field::rated_volt),
+        InputStop(design::Field::rated_line_volt),
+        InputStop(design::Field::rated_va),
+        InputStop(design::Field::rated_current),
+        InputStop(design::Field::regulation),
+        InputStop(design::Field::no_load_volt),
+        InputStop(design::Field::mains_tolerance),
+        InputStop(design::Field::regulator_output),
+        InputStop(design::Field::regulator_dropout),
     }};
 
 // ---- The answer -------------------------------------------------------------------
@@ -184,6 +214,12 @@ inline constexpr std::array<DesignFigure, design::kFigureCount> kDesignFigures =
     {"source_power", "电源功率", "W"},
     {"power_factor", "功率因数", ""},
     {"efficiency", "效率", ""},
+    {"no_load_voltage", "空载负载电压", "V"},
+    {"diode_reverse_voltage_no_load", "空载二极管反向电压", "V"},
+    {"capacitor_current_rms", "电容电流有效值", "A"},
+    {"transformer_load", "变压器负载率", ""},
+    {"regulator_headroom", "稳压器余量", "V"},
+    {"regulator_dissipation", "稳压器功耗", "W"},
 }};
 
 // What a sized design shows before its figures: the secondary voltage found

@@ -70,7 +70,9 @@ TEST(DesignForm, TextsReadAsTheirValuesAndEmptyTextsAreTheDefaults) {
             case design::Field::diode_resistance:
                 return defaults.diode_resistance;
             case design::Field::winding_resistance:
-                return defaults.winding_resistance;
+                return defaults.winding_resistance.value_or(0.0);
+            case design::Field::regulator_dropout:
+                return design::kDefaultRegulatorDropout;
             default:
                 ADD_FAILURE() << design::FieldKey(field) << " has a default of its own";
                 return 0.0;

@@ -287,8 +287,13 @@ nlohmann::json CheckAnswer(std::string_view line, const std::string& out) {
     if (!answer.is_object()) {
         return answer;
     }
-    const auto is_figures = [](const nlohmann::json& figures) {
-        if (!figures.is_object() || figures.size() != design::kFigureCount) {
+    // Every figure but the optional ones, which these requests do not ask for.
+    std::size_t always = 0;
+    for (const design::FigureInfo& info : design::kFigureTable) {
+        always += info.optional ? 0 : 1;
+    }
+    const auto is_figures = [always](const nlohmann::json& figures) {
+        if (!figures.is_object() || figures.size() != always) {
             return false;
         }
         std::size_t i = 0;
@@ -301,11 +306,11 @@ nlohmann::json CheckAnswer(std::string_view line, const std::string& out) {
             ++i;
         }
         for (const design::FigureInfo& info : design::kFigureTable) {
-            if (!figures.contains(std::string(info.key))) {
+            if (!info.optional && !figures.contains(std::string(info.key))) {
                 return false;
             }
         }
-        return i == design::kFigureCount;
+        return i == always;
     };
     if (answer.contains("figures")) {
         EXPECT_TRUE(is_figures(answer["figures"])) << out;
@@ -409,18 +414,18 @@ TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
         {R"({"kind":"bridge","volt":12,"cap":"1m","res":47,"winding_resistence":0.3})",
          R"({"error": "input", "message": "unknown member \"winding_resistence\"; the )"
          R"(members are kind, volt, line_volt, target_voltage, freq, drop, )"
-         R"(diode_resistance, winding_resistance, cap, ripple and res", )"
+         R"(diode_resistance, winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output and regulator_dropout", )"
          R"("field": "winding_resistence"})"},
         // The first unknown member is named, wherever it stands.
         {R"({"kinds":"bridge","x":1,"volt":12,"cap":"1m","res":47})",
          R"({"error": "input", "message": "unknown member \"kinds\"; the members are kind, )"
          R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
-         R"(winding_resistance, cap, ripple and res", "field": "kinds"})"},
+         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output and regulator_dropout", "field": "kinds"})"},
         // A member may be called "": it is named all the same.
         {R"({"kind":"bridge","":1,"volt":12,"cap":"1m","res":47})",
          R"({"error": "input", "message": "unknown member \"\"; the members are kind, )"
          R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
-         R"(winding_resistance, cap, ripple and res", "field": ""})"},
+         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output and regulator_dropout", "field": ""})"},
         // A line that is no JSON is no request, whatever members it names.
         {R"({"kind":"bridge","x":1)", R"({"error": "usage", "message": "not a valid JSON text"})"},
     };

@@ -352,9 +352,16 @@ TEST(RandomDesigns, FiguresAreContinuousInEveryInput) {
             SCOPED_TRACE(Describe(moved));
             const Figures f = Solve(moved).figures;
             for (const FigureInfo& info : kFigureTable) {
+                if (info.optional) {
+                    continue;
+                }
                 const double a = base.*info.member, b = f.*info.member;
+                // The minimum moves with the maximum's scale; the capacitor's
+                // current grows from 0 with the capacitor, on the load's.
                 const double scale = info.key == "load_voltage_min" ? base.load_voltage_max
-                                                                    : std::max(std::fabs(a), 1e-12);
+                                     : info.key == "capacitor_current_rms"
+                                         ? std::max(std::fabs(a), base.load_current_average)
+                                         : std::max(std::fabs(a), 1e-12);
                 EXPECT_LE(std::fabs(b - a), 1e-4 * scale) << info.key;
             }
         }
@@ -376,6 +383,9 @@ TEST(Continuity, NoResistanceIsTheLimitOfSmallResistance) {
             const Figures b = Solve(small).figures;
             SCOPED_TRACE(Describe(small));
             for (const FigureInfo& info : kFigureTable) {
+                if (info.optional) {
+                    continue;
+                }
                 EXPECT_LE(std::fabs(a.*info.member - b.*info.member),
                           1e-5 * std::max(std::fabs(a.*info.member), a.load_voltage_max / 47))
                     << info.key;
@@ -758,7 +768,7 @@ TEST(Names, CircuitNamesRoundTrip) {
     EXPECT_FALSE(CircuitFromName("Bridge").has_value());
     EXPECT_EQ(kFigureTable.size(), kFigureCount);
     EXPECT_EQ(kFigureTable.front().key, "load_voltage_average");
-    EXPECT_EQ(kFigureTable.back().key, "efficiency");
+    EXPECT_EQ(kFigureTable.back().key, "regulator_dissipation");
 }
 
 }  // namespace
