@@ -262,10 +262,10 @@ std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
     if (supply) {
         return supply;
     }
-    for (auto [given, line, phase] : {std::tuple{request.line_volt.has_value(), Field::line_volt,
-                                                 Field::volt},
-                                      std::tuple{request.rated_line_volt.has_value(),
-                                                 Field::rated_line_volt, Field::rated_volt}}) {
+    for (auto [given, line, phase] :
+         {std::tuple{request.line_volt.has_value(), Field::line_volt, Field::volt},
+          std::tuple{request.rated_line_volt.has_value(), Field::rated_line_volt,
+                     Field::rated_volt}}) {
         if (given && !design::IsThreePhase(request.circuit)) {
             return InputProblem(line, DesignInputName(line, naming) +
                                           " is for the three-phase circuits; give " +
@@ -275,14 +275,45 @@ std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
     }
     if (nameplate && request.winding_resistance) {
         return InputProblem(Field::winding_resistance,
-                            DesignInputName(Field::winding_resistance, naming) +
-                                " goes with " + DesignInputName(Field::volt, naming) +
+                            DesignInputName(Field::winding_resistance, naming) + " goes with " +
+                                DesignInputName(Field::volt, naming) +
                                 ": with the nameplate the resistance follows from it");
     }
+    if (nameplate) {
+        if (auto problem = CheckOneOf(
+                {Field::rated_va, Field::rated_current},
+                {request.rated_va.has_value(), request.rated_current.has_value()}, naming)) {
+            return problem;
+        }
+        if (auto problem = CheckOneOf(
+                {Field::regulation, Field::no_load_volt},
+                {request.regulation.has_value(), request.no_load_volt.has_value()}, naming)) {
+            return problem;
+        }
+    }
+    // Inputs that only mean something beside another.
+    const auto goes_with = [&](Field field, Field other) {
+        return InputProblem(
+            field, DesignInputName(field, naming) + " goes with " + DesignInputName(other, naming));
+    };
+    for (auto [given, field] : {std::pair{request.rated_va.has_value(), Field::rated_va},
+                                std::pair{request.rated_current.has_value(), Field::rated_current},
+                                std::pair{request.regulation.has_value(), Field::regulation},
+                                std::pair{request.no_load_volt.has_value(), Field::no_load_volt}}) {
+        if (given && !nameplate) {
+            return goes_with(field, Field::rated_volt);
+        }
+    }
+    if (request.regulator_output && !request.load_current) {
+        return goes_with(Field::regulator_output, Field::load_current);
+    }
+    if (request.regulator_dropout && !request.regulator_output) {
+        return goes_with(Field::regulator_dropout, Field::regulator_output);
+    }
     if (!request.res && !request.load_current) {
-        return InputProblem(Field::res,
-                            "give " + NameList({Field::res, Field::load_current}, naming) +
-                                ", or both");
+        return InputProblem(Field::res, "give " + DesignInputName(Field::res, naming) + ", " +
+                                            DesignInputName(Field::load_current, naming) +
+                                            " or both");
     }
     return CheckOneOf({Field::cap, Field::ripple},
                       {request.cap.has_value(), request.ripple.has_value()}, naming);

@@ -219,9 +219,8 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
         const double kk = v0 - (p * at_0.sin + q * at_0.cos + cp);
         piece.v = {p, q, cp + kk, kk};
         const double d = rest * a1 + b1;  // 1 - rho a1
-        piece.i =
-            src.g * Wave{e.s * d - rho * e.c * a2, e.c * d + rho * e.s * a2, rest * e.k + sink - kk,
-                         -kk};
+        piece.i = src.g * Wave{e.s * d - rho * e.c * a2, e.c * d + rho * e.s * a2,
+                               rest * e.k + sink - kk, -kk};
     } else {
         piece.v = rho * e;
         piece.i = (src.g * rest) * e;

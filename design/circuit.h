@@ -90,23 +90,23 @@ struct Model {
     int paths = 1;         // paths, or phases of the three-phase bridge
     std::array<double, kMaxPaths> ea{};  // EMF of path or phase k: vm (ea sin + eb cos)
     std::array<double, kMaxPaths> eb{};
-    double vm = 0;         // peak EMF of a winding
-    double vd = 0;         // drop of one diode
-    double path_drop = 0;  // drop along one path (two diodes in the bridge)
-    double rd = 0;         // slope resistance of one diode
-    double rw = 0;         // winding resistance
-    double r = 0;          // resistance of one path, or of one branch of the network
-    bool clamp = false;    // r taken as zero: a conducting path clamps the capacitor
-    double gl = 0;         // load conductance (see MakeModel for load_current alone)
-    double gl_resistor = 0;  // the load resistor's own conductance; 0 without one
-    double il = 0;         // constant current drawn from the load node, A
+    double vm = 0;                  // peak EMF of a winding
+    double vd = 0;                  // drop of one diode
+    double path_drop = 0;           // drop along one path (two diodes in the bridge)
+    double rd = 0;                  // slope resistance of one diode
+    double rw = 0;                  // winding resistance
+    double r = 0;                   // resistance of one path, or of one branch of the network
+    bool clamp = false;             // r taken as zero: a conducting path clamps the capacitor
+    double gl = 0;                  // load conductance (see MakeModel for load_current alone)
+    double gl_resistor = 0;         // the load resistor's own conductance; 0 without one
+    double il = 0;                  // constant current drawn from the load node, A
     bool linear_discharge = false;  // il without a resistor: gl is the negligible stand-in
-    double g_load = 0;     // the load's conductance at the peak: gl + il / peak_open;
-                           // the scale of the margins and the resistances' negligibility
-    double wc = 0;         // w C; 0 for no capacitor
-    double omega = 0;      // rad/s
-    double scale = 0;      // peak open-circuit voltage of a path (for tolerances)
-    double peak_open = 0;  // largest load voltage a path can give: scale - path drop
+    double g_load = 0;              // the load's conductance at the peak: gl + il / peak_open;
+                                    // the scale of the margins and the resistances' negligibility
+    double wc = 0;                  // w C; 0 for no capacitor
+    double omega = 0;               // rad/s
+    double scale = 0;               // peak open-circuit voltage of a path (for tolerances)
+    double peak_open = 0;           // largest load voltage a path can give: scale - path drop
     int pulses = 1;
     int windings = 1;
     int diodes = 1;

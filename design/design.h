@@ -258,8 +258,8 @@ int WindingCount(Circuit circuit);  // 1, 2, 1, 3, 3: windings, half-windings or
 int DiodeCount(Circuit circuit);    // 1, 2, 4, 3, 6
 
 // Defaults of the optional inputs.
-inline constexpr double kDefaultFreq = 50.0;  // Hz
-inline constexpr double kDefaultDrop = 0.7;   // V, a silicon diode, as in the report
+inline constexpr double kDefaultFreq = 50.0;             // Hz
+inline constexpr double kDefaultDrop = 0.7;              // V, a silicon diode, as in the report
 inline constexpr double kDefaultRegulatorDropout = 2.0;  // V, a common linear regulator
 
 // One fully given design. All values SI: V, Hz, ohm, F.
@@ -535,8 +535,8 @@ struct MainsEnd {
 struct Answer {
     Inputs inputs;  // the design solved: volt and cap as given or as sized
     Solution solution;
-    bool volt_sized = false;  // volt came from target_voltage
-    bool cap_sized = false;   // cap came from ripple
+    bool volt_sized = false;      // volt came from target_voltage
+    bool cap_sized = false;       // cap came from ripple
     bool from_nameplate = false;  // volt and winding_resistance came from the nameplate
     double rated_current = 0;     // A per winding, from the nameplate
     // When cap_sized: the next E12 value at or above inputs.cap and the design

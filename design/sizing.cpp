@@ -8,9 +8,9 @@
 // search answers, refuses a target outside what the range allows
 // (out_of_range, with the range), or says that it met its bound.
 #include <algorithm>
-#include <initializer_list>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -566,8 +566,8 @@ double SizeCapacitor(const Inputs& inputs, double ripple) {
         return CapacitorTrial{std::move(solution), 0, emptied};
     };
     auto never = [](double) {};
-    return CapacitorFor(in, ripple, CapacitorSearch{guess, 0, in.load_current == 0}, solve,
-                        never).inputs.cap;
+    return CapacitorFor(in, ripple, CapacitorSearch{guess, 0, in.load_current == 0}, solve, never)
+        .inputs.cap;
 }
 
 Inputs SizeSecondaryVoltage(const Inputs& inputs, double target, std::optional<double> ripple) {
@@ -646,8 +646,7 @@ void ReadNameplate(const Request& request, Answer& answer) {
 
 // The figures of the supply around the rectifier (NaN where not asked).
 void AddSupplyFigures(const Request& request, const Answer& answer, Figures& f) {
-    f.transformer_load =
-        answer.from_nameplate ? f.winding_current_rms / answer.rated_current : NAN;
+    f.transformer_load = answer.from_nameplate ? f.winding_current_rms / answer.rated_current : NAN;
     if (request.regulator_output) {
         const double output = *request.regulator_output;
         const double dropout = request.regulator_dropout.value_or(kDefaultRegulatorDropout);
@@ -705,11 +704,10 @@ Answer Design(const Request& request) {
         in.load_current = *request.load_current;
     }
     if (!nameplate) {
-        for (auto [member, field] :
-             {std::pair{&request.rated_va, Field::rated_va},
-              std::pair{&request.rated_current, Field::rated_current},
-              std::pair{&request.regulation, Field::regulation},
-              std::pair{&request.no_load_volt, Field::no_load_volt}}) {
+        for (auto [member, field] : {std::pair{&request.rated_va, Field::rated_va},
+                                     std::pair{&request.rated_current, Field::rated_current},
+                                     std::pair{&request.regulation, Field::regulation},
+                                     std::pair{&request.no_load_volt, Field::no_load_volt}}) {
             if (member->has_value()) {
                 Fail(DesignErrorKind::out_of_range, field,
                      "goes with the nameplate: give rated_volt (or rated_line_volt)");
@@ -808,8 +806,8 @@ Answer Design(const Request& request) {
                 out.solution = Solve(out.inputs);
             } catch (const DesignError& error) {
                 throw DesignError(error.Kind(), error.FieldAtFault(),
-                                  "at " + std::string(end) + " mains (" +
-                                      FormatPlain(tolerance) + " %): " + error.Detail());
+                                  "at " + std::string(end) + " mains (" + FormatPlain(tolerance) +
+                                      " %): " + error.Detail());
             }
             AddSupplyFigures(request, answer, out.solution.figures);
             return out;

@@ -49,8 +49,7 @@ const std::array<FigureInfo, kFigureCount> kFigureTable = {{
     {"capacitor_current_rms", "Capacitor current, RMS", "A", &Figures::capacitor_current_rms},
     {"transformer_load", "Transformer load (of its rating)", "", &Figures::transformer_load, true},
     {"regulator_headroom", "Regulator headroom", "V", &Figures::regulator_headroom, true},
-    {"regulator_dissipation", "Regulator dissipation", "W", &Figures::regulator_dissipation,
-     true},
+    {"regulator_dissipation", "Regulator dissipation", "W", &Figures::regulator_dissipation, true},
 }};
 
 namespace {
@@ -146,24 +145,23 @@ void ValidateValues(const Inputs& in, bool volt_given) {
     const double load = EquivalentLoadResistance(in);
     if (!(load >= kResRange.min)) {
         const double peak = EquivalentLoadPeak(in);
-        FailValue(Field::load_current,
-                  RangeText(0, (peak / kResRange.min - (in.res > 0 ? peak / in.res : 0)), "A",
-                            Field::load_current,
-                            "the load at the peak no lower than " +
-                                FormatValue(kResRange.min, "Ω")) +
-                      ", not " + FormatPlain(in.load_current));
+        FailValue(
+            Field::load_current,
+            RangeText(0, (peak / kResRange.min - (in.res > 0 ? peak / in.res : 0)), "A",
+                      Field::load_current,
+                      "the load at the peak no lower than " + FormatValue(kResRange.min, "Ω")) +
+                ", not " + FormatPlain(in.load_current));
     }
     // The capacitor by its time constant: R C f up to kMaxTimeConstant (1e7).
     static_assert(kMaxTimeConstant == 1e7);
     if (load * in.cap * in.freq > kMaxTimeConstant * (1 + 1e-12)) {  // the product's rounding
-        const std::string what = in.load_current > 0 ? "the load's " + FormatValue(load, "Ω") +
-                                                           " at the peak"
-                                                     : "res " + FormatValue(in.res, "Ω");
-        FailValue(Field::cap,
-                  RangeText(0, kMaxTimeConstant / (load * in.freq), "F", Field::cap,
-                            "res x cap x freq up to 1e7, with " + what + " and freq " +
-                                FormatValue(in.freq, "Hz")) +
-                      ", not " + FormatPlain(in.cap));
+        const std::string what = in.load_current > 0
+                                     ? "the load's " + FormatValue(load, "Ω") + " at the peak"
+                                     : "res " + FormatValue(in.res, "Ω");
+        FailValue(Field::cap, RangeText(0, kMaxTimeConstant / (load * in.freq), "F", Field::cap,
+                                        "res x cap x freq up to 1e7, with " + what + " and freq " +
+                                            FormatValue(in.freq, "Hz")) +
+                                  ", not " + FormatPlain(in.cap));
     }
 }
 
@@ -183,11 +181,6 @@ double EquivalentLoadResistance(const Inputs& in) {
 
 void Validate(const Inputs& in) {
     ValidateValues(in);
-    if (in.load_current > 0 && in.cap == 0) {
-        Fail(DesignErrorKind::impossible, Field::load_current,
-             "a constant current needs a capacitor: while no diode conducts nothing else "
-             "can carry it");
-    }
     const detail::Model m = detail::MakeModel(in);
     const bool two = CircuitRowOf(in.circuit).diodes_per_path == 2;
     const std::string peak = m.network ? "the peak line voltage sqrt(6) x volt = "
@@ -209,6 +202,20 @@ void Validate(const Inputs& in) {
                       ", not " + FormatPlain(in.drop));
     }
 }
+
+namespace {
+
+// Validate, and a constant current has a capacitor to carry it.
+void ValidateForSolve(const Inputs& in) {
+    Validate(in);
+    if (in.load_current > 0 && in.cap == 0) {
+        Fail(DesignErrorKind::impossible, Field::load_current,
+             "a constant current needs a capacitor: while no diode conducts nothing else "
+             "can carry it");
+    }
+}
+
+}  // namespace
 
 namespace detail {
 namespace {
@@ -680,7 +687,7 @@ void CheckSteadyState(const Figures& f, const Diagnostics& d, double precision) 
 
 Solution Solve(const Inputs& inputs) {
     using namespace detail;
-    Validate(inputs);
+    ValidateForSolve(inputs);
     const Steady st = FindSteadyState(inputs);
     const Model& m = st.model;
     const double pulse = 2 * kPi / m.pulses;
@@ -767,7 +774,7 @@ void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t cou
         throw DesignError(DesignErrorKind::out_of_range, std::nullopt,
                           "waveform: at least 2 points are needed");
     }
-    Validate(inputs);
+    ValidateForSolve(inputs);
     const Steady st = FindSteadyState(inputs);
     const Model& m = st.model;
     const std::size_t n = count;

@@ -32,14 +32,19 @@ FIGURES = ["load_voltage_average", "load_voltage_max", "load_voltage_min", "ripp
            "diode_current_average", "diode_current_rms", "diode_current_peak",
            "diode_conduction_angle", "diode_reverse_voltage_peak", "winding_current_rms",
            "winding_current_peak", "transformer_rating", "source_power", "power_factor",
-           "efficiency"]
+           "efficiency", "no_load_voltage", "diode_reverse_voltage_no_load",
+           "capacitor_current_rms"]
+# Figures only a request that gives what they need has.
+OPTIONAL_FIGURES = ["transformer_load", "regulator_headroom", "regulator_dissipation"]
 UNITS = {"load_voltage_average": "V", "load_voltage_max": "V", "load_voltage_min": "V",
          "ripple_peak_to_peak": "V", "ripple_rms": "V", "ripple_factor": "",
          "load_current_average": "A", "load_power": "W", "diode_current_average": "A",
          "diode_current_rms": "A", "diode_current_peak": "A", "diode_conduction_angle": "deg",
          "diode_reverse_voltage_peak": "V", "winding_current_rms": "A",
          "winding_current_peak": "A", "transformer_rating": "VA", "source_power": "W",
-         "power_factor": "", "efficiency": ""}
+         "power_factor": "", "efficiency": "", "no_load_voltage": "V",
+         "diode_reverse_voltage_no_load": "V", "capacitor_current_rms": "A",
+         "transformer_load": "", "regulator_headroom": "V", "regulator_dissipation": "W"}
 FIGURE_COLUMNS = [key + ("_" + UNITS[key] if UNITS[key] else "") for key in FIGURES]
 TRY_HELP = "Try 'rectcalc design --help' for more information."
 # A bridge with every resistance and a capacitor: the usual design.
@@ -337,7 +342,47 @@ class Errors(unittest.TestCase):
             (["bridge", *ok, "--bogus", "1"], SHAPE, "unknown option --bogus"),
             (["bridge", *ok, "--json=yes"], SHAPE, "unknown option --json"),
             (["bridge", *ok, "--csv"], SHAPE, "design takes no --csv"),
-            (["bridge", "--volt", "12", "--cap", "1m"], SHAPE, "missing --res"),
+            (["bridge", "--volt", "12", "--cap", "1m"], SHAPE,
+             "give --res, --load-current or both"),
+            # The supply's parts: the nameplate, the mains, the regulator.
+            (["bridge", "--volt", "12", "--rated-volt", "15", "--rated-va", "30",
+              "--regulation", "20", "--cap", "1m", "--res", "47"], SHAPE,
+             "give only one of --volt, --line-volt, --target-voltage, --rated-volt and "
+             "--rated-line-volt"),
+            (["bridge", "--rated-volt", "15", "--regulation", "20", "--cap", "1m", "--res", "47"],
+             SHAPE, "give one of --rated-va and --rated-current"),
+            (["bridge", "--rated-volt", "15", "--rated-va", "30", "--cap", "1m", "--res", "47"],
+             SHAPE, "give one of --regulation and --no-load-volt"),
+            (["bridge", "--rated-volt", "15", "--rated-va", "30", "--regulation", "20",
+              "--winding-resistance", "1", "--cap", "1m", "--res", "47"], SHAPE,
+             "--winding-resistance goes with --volt"),
+            (["bridge", *ok, "--regulation", "20"], SHAPE, "--regulation goes with --rated-volt"),
+            (["bridge", *ok, "--regulator-output", "5"], SHAPE,
+             "--regulator-output goes with --load-current"),
+            (["bridge", "--rated-line-volt", "26", "--rated-va", "30", "--regulation", "20",
+              "--cap", "1m", "--res", "47"], SHAPE,
+             "--rated-line-volt is for the three-phase circuits; give --rated-volt for bridge"),
+            (["bridge", "--rated-volt", "15", "--rated-va", "30", "--regulation", "0",
+              "--cap", "1m", "--res", "47"], INPUT, "--regulation: must be greater than 0, not 0"),
+            (["bridge", "--rated-volt", "15", "--rated-va", "30", "--no-load-volt", "14",
+              "--cap", "1m", "--res", "47"], INPUT,
+             "--no-load-volt: must be above the rated voltage 15 V"),
+            (["bridge", *ok, "--mains-tolerance", "-100/+10"], INPUT,
+             "--mains-tolerance: the low end must be above -100 %"),
+            (["bridge", *ok, "--mains-tolerance", "-10"], INPUT,
+             "--mains-tolerance: a single tolerance is symmetric"),
+            (["bridge", *ok, "--mains-tolerance", "5/10"], INPUT,
+             "--mains-tolerance: one end must be at or below 0"),
+            (["bridge", *ok, "--mains-tolerance", "10x"], INPUT,
+             "--mains-tolerance: '10x' is not a valid value"),
+            (["bridge", "--volt", "12", "--cap", "1m", "--load-current", "-1"], INPUT,
+             "--load-current: must be greater than 0"),
+            (["bridge", "--volt", "12", "--cap", "0", "--load-current", "1"], DESIGN,
+             "--load-current: a constant current needs a capacitor"),
+            (["bridge", "--volt", "12", "--cap", "100u", "--load-current", "10"], DESIGN,
+             "--load-current: the supply cannot deliver 10 A with this capacitor"),
+            (["bridge", "--volt", "12", "--cap", "470u", "--load-current", "1",
+              "--mains-tolerance", "60"], DESIGN, "at low mains (-60 %): "),
             (["quarter-wave", *ok], SHAPE, "unknown kind quarter-wave (kinds: half-wave, "
              "full-wave, bridge, three-phase-half-wave, three-phase-bridge)"),
             (ok, SHAPE, "missing KIND (kinds: half-wave,"),
@@ -591,8 +636,10 @@ class RequestFile(unittest.TestCase):
              "cap: '22x' is not a valid value"),
             ('{"kind": "bridge", "volt": 12, "cap": "1m", "res": 47, "winding_resistence": 0.3}',
              2, 'unknown member "winding_resistence"; the members are kind, volt, line_volt, '
-                'target_voltage, freq, drop, diode_resistance, winding_resistance, cap, ripple '
-                'and res'),
+                'target_voltage, freq, drop, diode_resistance, winding_resistance, cap, ripple, '
+                'res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, '
+                'regulation, no_load_volt, mains_tolerance, regulator_output and '
+                'regulator_dropout'),
             ('{"kind": "bridge", "volt": 12', 2, "not a valid JSON text"),
             ('{"kind": "bridge", "volt": "0.5", "cap": "1m", "res": "47"}', 1,
              "the diodes never conduct"),
