@@ -187,6 +187,12 @@ void SetDesignField(design::Request& request, design::Field field, double value)
         case Field::regulator_dropout:
             request.regulator_dropout = value;
             break;
+        case Field::esr:
+            request.esr = value;
+            break;
+        case Field::diode_ifsm:
+            request.diode_ifsm = value;
+            break;
     }
 }
 
@@ -416,6 +422,14 @@ void AppendDesignAnswer(std::string& out, const design::Answer& answer) {
         AppendDesignFigures(out, answer.low_mains->solution.figures);
         out += ", \"high_mains\": ";
         AppendDesignFigures(out, answer.high_mains->solution.figures);
+    }
+    if (!answer.notes.empty()) {
+        out += ", \"notes\": [";
+        for (std::size_t i = 0; i < answer.notes.size(); ++i) {
+            out += i == 0 ? "" : ", ";
+            AppendJsonString(out, answer.notes[i]);
+        }
+        out += ']';
     }
     out += '}';
 }

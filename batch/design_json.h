@@ -61,7 +61,9 @@ inline constexpr std::array<std::string_view, 1 + design::kFieldCount> kDesignMe
     "no_load_volt",
     "mains_tolerance",
     "regulator_output",
-    "regulator_dropout"};
+    "regulator_dropout",
+    "esr",
+    "diode_ifsm"};
 
 // Sets the request's member for one field; a value of mains_tolerance is
 // symmetric (-value/+value).

@@ -3,6 +3,7 @@
 // waveform file, or a range of one input as CSV.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -250,7 +251,12 @@ std::string PeopleText(const design::Answer& answer, char separator) {
         }
         std::vector<std::string> cells;
         for (const Column& column : columns) {
-            cells.push_back(people(column.solution->figures.*info.member, info.unit));
+            const double value = column.solution->figures.*info.member;
+            // A switch-on figure that is no number says why in its place.
+            cells.push_back(!info.start_up || std::isfinite(value) ? people(value, info.unit)
+                            : info.member == &design::Figures::settling_time
+                                ? "not settled within 100000 pulses"
+                                : "unbounded: give a winding or diode resistance");
         }
         add(std::string(info.label), std::move(cells));
     }

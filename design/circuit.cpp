@@ -116,6 +116,12 @@ Wave CurrentMargin(const Model& m, const Piece& piece) {
     return (1 / (m.g_load + m.wc)) * piece.i;
 }
 
+// How much the clamped set's current margin magnifies the round-off of the
+// state: 1, or with an ESR the capacitor's voltage over the ESR.
+double ClampedCurrentGain(const Model& m) {
+    return m.esr > 0 && m.wc > 0 ? 1 + 1 / (m.esr * (m.g_load + m.wc)) : 1.0;
+}
+
 }  // namespace
 
 Model MakeModel(const Inputs& in) {
@@ -154,6 +160,7 @@ Model MakeModel(const Inputs& in) {
     m.gl_resistor = in.res > 0 ? 1 / in.res : 0.0;
     m.gl = in.res > 0 ? m.gl_resistor : 1e-20 * m.il / m.peak_open;
     m.linear_discharge = in.res == 0;
+    m.esr = in.esr;
     m.g_load = m.il > 0 ? m.gl_resistor + m.il / m.peak_open : m.gl;
     // Resistances far below the load's change no figure beyond round-off,
     // and would only make the margins of conducting diodes vanish in it.
@@ -176,23 +183,71 @@ Wave WindingEmf(const Model& m, int k) {
     return PathEmf(m, k);
 }
 
+namespace {
+
+// The capacitor's voltage while it is driven towards rho e - sink at the
+// rate mu (per radian) from v0 at theta0: v' + mu v = mu (rho e - sink),
+// with e a sinusoid and a constant.
+Wave ForcedResponse(const Wave& e, double rho, double sink, double mu, double theta0, double v0) {
+    // Particular solution for the sinusoid.
+    const double a1 = 1 / (1 + 1 / (mu * mu));  // mu^2 / (mu^2 + 1)
+    const double a2 = 1 / (mu + 1 / mu);        // mu / (mu^2 + 1)
+    const double p = rho * (e.s * a1 + e.c * a2);
+    const double q = rho * (e.c * a1 - e.s * a2);
+    const double cp = rho * e.k - sink;
+    const elementary::SineCosine at_0 = elementary::SinCos(theta0);
+    const double kk = v0 - (p * at_0.sin + q * at_0.cos + cp);
+    return {p, q, cp + kk, kk};
+}
+
+// With an ESR the load's node is not the capacitor's: from the node's
+// equation g (Vth - vL) = gl vL + il + (vL - vc) / esr,
+//   vL = (vc + esr (g Vth - il)) / (1 + esr (g + gl)),
+// and the current the node takes is gl vL + il + w C vc'.
+void AddEsr(const Model& m, const Wave& vth, double g, Piece& piece) {
+    const double a = 1 / (1 + m.esr * (g + m.gl));
+    piece.v = a * piece.vc + (a * m.esr * g) * vth - Constant(a * m.esr * m.il);
+    piece.i = m.gl * piece.v + Constant(m.il) + m.wc * Derivative(piece.vc, piece.base.mu);
+}
+
+}  // namespace
+
 Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
     Piece piece;
     piece.mask = mask;
     piece.base.theta0 = theta0;
+    // With an ESR the capacitor charges as if it were larger by the factor
+    // 1 + esr G, G the conductance its node sees besides it (the same
+    // asymptote, a slower approach).
+    const bool esr = m.esr > 0 && m.wc > 0;
     if (mask == 0) {
         if (m.wc > 0) {
             // (v0 + il / gl) exp(-mu u) - il / gl: towards the negative
             // asymptote a constant current sets.
-            piece.base.mu = m.gl / m.wc;
+            piece.base.mu = m.gl / (m.wc * (esr ? 1 + m.esr * m.gl : 1.0));
             piece.v = {0, 0, v0, m.il > 0 ? v0 + m.il / m.gl : v0};
+            piece.vc = piece.v;
+            if (esr) {
+                AddEsr(m, Wave{}, 0, piece);
+                piece.i = Wave{};
+            }
         }
         return piece;
     }
     const Source src = SourceOf(m, mask);
+    if (m.clamp && esr) {
+        // The source holds the load's node; the capacitor follows through
+        // its ESR alone.
+        piece.base.mu = 1 / (m.wc * m.esr);
+        piece.vc = ForcedResponse(src.vth, 1, 0, piece.base.mu, theta0, v0);
+        piece.v = src.vth;
+        piece.i = m.gl * piece.v + Constant(m.il) + m.wc * Derivative(piece.vc, piece.base.mu);
+        return piece;
+    }
     if (m.clamp) {
         piece.clamped = true;
         piece.v = src.vth;
+        piece.vc = piece.v;
         piece.i = m.gl * piece.v + m.wc * Derivative(piece.v, 0) + Constant(m.il);
         return piece;
     }
@@ -203,26 +258,28 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
     const double rest = m.gl / (src.g + m.gl);
     const Wave& e = src.vth;
     if (m.wc > 0) {
-        const double mu = (src.g + m.gl) / m.wc;
+        const double conductance = src.g + m.gl;
+        const double mu = conductance / (m.wc * (esr ? 1 + m.esr * conductance : 1.0));
         piece.base.mu = mu;
-        // Particular solution of v' + mu v = mu rho Vth for the sinusoid.
-        const double a1 = 1 / (1 + 1 / (mu * mu));  // mu^2 / (mu^2 + 1)
-        const double b1 = 1 / (1 + mu * mu);        // 1 / (mu^2 + 1)
-        const double a2 = 1 / (mu + 1 / mu);        // mu / (mu^2 + 1)
-        const double p = rho * (e.s * a1 + e.c * a2);
-        const double q = rho * (e.c * a1 - e.s * a2);
         // The constant current lowers the level the piece tends to by
         // il over the conductance the node sees.
-        const double sink = m.il / (src.g + m.gl);
-        const double cp = rho * e.k - sink;
-        const elementary::SineCosine at_0 = elementary::SinCos(theta0);
-        const double kk = v0 - (p * at_0.sin + q * at_0.cos + cp);
-        piece.v = {p, q, cp + kk, kk};
+        const double sink = m.il / conductance;
+        piece.v = ForcedResponse(e, rho, sink, mu, theta0, v0);
+        piece.vc = piece.v;
+        if (esr) {
+            AddEsr(m, e, src.g, piece);
+            return piece;
+        }
+        const double kk = piece.v.x;
+        const double a1 = 1 / (1 + 1 / (mu * mu));
+        const double b1 = 1 / (1 + mu * mu);
+        const double a2 = 1 / (mu + 1 / mu);
         const double d = rest * a1 + b1;  // 1 - rho a1
         piece.i = src.g * Wave{e.s * d - rho * e.c * a2, e.c * d + rho * e.s * a2,
                                rest * e.k + sink - kk, -kk};
     } else {
         piece.v = rho * e;
+        piece.vc = piece.v;
         piece.i = (src.g * rest) * e;
     }
     return piece;
@@ -245,6 +302,7 @@ void Margins(const Model& m, const Piece& piece, MarginSet& set) {
                 out[k] = piece.v - PathEmf(m, k) + Constant(m.path_drop);
             } else if (m.clamp) {
                 out[k] = CurrentMargin(m, piece);
+                set.gain[k] = ClampedCurrentGain(m);
             } else {
                 out[k] = scale * (PathEmf(m, k) - mean) + (scale * m.r / Count(mask)) * piece.i;
                 set.gain[k] = scale;
@@ -274,6 +332,8 @@ void Margins(const Model& m, const Piece& piece, MarginSet& set) {
         if (m.clamp) {
             out[t] = top_on ? CurrentMargin(m, piece) : -top;
             out[b] = bottom_on ? CurrentMargin(m, piece) : -bottom;
+            set.gain[t] = top_on ? ClampedCurrentGain(m) : 1.0;
+            set.gain[b] = bottom_on ? ClampedCurrentGain(m) : 1.0;
         } else {
             // top = (e_k - mean_T e) + r i / |T|, formed without the drops
             // that cancel, and likewise the bottom's.

@@ -101,6 +101,7 @@ struct Model {
     double gl_resistor = 0;         // the load resistor's own conductance; 0 without one
     double il = 0;                  // constant current drawn from the load node, A
     bool linear_discharge = false;  // il without a resistor: gl is the negligible stand-in
+    double esr = 0;                 // ohm in series with the capacitor
     double g_load = 0;              // the load's conductance at the peak: gl + il / peak_open;
                                     // the scale of the margins and the resistances' negligibility
     double wc = 0;                  // w C; 0 for no capacitor
@@ -130,6 +131,7 @@ struct Piece {
     Base base;
     bool clamped = false;  // capacitor (or, with cap = 0, the load) tied to the source
     Wave v;                // load voltage
+    Wave vc;               // capacitor voltage, the state (v itself without an ESR)
     Wave i;                // current into the load and the capacitor together
 };
 

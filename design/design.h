@@ -164,10 +164,12 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvan::design {
 
@@ -194,8 +196,10 @@ enum class Field : unsigned char {
     mains_tolerance,
     regulator_output,
     regulator_dropout,
+    esr,
+    diode_ifsm,
 };
-inline constexpr std::size_t kFieldCount = 20;
+inline constexpr std::size_t kFieldCount = 22;
 
 // What a DesignError is about. The first two are faults of the input (the
 // front ends call them "input" errors), the last two of the design asked for.
@@ -273,6 +277,7 @@ struct Inputs {
     double cap = 0;                 // F, across the load
     double res = 0;                 // ohm, load; 0 for no resistor (load_current alone)
     double load_current = 0;        // A, constant current drawn beside res
+    double esr = 0;                 // ohm, in series with the capacitor
 };
 
 // The figures of the periodic steady state. Per-diode and per-winding figures
@@ -307,6 +312,15 @@ struct Figures {
     double transformer_load = 0;       // winding_current_rms over the rated current (nameplate)
     double regulator_headroom = 0;     // V, load_voltage_min - regulator output - dropout
     double regulator_dissipation = 0;  // W, (load_voltage_average - output) x load_current
+    double capacitor_power = 0;        // W, esr x capacitor_current_rms^2
+    // Switching on with the capacitor empty (SWITCH-ON below): Design fills
+    // them, Solve leaves them NaN; NaN in an answer where the surge has no
+    // bound (no resistance in the path), with a note.
+    double surge_current_peak = 0;  // A
+    double surge_i2t = 0;           // A^2 s
+    double surge_phase = 0;         // degrees of winding 1 from its rising zero crossing
+    double settling_time = 0;       // s
+    double surge_margin = 0;        // diode_ifsm / surge_current_peak (0 when unbounded)
 };
 
 // The figures as a table, in the order above: JSON key, English label, unit
@@ -318,8 +332,9 @@ struct FigureInfo {
     std::string_view unit;
     double Figures::*member;
     bool optional = false;  // NaN (left out) unless the request gives what it needs
+    bool start_up = false;  // of the switch-on: filled by Design, not by Solve
 };
-inline constexpr std::size_t kFigureCount = 25;
+inline constexpr std::size_t kFigureCount = 31;
 
 // True for a figure that has a value (an optional figure may be NaN: absent).
 inline bool HasFigure(const Figures& figures, const FigureInfo& info) {
@@ -428,6 +443,47 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
     SampleWaveform(inputs, std::data(points), std::size(points));
 }
 
+// SWITCH-ON
+//
+// The supply switched on with the capacitor empty, at phase phi of winding
+// 1's voltage (degrees from its rising zero crossing), marched by the same
+// exact event loop from that state (no fixed step). The worst phase for the
+// peak diode current is searched over one pulse (a switch-on one pulse later
+// is the same with the windings and diodes relabelled): a scan of 24 phases
+// and golden sections around the largest. In this model the first current
+// is the driving EMF less the drops over the path's resistance, and the
+// capacitor's charge only takes from it afterwards, so the search finds the
+// crest of the EMF that drives the first path: 90 degrees (winding 1's
+// crest) for every circuit but the three-phase bridge, whose line voltage
+// 1-2 crests at 120 degrees. The search does not assume it.
+//   surge_current_peak  the largest diode current of the first period
+//   surge_i2t           that diode's integral of i^2 over the first half
+//                       period, A^2 s (data sheets give it beside IFSM)
+//   surge_phase         the phase found, degrees in [0, 360)
+//   settling_time       s from switch-on to the first pulse whose trough is
+//                       within 1 % of the steady state's (the troughs only
+//                       rise towards it); NaN if that takes more than 100000
+//                       pulses
+// With no resistance between the source and the capacitor (no winding,
+// diode or capacitor resistance) the first charge is a step and the surge
+// has no bound: bounded is false and the three surge figures NaN.
+struct StartUp {
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    bool bounded = true;
+    double surge_current_peak = kNone;  // A
+    double surge_i2t = kNone;           // A^2 s
+    double surge_phase = kNone;         // degrees
+    double settling_time = kNone;       // s
+};
+// `steady_minimum` is the steady state's load_voltage_min (Solve's).
+StartUp SolveStartUp(const Inputs& inputs, double steady_minimum);
+
+// The start-up from switching on at phase_degrees over `periods` periods at
+// count (>= 2) instants evenly spaced from the switch-on (time 0) to the
+// end.
+void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, WaveformPoint* points,
+                   std::size_t count);
+
 // SIZING
 
 // E12 series: 1.0 1.2 1.5 1.8 2.2 2.7 3.3 3.9 4.7 5.6 6.8 8.2 times a power of
@@ -524,6 +580,8 @@ struct Request {
     std::optional<double> mains_high;  // per cent, at or above 0
     std::optional<double> regulator_output;
     std::optional<double> regulator_dropout;
+    std::optional<double> esr;         // ohm, in series with the capacitor (default 0)
+    std::optional<double> diode_ifsm;  // A, the diodes' surge rating: surge_margin
 };
 
 // A design at one end of the mains.
@@ -547,6 +605,9 @@ struct Answer {
     // With a mains tolerance: the design at low and at high mains.
     std::optional<MainsEnd> low_mains;
     std::optional<MainsEnd> high_mains;
+    // What the figures cannot say as numbers ("surge_current_peak: unbounded:
+    // ..."), one line each.
+    std::vector<std::string> notes;
 };
 
 // The mains tolerance of a text: "10" (symmetric), "-15/+10" or "+10/-15"

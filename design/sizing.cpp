@@ -644,6 +644,49 @@ void ReadNameplate(const Request& request, Answer& answer) {
     answer.rated_current = rated_current;
 }
 
+// The switch-on's figures of one design, and the notes of what they
+// cannot say (once for the answer).
+void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& answer) {
+    StartUp s;
+    bool followed = true;
+    try {
+        s = SolveStartUp(in, f.load_voltage_min);
+    } catch (const DesignError& error) {
+        // The steady state stands on its own: a start-up the march could not
+        // follow to its bound leaves its figures out, and says so.
+        if (error.Kind() != DesignErrorKind::solver_bound) {
+            throw;
+        }
+        followed = false;
+        const std::string text =
+            "surge_current_peak, surge_i2t, surge_phase, settling_time: " + error.Detail();
+        if (std::find(answer.notes.begin(), answer.notes.end(), text) == answer.notes.end()) {
+            answer.notes.push_back(text);
+        }
+    }
+    f.surge_current_peak = s.surge_current_peak;
+    f.surge_i2t = s.surge_i2t;
+    f.surge_phase = s.surge_phase;
+    f.settling_time = s.settling_time;
+    f.surge_margin = StartUp::kNone;
+    if (request.diode_ifsm) {
+        f.surge_margin = s.bounded ? *request.diode_ifsm / s.surge_current_peak : 0.0;
+    }
+    const auto note = [&](std::string text) {
+        if (std::find(answer.notes.begin(), answer.notes.end(), text) == answer.notes.end()) {
+            answer.notes.push_back(std::move(text));
+        }
+    };
+    if (!s.bounded) {
+        note(
+            "surge_current_peak, surge_i2t, surge_phase: unbounded: give a winding or diode "
+            "resistance (or the capacitor's esr)");
+    }
+    if (followed && std::isnan(s.settling_time)) {
+        note("settling_time: not settled within 100000 pulses");
+    }
+}
+
 // The figures of the supply around the rectifier (NaN where not asked).
 void AddSupplyFigures(const Request& request, const Answer& answer, Figures& f) {
     f.transformer_load = answer.from_nameplate ? f.winding_current_rms / answer.rated_current : NAN;
@@ -660,6 +703,9 @@ void AddSupplyFigures(const Request& request, const Answer& answer, Figures& f) 
 bool FigureAsked(const Request& request, const FigureInfo& info) {
     if (info.member == &Figures::transformer_load) {
         return request.rated_volt || request.rated_line_volt;
+    }
+    if (info.member == &Figures::surge_margin) {
+        return request.diode_ifsm.has_value();
     }
     if (info.member == &Figures::regulator_headroom ||
         info.member == &Figures::regulator_dissipation) {
@@ -702,6 +748,10 @@ Answer Design(const Request& request) {
     if (request.load_current) {
         CheckTarget(*request.load_current, Field::load_current);
         in.load_current = *request.load_current;
+    }
+    in.esr = request.esr.value_or(0);
+    if (request.diode_ifsm) {
+        CheckTarget(*request.diode_ifsm, Field::diode_ifsm);
     }
     if (!nameplate) {
         for (auto [member, field] : {std::pair{&request.rated_va, Field::rated_va},
@@ -787,6 +837,7 @@ Answer Design(const Request& request) {
         answer.solution = Solve(in);
     }
     AddSupplyFigures(request, answer, answer.solution.figures);
+    AddStartUp(request, in, answer.solution.figures, answer);
     if (request.ripple) {
         answer.cap_sized = true;
         answer.e12_cap = in.cap > 0 ? NextE12(in.cap) : 0.0;
@@ -794,6 +845,7 @@ Answer Design(const Request& request) {
         e12.cap = answer.e12_cap;
         answer.e12_solution = Solve(e12);
         AddSupplyFigures(request, answer, answer.e12_solution.figures);
+        AddStartUp(request, e12, answer.e12_solution.figures, answer);
     }
     if (mains) {
         // Each end scales every EMF; the resistances, the capacitor and the
@@ -810,6 +862,7 @@ Answer Design(const Request& request) {
                                       " %): " + error.Detail());
             }
             AddSupplyFigures(request, answer, out.solution.figures);
+            AddStartUp(request, out.inputs, out.solution.figures, answer);
             return out;
         };
         answer.low_mains = at(request.mains_low.value_or(0), "low");

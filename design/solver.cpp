@@ -50,6 +50,12 @@ const std::array<FigureInfo, kFigureCount> kFigureTable = {{
     {"transformer_load", "Transformer load (of its rating)", "", &Figures::transformer_load, true},
     {"regulator_headroom", "Regulator headroom", "V", &Figures::regulator_headroom, true},
     {"regulator_dissipation", "Regulator dissipation", "W", &Figures::regulator_dissipation, true},
+    {"capacitor_power", "Capacitor power (ESR)", "W", &Figures::capacitor_power},
+    {"surge_current_peak", "Switch-on surge, peak", "A", &Figures::surge_current_peak, false, true},
+    {"surge_i2t", "Switch-on surge, i²t", "A²s", &Figures::surge_i2t, false, true},
+    {"surge_phase", "Switch-on phase (worst)", "°", &Figures::surge_phase, false, true},
+    {"settling_time", "Settling time", "s", &Figures::settling_time, false, true},
+    {"surge_margin", "Surge margin (IFSM over peak)", "", &Figures::surge_margin, true, true},
 }};
 
 namespace {
@@ -132,6 +138,8 @@ void ValidateValues(const Inputs& in, bool volt_given) {
     CheckNotNegative(in.winding_resistance, Field::winding_resistance);
     CheckRange(in.winding_resistance, Field::winding_resistance, kSeriesResistanceRange);
     CheckNotNegative(in.cap, Field::cap);
+    CheckNotNegative(in.esr, Field::esr);
+    CheckRange(in.esr, Field::esr, kSeriesResistanceRange);
     CheckNotNegative(in.load_current, Field::load_current);
     if (in.load_current == 0 || in.res != 0) {
         CheckPositive(in.res, Field::res);
@@ -355,7 +363,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
     MarchResult out;
     double v = v0;
     unsigned first = hint;
-    if (m.wc > 0 && m.clamp) {
+    if (m.wc > 0 && m.clamp && m.esr == 0) {
         // With no resistance in the paths the capacitor cannot stay below
         // what the source holds it at.
         const double open = OpenVoltage(m, theta0);
@@ -443,14 +451,14 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             // where the piece is short, so that they keep their digits.
             double dsn = end.sn - start.sn;
             double dcs = end.cs - start.cs;
-            if (h < 0.5 && (piece.v.s != 0 || piece.v.c != 0)) {
+            if (h < 0.5 && (piece.vc.s != 0 || piece.vc.c != 0)) {
                 const elementary::SineCosine half = elementary::SinCos(h / 2);
                 const double sin_h = 2 * half.sin * half.cos;
                 const double versed = 2 * half.sin * half.sin;  // 1 - cos h
                 dsn = start.cs * sin_h - start.sn * versed;
                 dcs = -start.sn * sin_h - start.cs * versed;
             }
-            const Wave& w = piece.v;
+            const Wave& w = piece.vc;
             const double dxm = end.xm - start.xm;
             const double ds = w.s * dsn;
             const double dc = w.c * dcs;
@@ -467,7 +475,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             out.ending.theta[piece_index] = hit < 0 ? 0 : end.theta;
         }
         if (hit < 0) {
-            out.v_end = Value(piece.v, end);
+            out.v_end = Value(piece.vc, end);
             return out;
         }
         if (++out.events > max_events) {
@@ -476,7 +484,7 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
                 "the solver did not settle: more switching events than its bound in one pulse "
                 "(please report these inputs)");
         }
-        v = Value(piece.v, end);
+        v = Value(piece.vc, end);
         theta = end.theta;
         mask = ChooseSet(m, theta, v, Toggle(m, mask, hit), piece, margins, fits, later);
     }
@@ -502,7 +510,7 @@ Steady FindSteadyState(const Inputs& in) {
     }
     double lo = 0;
     double hi = m.peak_open;
-    if (m.clamp) {
+    if (m.clamp && m.esr == 0) {
         lo = std::max(lo, OpenVoltage(m, 0));
     }
     // First guess: the peak less the circuit's share of the ideal ripple
@@ -612,7 +620,7 @@ void Accumulate(const Model& m, const Piece& piece, const Point& a, const Point&
     // The capacitor's current for its RMS value from the closed form's
     // slope, w C dv/dtheta, not as the difference of the currents around it
     // (a small capacitor's would be lost in theirs).
-    const Wave cap_current = m.wc * Derivative(v, piece.base.mu);
+    const Wave cap_current = m.wc * Derivative(piece.vc, piece.base.mu);
     s.cap_current2 += IntegrateProduct(in, cap_current, cap_current);
     s.vmax = MaxOver(v, piece.base, a, b, s.vmax);
     s.vmin = -MaxOver(-v, piece.base, a, b, -s.vmin);
@@ -669,7 +677,7 @@ void CheckSteadyState(const Figures& f, const Diagnostics& d, double precision) 
     const double balance = 1e-5 + precision;
     bool finite = true;
     for (const FigureInfo& info : kFigureTable) {
-        finite = finite && (info.optional || std::isfinite(f.*info.member));
+        finite = finite && (info.optional || info.start_up || std::isfinite(f.*info.member));
     }
     const bool steady = finite && f.load_voltage_average > 0 && f.source_power > 0 &&
                         f.load_voltage_min <= f.load_voltage_average &&
@@ -741,6 +749,12 @@ Solution Solve(const Inputs& inputs) {
     f.diode_reverse_voltage_no_load =
         m.peak_open + (CircuitRowOf(m.circuit).diodes_per_path == 2 ? m.vd : m.vm);
     f.capacitor_current_rms = std::sqrt(std::max(0.0, s.cap_current2 / length));
+    f.capacitor_power = m.wc > 0 ? m.esr * (s.cap_current2 / length) : 0.0;
+    f.surge_current_peak = StartUp::kNone;
+    f.surge_i2t = StartUp::kNone;
+    f.surge_phase = StartUp::kNone;
+    f.settling_time = StartUp::kNone;
+    f.surge_margin = StartUp::kNone;
     f.transformer_load = NAN;
     f.regulator_headroom = NAN;
     f.regulator_dissipation = NAN;
@@ -751,7 +765,7 @@ Solution Solve(const Inputs& inputs) {
     // path with no drop and its resistance taken as zero has no loss at all:
     // its efficiency is exactly 1.
     const double precision = BalancePrecision(inputs, m, f.load_voltage_average);
-    const bool lossless = m.path_drop == 0 && m.clamp;
+    const bool lossless = m.path_drop == 0 && m.clamp && m.esr == 0;
     if (lossless || (f.efficiency > 1 && f.efficiency <= 1 + precision)) {
         f.efficiency = 1;
     }
@@ -805,6 +819,186 @@ void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t cou
         }
     };
     March(m, 0, 2 * kPi, st.v0, st.mask0, st.ending, kMaxEventsPerPulse * m.pulses, sample);
+}
+
+}  // namespace korvan::design
+
+namespace korvan::design {
+
+namespace {
+
+// A start-up is followed for at most this many pulses to its steady state.
+constexpr long kMaxSettlingPulses = 100000;
+
+}  // namespace
+
+StartUp SolveStartUp(const Inputs& inputs, double steady_minimum) {
+    using namespace detail;
+    ValidateForSolve(inputs);
+    const Model m = MakeModel(inputs);
+    const double period = 2 * kPi;
+    const double pulse = period / m.pulses;
+    const int events = kMaxEventsPerPulse * m.pulses;
+    StartUp out;
+    // The largest diode current of the first period after switching on at
+    // `phase` with the capacitor empty, and the branch that carries it.
+    struct Peak {
+        double current = -INFINITY;
+        int branch = 0;
+    };
+    const auto peak_at = [&](double phase) {
+        Peak peak;
+        March(m, phase, phase + period, 0.0, 0, EndingMargins{}, events,
+              [&](const Piece& piece, const Point& a, const Point& b) {
+                  std::array<Wave, kMaxBranches> branch;
+                  const unsigned on = BranchCurrents(m, piece, branch);
+                  for (int k = 0; k < m.branches; ++k) {
+                      if (on & (1u << k)) {
+                          const double value = MaxOver(branch[k], piece.base, a, b, -INFINITY);
+                          if (value > peak.current) {
+                              peak = {value, k};
+                          }
+                      }
+                  }
+              });
+        return peak;
+    };
+    // With no resistance between the source and an empty capacitor the first
+    // charge is a step: its current has no bound.
+    out.bounded = !(m.clamp && m.wc > 0 && m.esr == 0);
+    double phase = kPi / 2;  // winding 1 at its crest, where the search starts
+    if (out.bounded) {
+        // A switch-on one pulse later is the same with the windings and
+        // diodes relabelled, so one pulse of phases holds the worst. Scan
+        // it, then close in on the largest by golden sections.
+        constexpr int kScan = 24;
+        Peak best = peak_at(phase);
+        for (int i = 0; i < kScan; ++i) {
+            const double at = pulse * i / kScan;
+            const Peak p = peak_at(at);
+            if (p.current > best.current) {
+                best = p;
+                phase = at;
+            }
+        }
+        const double golden = 0.6180339887498949;
+        double lo = phase - pulse / kScan;
+        double hi = phase + pulse / kScan;
+        double x1 = hi - golden * (hi - lo);
+        double x2 = lo + golden * (hi - lo);
+        Peak p1 = peak_at(x1);
+        Peak p2 = peak_at(x2);
+        for (int step = 0; step < 40 && hi - lo > 1e-9; ++step) {
+            if (p1.current >= p2.current) {
+                hi = x2;
+                x2 = x1;
+                p2 = p1;
+                x1 = hi - golden * (hi - lo);
+                p1 = peak_at(x1);
+            } else {
+                lo = x1;
+                x1 = x2;
+                p1 = p2;
+                x2 = lo + golden * (hi - lo);
+                p2 = peak_at(x2);
+            }
+        }
+        for (const auto& [x, p] : {std::pair{x1, p1}, std::pair{x2, p2}}) {
+            if (p.current > best.current) {
+                best = p;
+                phase = x;
+            }
+        }
+        // The phase in [0, 360) degrees.
+        phase = std::fmod(phase, pulse);
+        if (phase < 0) {
+            phase += pulse;
+        }
+        out.surge_current_peak = best.current;
+        out.surge_phase = phase * (180 / kPi);
+        // The data sheets' i^2 t: the diode's current squared over the first
+        // half period.
+        double i2t = 0;
+        const int branch_index = best.branch;
+        const double half = phase + kPi;
+        March(m, phase, half, 0.0, 0, EndingMargins{}, events,
+              [&](const Piece& piece, const Point& a, const Point& b) {
+                  std::array<Wave, kMaxBranches> branch;
+                  const unsigned on = BranchCurrents(m, piece, branch);
+                  if ((on & (1u << branch_index)) && b.theta > a.theta) {
+                      const Integrals in = Integrate(a.theta, b.theta - a.theta, piece.base.mu);
+                      i2t += IntegrateProduct(in, branch[branch_index], branch[branch_index]);
+                  }
+              });
+        out.surge_i2t = i2t / m.omega;
+    }
+    // Settling: pulse by pulse from the switch-on, until the trough of the
+    // load voltage is within 1 % of the steady state's. The capacitor only
+    // charges towards that state (the one-pulse map is increasing with a
+    // slope below 1), so once within it stays.
+    if (m.wc == 0) {
+        out.settling_time = 0;
+        return out;
+    }
+    double v = 0;
+    double start = phase;
+    for (long k = 0; k < kMaxSettlingPulses; ++k) {
+        double trough = INFINITY;
+        double where = start;
+        const MarchResult r =
+            March(m, start, start + pulse, v, 0, EndingMargins{}, kMaxEventsPerPulse,
+                  [&](const Piece& piece, const Point& a, const Point& b) {
+                      trough = -MaxOver(-piece.v, piece.base, a, b, -trough, &where);
+                  });
+        if (std::fabs(trough - steady_minimum) <= 0.01 * steady_minimum) {
+            out.settling_time = (where - phase) / m.omega;
+            return out;
+        }
+        v = r.v_end;
+        start += pulse;
+    }
+    return out;  // not settled within the bound: NaN
+}
+
+void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, WaveformPoint* points,
+                   std::size_t count) {
+    using namespace detail;
+    if (count < 2) {
+        throw DesignError(DesignErrorKind::out_of_range, std::nullopt,
+                          "waveform: at least 2 points are needed");
+    }
+    ValidateForSolve(inputs);
+    const Model m = MakeModel(inputs);
+    const double phase = phase_degrees * (kPi / 180);
+    const double end = phase + 2 * kPi * periods;
+    const double step = (end - phase) / static_cast<double>(count - 1);
+    std::size_t next = 0;
+    auto sample = [&](const Piece& piece, const Point&, const Point& b) {
+        std::array<Wave, kMaxBranches> branch;
+        std::array<Wave, kMaxPaths> winding;
+        BranchCurrents(m, piece, branch);
+        WindingCurrents(m, branch, winding);
+        const bool last_piece = b.theta >= end;
+        while (next < count) {
+            const double theta = next + 1 == count ? end : phase + static_cast<double>(next) * step;
+            if (theta > b.theta || (theta == b.theta && !last_piece)) {
+                break;
+            }
+            const Point p = At(piece.base, theta);
+            WaveformPoint& out = points[next];
+            out.time = (theta - phase) / m.omega;
+            out.load_voltage = Value(piece.v, p);
+            out.diode_current = Value(branch[0], p);
+            out.winding_current = Value(winding[0], p);
+            out.source_voltage = {};
+            for (int k = 0; k < m.windings; ++k) {
+                out.source_voltage[k] = Value(WindingEmf(m, k), p);
+            }
+            ++next;
+        }
+    };
+    March(m, phase, end, 0.0, 0, EndingMargins{},
+          kMaxEventsPerPulse * m.pulses * std::max(periods, 1), sample);
 }
 
 }  // namespace korvan::design

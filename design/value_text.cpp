@@ -43,11 +43,13 @@ constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {"mains_tolerance", "%"},
     {"regulator_output", "V"},
     {"regulator_dropout", "V"},
+    {"esr", "Ω"},
+    {"diode_ifsm", "A"},
 }};
 
 bool IsOhmField(Field field) {
     return field == Field::res || field == Field::diode_resistance ||
-           field == Field::winding_resistance;
+           field == Field::winding_resistance || field == Field::esr;
 }
 
 struct Prefix {

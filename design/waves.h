@@ -319,12 +319,23 @@ inline bool FirstDrop(const Wave& f, const Base& base, const Point& a, const Poi
 }
 
 // The largest value of f over [a, b], if above `best`; otherwise `best`.
+// With `where`, the angle of a larger value found is stored there (left as
+// it was when `best` stays).
 // Interior maxima are the roots of the slope, found by Root (Halley steps in
 // the bracket) to 1e-9 rad, or 1e-6 of the exponential's decay length where
 // that is shorter (a peak at the end of a fast transient): the value is then
 // exact to second order.
-inline double MaxOver(const Wave& f, const Base& base, const Point& a, const Point& b,
-                      double best) {
+inline double MaxOver(const Wave& f, const Base& base, const Point& a, const Point& b, double best,
+                      double* where = nullptr) {
+    // Keeps the larger value and, where asked, the angle it is at.
+    const auto keep = [&](double value, const Point& at) {
+        if (value > best) {
+            best = value;
+            if (where != nullptr) {
+                *where = at.theta;
+            }
+        }
+    };
     struct Span {
         Point l, r;
     };
@@ -333,7 +344,8 @@ inline double MaxOver(const Wave& f, const Base& base, const Point& a, const Poi
     const double resolution = base.mu > 1e3 ? 1e-6 / base.mu : 1e-9;
     const double narrowest = NarrowestSplit(a, b, resolution);
     Push(stack, top, Span{a, b});
-    best = std::max({best, Value(f, a), Value(f, b)});
+    keep(Value(f, a), a);
+    keep(Value(f, b), b);
     const Wave slope = Derivative(f, base.mu);
     const Wave curve = Derivative(slope, base.mu);
     while (top > 0) {
@@ -350,11 +362,11 @@ inline double MaxOver(const Wave& f, const Base& base, const Point& a, const Poi
         const double gr = Value(slope, s.r);
         if (gl > 0 && gr < 0 && Bounds(curve, base.mu, s.l, s.r).hi < 0) {
             const Point p = Root(slope, base, s.l, gl, s.r, gr, resolution);
-            best = std::max(best, Value(f, p));
+            keep(Value(f, p), p);
             continue;
         }
         const Point m = At(base, s.l.theta + width / 2);
-        best = std::max(best, Value(f, m));
+        keep(Value(f, m), m);
         if (width <= narrowest) {
             continue;
         }

@@ -300,7 +300,8 @@ nlohmann::json CheckAnswer(std::string_view line, const std::string& out) {
         for (const auto& [key, value] : figures.items()) {
             // nlohmann sorts keys; every table key must be there once.
             (void)key;
-            if (!value.is_number()) {
+            // (A switch-on figure without a bound is null.)
+            if (!value.is_number() && !value.is_null()) {
                 return false;
             }
             ++i;

@@ -68,7 +68,7 @@ double LoadRoundOff(const Inputs& in, const Figures& f) {
 void ExpectConsistent(const Inputs& in, const Solution& s) {
     const Figures& f = s.figures;
     for (const FigureInfo& info : kFigureTable) {
-        EXPECT_TRUE(info.optional || std::isfinite(f.*info.member)) << info.key;
+        EXPECT_TRUE(info.optional || info.start_up || std::isfinite(f.*info.member)) << info.key;
     }
     EXPECT_GT(f.load_voltage_average, 0);
     EXPECT_GE(f.load_voltage_min, 0);

@@ -352,7 +352,7 @@ TEST(RandomDesigns, FiguresAreContinuousInEveryInput) {
             SCOPED_TRACE(Describe(moved));
             const Figures f = Solve(moved).figures;
             for (const FigureInfo& info : kFigureTable) {
-                if (info.optional) {
+                if (info.optional || info.start_up) {
                     continue;
                 }
                 const double a = base.*info.member, b = f.*info.member;
@@ -383,7 +383,7 @@ TEST(Continuity, NoResistanceIsTheLimitOfSmallResistance) {
             const Figures b = Solve(small).figures;
             SCOPED_TRACE(Describe(small));
             for (const FigureInfo& info : kFigureTable) {
-                if (info.optional) {
+                if (info.optional || info.start_up) {
                     continue;
                 }
                 EXPECT_LE(std::fabs(a.*info.member - b.*info.member),
@@ -768,7 +768,7 @@ TEST(Names, CircuitNamesRoundTrip) {
     EXPECT_FALSE(CircuitFromName("Bridge").has_value());
     EXPECT_EQ(kFigureTable.size(), kFigureCount);
     EXPECT_EQ(kFigureTable.front().key, "load_voltage_average");
-    EXPECT_EQ(kFigureTable.back().key, "regulator_dissipation");
+    EXPECT_EQ(kFigureTable.back().key, "surge_margin");
 }
 
 }  // namespace

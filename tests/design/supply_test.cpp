@@ -78,7 +78,7 @@ TEST(Nameplate, IsTheDesignOfItsEmfAndResistance) {
     same.load_current = 1;
     const Answer b = Design(same);
     for (const FigureInfo& info : kFigureTable) {
-        if (info.optional) {
+        if (info.optional || info.start_up) {
             continue;
         }
         EXPECT_NEAR(a.solution.figures.*info.member, b.solution.figures.*info.member,
@@ -133,7 +133,7 @@ TEST(ConstantCurrent, AloneIsTheLimitOfAVeryLargeResistorBesideIt) {
         const Figures b = Solve(both).figures;
         SCOPED_TRACE(std::string(CircuitName(c)));
         for (const FigureInfo& info : kFigureTable) {
-            if (!info.optional) {
+            if (!info.optional && !info.start_up) {
                 EXPECT_NEAR(a.*info.member, b.*info.member,
                             1e-5 * std::max(1.0, std::fabs(a.*info.member)))
                     << info.key;
@@ -227,7 +227,7 @@ TEST(ConstantCurrent, FiguresAreContinuousInTheCurrent) {
             const Figures a = Solve(in).figures;
             const Figures b = Solve(moved).figures;
             for (const FigureInfo& info : kFigureTable) {
-                if (!info.optional) {
+                if (!info.optional && !info.start_up) {
                     EXPECT_NEAR(a.*info.member, b.*info.member,
                                 1e-5 * std::max(std::fabs(a.*info.member), 1e-3))
                         << CircuitName(c) << " " << info.key;
