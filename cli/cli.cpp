@@ -321,7 +321,9 @@ void DesignOptions(Options& options, std::vector<ValueOption>& values) {
         values.push_back({kNames[f], &options.design_values[f]});
     }
     values.push_back({"--waveform", &options.waveform});
+    values.push_back({"--waveform-startup", &options.waveform_startup});
     values.push_back({"--points", &options.points});
+    values.push_back({"--periods", &options.periods});
     values.push_back({"--request", &options.request});
 }
 

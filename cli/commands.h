@@ -65,7 +65,9 @@ struct Options {
     // Design: the inputs by design::Field, the waveform file and its points.
     std::array<std::optional<std::string_view>, design::kFieldCount> design_values;
     std::optional<std::string_view> waveform;
+    std::optional<std::string_view> waveform_startup;  // the start-up's file
     std::optional<std::string_view> points;
+    std::optional<std::string_view> periods;   // of the start-up
     std::optional<std::string_view> request;   // a design file to answer
     std::vector<std::string_view> positional;  // without the subcommand word
     std::optional<TRectifierKind> kind;        // report modes: settled from KIND

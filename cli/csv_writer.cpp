@@ -40,6 +40,10 @@ std::string CsvColumnName(std::string_view key, std::string_view unit) {
         name += "ohm";
     } else if (unit == "\xC2\xB0") {  // °
         name += "deg";
+    } else if (unit == "A\xC2\xB2s") {  // A²s
+        name += "A2s";
+    } else if (unit == "%") {
+        name += "percent";
     } else {
         name += unit;
     }

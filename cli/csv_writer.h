@@ -16,7 +16,8 @@ namespace korvan::rectcalc {
 void AppendCsvField(std::string& out, std::string_view field);
 
 // A column name of a quantity: its key and its unit in ASCII, a ratio's key
-// alone. Ω (U+03A9) and the OHM SIGN Ω (U+2126) are "ohm", ° is "deg":
+// alone. Ω (U+03A9) and the OHM SIGN Ω (U+2126) are "ohm", ° is "deg", A²s
+// is "A2s" and % "percent":
 //   ("load_voltage_average", "V") -> "load_voltage_average_V"
 //   ("res", "Ω") -> "res_ohm"   ("diode_conduction_angle", "°") -> "diode_conduction_angle_deg"
 //   ("efficiency", "") -> "efficiency"

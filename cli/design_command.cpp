@@ -105,7 +105,11 @@ constexpr std::string_view kDesignUsage =
     "                           CSV: time, load_voltage, diode_current,\n"
     "                           winding_current, source_voltage_1, ... (one per\n"
     "                           winding); in s, V and A\n"
-    "  --points N               points of the waveform, 2 to 1000000 (default 1000)\n"
+    "  --waveform-startup FILE  write the start-up from switching on with the capacitor\n"
+    "                           empty, at the worst phase found, to FILE (same\n"
+    "                           columns; time from the switch-on)\n"
+    "  --periods K              periods of the start-up, 1 to 10000 (default 10)\n"
+    "  --points N               points of a waveform, 2 to 1000000 (default 1000)\n"
     "  --jsonl                  read one JSON request per line from standard input,\n"
     "                           {\"kind\": \"bridge\", \"volt\": 12, \"cap\": \"2200u\",\n"
     "                           \"res\": 47}, with the options' names as members\n"
@@ -286,11 +290,10 @@ std::string PeopleText(const design::Answer& answer, char separator) {
     return text;
 }
 
-// One period of the steady state as CSV into the file, written as it is
-// formatted. Returns the problem, or an empty text.
-std::string WriteWaveform(const design::Inputs& inputs, std::size_t count, std::string_view path) {
-    std::vector<design::WaveformPoint> points(count);
-    design::SampleWaveform(inputs, points);
+// Waveform points as CSV into the file, written as they are formatted.
+// Returns the problem, or an empty text.
+std::string WriteWaveform(const design::Inputs& inputs,
+                          const std::vector<design::WaveformPoint>& points, std::string_view path) {
     const std::string path_text(path);
     std::FILE* file = std::fopen(path_text.c_str(), "wb");
     if (file == nullptr) {
@@ -317,11 +320,26 @@ std::string WriteWaveform(const design::Inputs& inputs, std::size_t count, std::
 
 // The answer of a design on standard output (and in the waveform file).
 int WriteAnswer(const design::Answer& answer, const Options& options, std::size_t points,
-                char people) {
-    if (options.waveform) {
+                int periods, char people) {
+    // One period of the steady state, and the start-up from the worst
+    // switch-on phase found (winding 1's crest where the surge has no bound).
+    for (const bool startup : {false, true}) {
+        const std::optional<std::string_view>& path =
+            startup ? options.waveform_startup : options.waveform;
+        if (!path) {
+            continue;
+        }
         std::string failure;
         try {
-            failure = WriteWaveform(answer.inputs, points, *options.waveform);
+            std::vector<design::WaveformPoint> samples(points);
+            if (startup) {
+                const double phase = answer.solution.figures.surge_phase;
+                design::SampleStartUp(answer.inputs, std::isfinite(phase) ? phase : 90.0, periods,
+                                      samples.data(), samples.size());
+            } else {
+                design::SampleWaveform(answer.inputs, samples);
+            }
+            failure = WriteWaveform(answer.inputs, samples, *path);
         } catch (const design::DesignError& error) {
             return DesignFailure(
                 batch::DesignErrorProblem(error, batch::DesignNaming::kCommandLine));
@@ -341,14 +359,14 @@ int WriteAnswer(const design::Answer& answer, const Options& options, std::size_
     return kExitSuccess;
 }
 
-int RunOne(const design::Request& request, const Options& options, std::size_t points,
+int RunOne(const design::Request& request, const Options& options, std::size_t points, int periods,
            char people) {
     design::Answer answer;
     batch::DesignProblem problem;
     if (!batch::RunDesign(request, batch::DesignNaming::kCommandLine, answer, problem)) {
         return DesignFailure(problem);
     }
-    return WriteAnswer(answer, options, points, people);
+    return WriteAnswer(answer, options, points, periods, people);
 }
 
 // The whole file, or the problem in `problem`.
@@ -377,7 +395,8 @@ std::optional<std::string> ReadWholeFile(std::string_view path, std::string& pro
 // A design file: one request object, answered as the same line in --jsonl
 // would be, and printed as a design given by options. Its problems name the
 // members as the file does.
-int RunRequestFile(std::string_view path, const Options& options, std::size_t points, char people) {
+int RunRequestFile(std::string_view path, const Options& options, std::size_t points, int periods,
+                   char people) {
     std::string failure;
     const std::optional<std::string> text = ReadWholeFile(path, failure);
     if (!text) {
@@ -389,7 +408,7 @@ int RunRequestFile(std::string_view path, const Options& options, std::size_t po
         problem.message = std::string(path) + ": " + problem.message;
         return DesignFailure(problem);
     }
-    return WriteAnswer(answer, options, points, people);
+    return WriteAnswer(answer, options, points, periods, people);
 }
 
 int RunRange(design::Request request, Field varied, const DoubleRange& range) {
@@ -499,8 +518,8 @@ int RunDesign(const Options& options) {
         any_value = any_value || value.has_value();
     }
     if (options.jsonl) {
-        if (any_value || options.json || options.waveform || options.points || options.request ||
-            !options.positional.empty()) {
+        if (any_value || options.json || options.waveform || options.waveform_startup ||
+            options.points || options.periods || options.request || !options.positional.empty()) {
             return usage("--jsonl takes no other arguments than --decimal-separator");
         }
         // JSON texts use '.' unless a separator is given, as rectcalc --jsonl.
@@ -510,8 +529,20 @@ int RunDesign(const Options& options) {
         });
     }
 
-    if (options.points && !options.waveform) {
-        return usage("--points goes with --waveform");
+    if (options.points && !options.waveform && !options.waveform_startup) {
+        return usage("--points goes with --waveform or --waveform-startup");
+    }
+    if (options.periods && !options.waveform_startup) {
+        return usage("--periods goes with --waveform-startup");
+    }
+    int periods = 10;
+    if (options.periods) {
+        const std::optional<std::uint64_t> count = ReadWholeNumber(*options.periods, 1, 10000);
+        if (!count) {
+            return usage("--periods must be a whole number from 1 to 10000, not '" +
+                         std::string(*options.periods) + "'");
+        }
+        periods = static_cast<int>(*count);
     }
     std::size_t points = 1000;
     if (options.points) {
@@ -526,7 +557,7 @@ int RunDesign(const Options& options) {
         if (any_value || !options.positional.empty()) {
             return usage("--request takes the design from its file: no KIND and no inputs");
         }
-        return RunRequestFile(*options.request, options, points, people);
+        return RunRequestFile(*options.request, options, points, periods, people);
     }
 
     const std::vector<std::string_view>& words = options.positional;
@@ -578,12 +609,12 @@ int RunDesign(const Options& options) {
         return usage(choice->message);
     }
     if (varied) {
-        if (options.json || options.waveform) {
-            return usage("a range is written as CSV; --json and --waveform take single values");
+        if (options.json || options.waveform || options.waveform_startup) {
+            return usage("a range is written as CSV; --json and the waveforms take single values");
         }
         return RunRange(request, *varied, range);
     }
-    return RunOne(request, options, points, people);
+    return RunOne(request, options, points, periods, people);
 }
 
 }  // namespace korvan::rectcalc

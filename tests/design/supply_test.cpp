@@ -142,8 +142,8 @@ TEST(ConstantCurrent, AloneIsTheLimitOfAVeryLargeResistorBesideIt) {
     }
 }
 
-// Energy: what the windings deliver is what the load takes plus the diodes'
-// and the windings' losses; the capacitor's current is what the diodes give
+// Energy: what the windings deliver is what the load takes plus the diodes',
+// the windings' and the ESR's losses; the capacitor's current is what the diodes give
 // less the load's, with no average.
 void ExpectBalanced(const Inputs& in, const Figures& f) {
     const int diodes = DiodeCount(in.circuit);
@@ -151,8 +151,9 @@ void ExpectBalanced(const Inputs& in, const Figures& f) {
     const double losses =
         diodes * (in.drop * f.diode_current_average +
                   in.diode_resistance * f.diode_current_rms * f.diode_current_rms) +
-        windings * in.winding_resistance * f.winding_current_rms * f.winding_current_rms;
-    EXPECT_NEAR(f.source_power, f.load_power + losses, 1e-7 * f.source_power);
+        windings * in.winding_resistance * f.winding_current_rms * f.winding_current_rms +
+        f.capacitor_power;
+    EXPECT_NEAR(f.source_power, f.load_power + losses, 1e-9 * f.source_power);
     // Each path carries the load's whole current while it conducts; in the
     // one-phase circuits with a capacitor no two paths conduct at once, so
     // the capacitor's mean square is the paths' less the load's.
@@ -349,6 +350,180 @@ TEST(MainsTolerance, TextsOfOneOrTwoEnds) {
     for (const char* bad : {"-10", "5/10", "-5/-10", "10/", "/10", "10//5", "x"}) {
         EXPECT_THROW(ParseMainsTolerance(bad), DesignError) << bad;
     }
+}
+
+}  // namespace
+}  // namespace korvan::design
+
+namespace korvan::design {
+namespace {
+
+// ---- The capacitor's ESR ----------------------------------------------------------
+
+// The ESR's loss is what the windings deliver beyond the load and the other
+// losses; a tiny ESR is the limit of none, a larger one smooths the current.
+TEST(Esr, BalancesItsLossAndTendsToNone) {
+    for (Circuit c : kCircuits) {
+        for (double rw : {0.0, 0.3}) {
+            Inputs in;
+            in.circuit = c;
+            in.volt = 12;
+            in.drop = 0.7;
+            in.diode_resistance = rw > 0 ? 0.02 : 0.0;
+            in.winding_resistance = rw;
+            in.cap = 2.2e-3;
+            in.res = 47;
+            const Figures none = Solve(in).figures;
+            SCOPED_TRACE(std::string(CircuitName(c)) + (rw > 0 ? " with resistance" : ""));
+            for (double esr : {1e-9, 1e-6, 0.05, 0.5}) {
+                in.esr = esr;
+                const Figures f = Solve(in).figures;
+                ExpectBalanced(in, f);
+                EXPECT_DOUBLE_EQ(f.capacitor_power,
+                                 esr * f.capacitor_current_rms * f.capacitor_current_rms);
+                if (esr <= 1e-6) {
+                    EXPECT_NEAR(f.load_voltage_average, none.load_voltage_average,
+                                1e-5 * none.load_voltage_average);
+                    EXPECT_NEAR(f.capacitor_current_rms, none.capacitor_current_rms,
+                                1e-4 * none.capacitor_current_rms);
+                } else {
+                    EXPECT_LT(f.diode_current_peak, none.diode_current_peak) << esr;
+                    EXPECT_LT(f.load_voltage_average, none.load_voltage_average) << esr;
+                }
+            }
+        }
+    }
+}
+
+// With no resistance but the ESR the charging current is the source's
+// voltage less the drops and the capacitor's, over the ESR: the load's node
+// follows the source while the diodes conduct, so the load voltage's
+// maximum is the peak less the drops.
+TEST(Esr, AloneTheLoadFollowsTheSourceWhileCharging) {
+    for (Circuit c : kCircuits) {
+        Inputs in;
+        in.circuit = c;
+        in.volt = 12;
+        in.drop = 0.7;
+        in.cap = 2.2e-3;
+        in.res = 47;
+        in.esr = 0.1;
+        const Figures f = Solve(in).figures;
+        EXPECT_NEAR(f.load_voltage_max, f.no_load_voltage, 1e-9 * f.no_load_voltage)
+            << CircuitName(c);
+        // The capacitor's voltage stays below the source's, so its charging
+        // current is bounded by the peak over the ESR.
+        EXPECT_LT(f.diode_current_peak * in.esr, f.no_load_voltage) << CircuitName(c);
+    }
+}
+
+// ---- The switch-on ----------------------------------------------------------------
+
+Inputs SurgeDesign(Circuit c) {
+    Inputs in;
+    in.circuit = c;
+    in.volt = 12;
+    in.drop = 0.7;
+    in.diode_resistance = 0.02;
+    in.winding_resistance = 0.3;
+    in.cap = 4.7e-3;
+    in.res = 47;
+    return in;
+}
+
+// The empty capacitor is a short at the switch-on: the first current is the
+// path's EMF less its drops over its resistance, largest at the crest, and
+// in the three-phase bridge at a phase's crest, where one diode carries the
+// other two phases' currents.
+TEST(StartUp, TheSurgeIsTheCrestOverThePathsResistance) {
+    for (Circuit c : kCircuits) {
+        const Inputs in = SurgeDesign(c);
+        const Solution steady = Solve(in);
+        const StartUp s = SolveStartUp(in, steady.figures.load_voltage_min);
+        const double vm = std::sqrt(2.0) * in.volt;
+        const double r = in.winding_resistance + in.diode_resistance;
+        double expected = 0;
+        switch (c) {
+            case Circuit::bridge:
+                expected = (vm - 2 * in.drop) / (in.winding_resistance + 2 * in.diode_resistance);
+                break;
+            case Circuit::three_phase_bridge:
+                // Phase 2 at -vm, phases 1 and 3 at vm / 2 in parallel.
+                expected = (1.5 * vm - 2 * in.drop) / (r + r / 2);
+                break;
+            default:
+                expected = (vm - in.drop) / r;
+                break;
+        }
+        SCOPED_TRACE(std::string(CircuitName(c)));
+        EXPECT_TRUE(s.bounded);
+        EXPECT_NEAR(s.surge_current_peak, expected, 1e-6 * expected);
+        EXPECT_NEAR(s.surge_phase, c == Circuit::three_phase_bridge ? 30.0 : 90.0, 1e-3);
+        // No other switch-on phase gives more.
+        for (int degrees = 0; degrees < 360; degrees += 15) {
+            std::array<WaveformPoint, 400> points;
+            SampleStartUp(in, degrees, 1, points.data(), points.size());
+            for (const WaveformPoint& p : points) {
+                EXPECT_LE(p.diode_current, s.surge_current_peak * (1 + 1e-9)) << degrees;
+            }
+        }
+        // i^2 t lies between the peak's square over a moment and over the
+        // whole half period.
+        EXPECT_GT(s.surge_i2t, 0);
+        EXPECT_LT(s.surge_i2t, expected * expected * 0.5 / in.freq);
+        EXPECT_GT(s.settling_time, 0);
+    }
+}
+
+// The settling time is when the troughs reach 1 % of the steady state's:
+// just before it the start-up's trough is still further away.
+TEST(StartUp, SettlesWhereTheTroughsReachTheSteadyState) {
+    Inputs in = SurgeDesign(Circuit::bridge);
+    in.winding_resistance = 3;  // a slow charge over several periods
+    const Figures steady = Solve(in).figures;
+    const StartUp s = SolveStartUp(in, steady.load_voltage_min);
+    ASSERT_TRUE(std::isfinite(s.settling_time));
+    const double periods = s.settling_time * in.freq;
+    EXPECT_GT(periods, 1);
+    const int count = 20001;
+    std::vector<WaveformPoint> points(count);
+    const int span = static_cast<int>(std::ceil(periods)) + 2;
+    SampleStartUp(in, s.surge_phase, span, points.data(), points.size());
+    // The load voltage after the settling time stays above 99 % of the
+    // steady trough; some time before it, it was below.
+    bool below_before = false;
+    for (const WaveformPoint& p : points) {
+        if (p.time > s.settling_time + 1e-9) {
+            EXPECT_GE(p.load_voltage, 0.99 * steady.load_voltage_min * (1 - 1e-9)) << p.time;
+        } else if (p.time < s.settling_time - 0.5 / in.freq) {
+            below_before = below_before || p.load_voltage < 0.99 * steady.load_voltage_min;
+        }
+    }
+    EXPECT_TRUE(below_before);
+}
+
+TEST(StartUp, WithoutResistanceTheSurgeIsUnboundedAndSaysSo) {
+    Request q;
+    q.circuit = Circuit::bridge;
+    q.volt = 12;
+    q.cap = 2.2e-3;
+    q.res = 47;
+    q.diode_ifsm = 50;
+    const Answer a = Design(q);
+    EXPECT_TRUE(std::isnan(a.solution.figures.surge_current_peak));
+    EXPECT_TRUE(std::isnan(a.solution.figures.surge_i2t));
+    EXPECT_EQ(a.solution.figures.surge_margin, 0);
+    EXPECT_TRUE(std::isfinite(a.solution.figures.settling_time));
+    ASSERT_EQ(a.notes.size(), 1u);
+    EXPECT_NE(a.notes[0].find("unbounded: give a winding or diode resistance"), std::string::npos);
+    // An ESR bounds it: at the crest the empty capacitor takes the source's
+    // voltage over it, the load resistor its own share.
+    q.esr = 0.05;
+    const Answer b = Design(q);
+    EXPECT_TRUE(b.notes.empty());
+    const double open = std::sqrt(2.0) * 12 - 1.4;
+    EXPECT_NEAR(b.solution.figures.surge_current_peak, open / 0.05 + open / 47, 1e-9);
+    EXPECT_NEAR(b.solution.figures.surge_margin, 50 / b.solution.figures.surge_current_peak, 1e-15);
 }
 
 }  // namespace
