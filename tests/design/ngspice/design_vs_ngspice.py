@@ -6,12 +6,30 @@ table is solved by one `rectcalc design --jsonl` and simulated by ngspice
 (spice_model.py: the same circuit as a netlist, a transient run until the
 periodic state is settled, the figures measured over its last period); each
 figure must agree within 0.5 % (agreement.py gives the rule and its floors).
-Prints the worst relative difference per figure and circuit. Exit status 77
-(a skip for ctest) when ngspice is not installed.
+The no-load voltage and a diode's reverse voltage at no load are checked
+against their closed forms, the transformer's load and the regulator's
+headroom and dissipation against what ngspice's winding current and load
+voltages give. Prints the worst relative difference per figure and
+circuit. Exit status 77 (a skip for ctest) when ngspice is not installed.
 
-The table: each circuit with and without a capacitor, with and without
-resistances (winding and diode), each of these four at 50 Hz with a heavy
-load and at 60 Hz with a light one.
+The table, for each of the five circuits:
+- with and without a capacitor, with and without resistances (winding and
+  diode), each of these four at 50 Hz with a heavy resistive load and at
+  60 Hz with a light one;
+- a constant current alone feeding a regulator, with the paths' resistances
+  and without (then the capacitor follows the source while a diode conducts
+  and the currents jump), the regulator's headroom positive, small or
+  negative;
+- a resistor with a constant current beside it, light, with a symmetric
+  mains tolerance: the nominal design and its low end;
+- a transformer given by its nameplate (rated voltage, per winding or of
+  the line; rated VA or current; regulation or no-load voltage), a
+  resistor and a constant current feeding a regulator, with an asymmetric
+  mains tolerance: the nominal design and both ends.
+rectcalc's model of the nameplate (the EMF and the winding's resistance it
+answers with) is checked against the nameplate's definition, and the
+netlist built from it; the mains' ends are simulated with every EMF scaled
+as the tolerance says.
 """
 import os
 import shutil
@@ -32,7 +50,91 @@ LIGHT = dict(volt=230.0, freq=60.0, drop=1.0, diode_resistance=0.1, winding_resi
              cap=100e-6, res=2200.0)
 
 
+# The regulator's output (V) on each circuit's constant-current designs: at
+# 0.5 A with the default 2 V dropout, a headroom of 0.3 to 0.9 V (3 V in the
+# full-wave); with no resistance in the paths, 1 A and a 1.2 V dropout, the
+# half-wave and the bridge drop out at the trough (a negative headroom).
+REGULATOR_OUTPUT = {"half-wave": 9.0, "full-wave": 9.0, "bridge": 11.0,
+                    "three-phase-half-wave": 12.0, "three-phase-bridge": 24.0}
+# The light load's resistor with 20 mA beside it, mains within 10 %.
+LIGHT_WITH_CURRENT = dict(LIGHT, load_current=0.02, mains_tolerance="10")
+# The nameplates: 15 V rated with 20 % regulation (no-load 18 V) a winding
+# or phase, and the same as a line voltage in the three-phase bridge; the
+# rating in VA or in A per winding, the regulation or the no-load voltage,
+# varied over the circuits.
+NAMEPLATE = {
+    "half-wave": dict(rated_volt=15.0, rated_va=30.0, regulation=20.0),
+    "full-wave": dict(rated_volt=15.0, rated_current=1.0, no_load_volt=18.0),
+    "bridge": dict(rated_volt=15.0, rated_va=30.0, regulation=20.0),
+    "three-phase-half-wave": dict(rated_volt=15.0, rated_current=1.0, regulation=20.0),
+    "three-phase-bridge": dict(rated_line_volt=26.0, rated_va=50.0, no_load_volt=31.2),
+}
+# Fed from the nameplate: 2200 uF, 47 ohm and 0.5 A beside it into a 12 V
+# regulator (28 V in the three-phase bridge), mains -15 % to +10 %.
+NAMEPLATE_LOAD = dict(freq=50.0, drop=0.7, diode_resistance=0.02, cap=2200e-6, res=47.0,
+                      load_current=0.5, mains_tolerance="-15/+10")
+
+
 def table():
+    """The designs: the resistive ones, then those of the supply's inputs."""
+    return resistive_table() + supply_table()
+
+
+def supply_table():
+    """Per circuit: a constant current alone, with the paths' resistances and
+    without; a resistor and a constant current; a nameplate."""
+    designs = []
+    for kind in agreement.KINDS:
+        output = REGULATOR_OUTPUT[kind]
+        current_only = dict(HEAVY, kind=kind, load_current=0.5, regulator_output=output)
+        del current_only["res"]
+        designs.append(current_only)
+        designs.append(dict(current_only, diode_resistance=0.0, winding_resistance=0.0,
+                            load_current=1.0, regulator_dropout=1.2))
+        designs.append(dict(LIGHT_WITH_CURRENT, kind=kind))
+        designs.append(dict(NAMEPLATE_LOAD, kind=kind, **NAMEPLATE[kind],
+                            regulator_output=28.0 if kind == "three-phase-bridge" else 12.0))
+    return designs
+
+
+def simulated_ends(design):
+    """The ends of the mains simulated: both where the tolerance is
+    asymmetric, the low one where it is symmetric."""
+    low, high = agreement.mains_ends(design)
+    return [("low_mains", low)] + ([("high_mains", high)] if low != -high else [])
+
+
+def cases(designs, answers):
+    """What is compared: (design as simulated, our figures) for each design
+    and each end of its mains simulated; the problems of the nameplates'
+    models. A nameplate design is simulated with the EMF and the winding
+    resistance that rectcalc answers, which must be what the nameplate
+    defines."""
+    out = []
+    problems = []
+    for design, answer in zip(designs, answers):
+        design = dict(design)
+        if agreement.is_nameplate(design):
+            model = agreement.nameplate_model(design)
+            for key, value in zip(("volt", "winding_resistance"), model):
+                if key not in answer:
+                    problems.append("%s: no %s in the answer" % (design["kind"], key))
+                elif abs(answer[key] - value) > 1e-12 * abs(value):
+                    problems.append("%s: %s %.17g, the nameplate's model %.17g" % (
+                        design["kind"], key, answer[key], value))
+                design[key] = answer.get(key, value)
+        out.append((design, answer["figures"]))
+        if "mains_tolerance" in design:
+            for end, tolerance in simulated_ends(design):
+                if end not in answer:
+                    problems.append("%s: no %s in the answer" % (agreement.describe(design),
+                                                                 end))
+                    continue
+                out.append((agreement.at_mains(design, tolerance), answer[end]))
+    return out, problems
+
+
+def resistive_table():
     designs = []
     for kind in agreement.KINDS:
         for base in (HEAVY, LIGHT):
@@ -64,19 +166,28 @@ def main():
         return 77
     designs = table()
     start = time.monotonic()
-    ours = agreement.rectcalc_figures(args, designs)
-    theirs = agreement.spice_figures(designs, jobs)
+    answers = agreement.rectcalc_answers(args, designs)
+    compared, problems = cases(designs, answers)
+    simulated = [design for design, _ in compared]
+    ours = [figures for _, figures in compared]
+    theirs = agreement.spice_figures(simulated, jobs)
     elapsed = time.monotonic() - start
-    failures, worst, _ = agreement.compare(designs, ours, [f for f, _ in theirs])
-    print("%d designs, %d figures each, compared with ngspice in %.1f s" % (
-        len(designs), len(agreement.FIGURES), elapsed))
+    failures, worst, _ = agreement.compare(simulated, ours, [f for f, _ in theirs])
+    print("%d designs, %d simulations (the mains' ends among them), %d to %d figures each, "
+          "compared with ngspice in %.1f s" % (
+              len(designs), len(simulated),
+              min(len(agreement.compared_figures(d)) for d in simulated),
+              max(len(agreement.compared_figures(d)) for d in simulated), elapsed))
     print(agreement.table(worst))
+    if problems:
+        print("\n%d answers are not what their nameplate or mains tolerance says:"
+              % len(problems))
+        print("\n".join(problems))
     if failures:
         print("\n%d figures disagree by more than %g %%:" % (len(failures),
                                                           100 * agreement.RELATIVE))
         print("\n".join(failures))
-        return 1
-    return 0
+    return 1 if problems or failures else 0
 
 
 if __name__ == "__main__":

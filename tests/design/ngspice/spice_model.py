@@ -11,7 +11,15 @@ SPICE's own elements so that ngspice, which we did not write, integrates it:
 - each diode: the subcircuit RECTDIODE, a near-ideal SPICE junction (model
   DNEAR) in series with a DC source of the forward drop and a resistor of the
   slope resistance;
-- the load resistor and the capacitor, from `out` to ground.
+- the load from `out` to ground: the resistor `res` (none where it is 0 or
+  absent), a DC current source of `load_current` (none where it is 0 or
+  absent) drawing that constant current from `out` to ground, and the
+  capacitor.
+
+The figures are rectcalc's: those of the load (its current and power are
+the resistor's and the constant current's together), of diode 1, of
+winding 1, and the RMS current of the capacitor, which ngspice keeps as the
+device's current @cl[i].
 
 A resistance of zero is a plain connection (SPICE would turn a zero resistor
 into 1 mOhm). The drop source is there even for a zero drop: a 0 V source is
@@ -36,13 +44,14 @@ Options: `rshunt=1e9` puts 1 GOhm from every node to ground, which ngspice
 needs as a path to ground for the bridge's floating winding and the
 three-phase bridge's floating star point while no diode conducts; the
 current it draws is V / 1 GOhm, at most 0.6 uA (at 565 V), and beside a load
-R it is R / 1 GOhm of the load's current (1e-5 at 10 kOhm). `method=gear`:
-where a diode's current jumps, the trapezoid rule makes it ring, Gear's
-method does not. reltol 1e-6 (the default is 1e-3); abstol 1 nA and vntol
-1 uV (the defaults, 1 pA and 1 uV, and a tighter vntol leave ngspice stuck
-on the nanoamperes and microvolts at a blocking diode of a lightly loaded
-bridge), below 1e-6 of the load currents and 1e-3 of the junction's own
-forward voltage.
+R it is R / 1 GOhm of the load's current (1e-5 at 10 kOhm), and beside a
+constant current I, V / (1 GOhm x I) of it (3e-5 at 565 V and 20 mA).
+`method=gear`: where a diode's current jumps, the trapezoid rule makes it
+ring, Gear's method does not. reltol 1e-6 (the default is 1e-3); abstol
+1 nA and vntol 1 uV (the defaults, 1 pA and 1 uV, and a tighter vntol leave
+ngspice stuck on the nanoamperes and microvolts at a blocking diode of a
+lightly loaded bridge), below 1e-6 of the load currents and 1e-3 of the
+junction's own forward voltage.
 
 The largest time step is one period / STEPS_PER_PERIOD. The figures are
 measured on the simulator's own time points over the last period: the
@@ -62,6 +71,12 @@ import tempfile
 import time
 
 STEPS_PER_PERIOD = 4000
+
+# The current of the capacitor, as the simulator integrates it (a 0 V
+# source in series as its ammeter would put a loop of sources and the
+# junction alone around it in a path without resistance, where ngspice's
+# steps fail).
+CAPACITOR_CURRENT = "@cl[i]"
 
 KINDS = ["half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge"]
 
@@ -161,11 +176,14 @@ class Netlist:
                 self._diode(end, "out")
             for end in ends:
                 self._diode("0", end)
-        # What is measured: the load voltage, winding 1 (its EMF and current)
-        # and diode 1 (its current and the voltages at its ends).
+        # What is measured: the load voltage, winding 1 (its EMF and current),
+        # diode 1 (its current and the voltages at its ends) and the
+        # capacitor's current.
         name, plus, minus = self.windings[0]
         anode, cathode, current = self.diodes[0]
         self.vectors = ["v(out)", "i(%s)" % name, current]
+        if design["cap"] > 0:
+            self.vectors.append(CAPACITOR_CURRENT)
         for node in (plus, minus, anode, cathode):
             if node not in ("0", "out") and "v(%s)" % node not in self.vectors:
                 self.vectors.append("v(%s)" % node)
@@ -200,9 +218,22 @@ class Netlist:
         if rd > 0:
             subckt.append("RSLOPE s cathode %s" % _fmt(rd))
         subckt.append(".ends")
-        load = ["RL out 0 %s" % _fmt(d["res"])]
+        res, load_current = load_resistance(d), load_current_of(d)
+        load = []
+        if res > 0:
+            load.append("RL out 0 %s" % _fmt(res))
+        if load_current > 0:
+            load.append("IL out 0 DC %s" % _fmt(load_current))
         if d["cap"] > 0:
             load.append("CL out 0 %s IC=%s" % (_fmt(d["cap"]), _fmt(v0)))
+        parts = []
+        if res > 0:
+            parts.append("its resistor")
+        if load_current > 0:
+            parts.append("a constant current of %s A from out to ground" % _fmt(load_current))
+        if d["cap"] > 0:
+            parts.append("the capacitor, charged to %s V at the start" % _fmt(v0))
+        load_comment = "* The load: %s." % ", and ".join(parts)
         extra = []
         if breakpoints:
             # A source driving nothing but its own resistor, whose corners
@@ -223,8 +254,10 @@ class Netlist:
             "* %s: %s" % (self.kind, self.circuit),
             "* volt %s V RMS, freq %s Hz, drop %s V, diode_resistance %s ohm,"
             % tuple(_fmt(d[k]) for k in ("volt", "freq", "drop", "diode_resistance")),
-            "* winding_resistance %s ohm, cap %s F, res %s ohm"
-            % tuple(_fmt(d[k]) for k in ("winding_resistance", "cap", "res")),
+            "* winding_resistance %s ohm, cap %s F, res %s"
+            % (_fmt(d["winding_resistance"]), _fmt(d["cap"]),
+               "%s ohm" % _fmt(res) if res > 0 else "none")
+            + (", load_current %s A" % _fmt(load_current) if load_current > 0 else ""),
             "",
             "* One diode of the model: a near-ideal junction, a DC source of the",
             "* forward drop (also the ammeter of the diode's current), the slope",
@@ -236,9 +269,7 @@ class Netlist:
             "",
             *self.body,
             "",
-            "* The load: its resistor%s." % (
-                ", and the capacitor, charged to %s V at the start" % _fmt(v0)
-                if d["cap"] > 0 else ""),
+            load_comment,
             *load,
             *extra,
             "",
@@ -250,6 +281,8 @@ class Netlist:
             "set wr_singlescale",
             "set wr_vecnames",
             "option numdgt=17",
+            *(["* A device's current (the capacitor's) is kept only when saved.",
+               "save " + " ".join(self.vectors)] if CAPACITOR_CURRENT in self.vectors else []),
             "* At most %d steps per period; the data from %s s on."
             % (self.steps_per_period, _fmt(tstart)),
             "tran %s %s %s %s uic" % (_fmt(self.step), _fmt(tstop), _fmt(tstart),
@@ -405,8 +438,11 @@ def figures_of(netlist, t, cols):
     f["ripple_peak_to_peak"] = max(v) - min(v)
     f["ripple_rms"] = math.sqrt(_mean(t, [(x - avg) ** 2 for x in v]))
     f["ripple_factor"] = f["ripple_rms"] / avg
-    f["load_current_average"] = avg / d["res"]
-    f["load_power"] = _mean(t, [x * x for x in v]) / d["res"]
+    # The resistor's current and power, and the constant current's.
+    res, load_current = load_resistance(d), load_current_of(d)
+    conductance = 1.0 / res if res > 0 else 0.0
+    f["load_current_average"] = avg * conductance + load_current
+    f["load_power"] = _mean(t, [x * x for x in v]) * conductance + avg * load_current
     anode, cathode, current = netlist.diodes[0]
     i_d = cols[current]
     f["diode_current_average"] = _mean(t, i_d)
@@ -436,7 +472,19 @@ def figures_of(netlist, t, cols):
     f["source_power"] = windings * _mean(t, [e * i for e, i in zip(emf, current_out)])
     f["power_factor"] = f["source_power"] / f["transformer_rating"]
     f["efficiency"] = f["load_power"] / f["source_power"]
+    i_c = cols.get(CAPACITOR_CURRENT)
+    f["capacitor_current_rms"] = math.sqrt(_mean(t, [x * x for x in i_c])) if i_c else 0.0
     return f
+
+
+def load_resistance(design):
+    """The load resistor, 0 where there is none."""
+    return design.get("res") or 0.0
+
+
+def load_current_of(design):
+    """The constant current the load draws, 0 where there is none."""
+    return design.get("load_current") or 0.0
 
 
 def path_resistance(design):
@@ -518,16 +566,20 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
 
 
 def _unresolved_jumps(times, cols, vectors, start, period, resolved):
-    """Where a current moves by more than a tenth of its largest magnitude in
-    one step longer than `resolved`, in the period from `start`: windows
-    (lo, hi, spacing) with times from the period's start, reaching one such
-    step, and at least 40 times `resolved`, beyond it on each side (the
-    junction's turn has died away by then), to be stepped through every 1/50
-    of the step (no finer than `resolved` / 4)."""
+    """Where a current moves by more than a tenth of the largest magnitude of
+    them all (the diode's and the winding's peak) in one step longer than
+    `resolved`, in the period from `start`: windows (lo, hi, spacing) with
+    times from the period's start, reaching one such step, and at least 40
+    times `resolved`, beyond it on each side (the junction's turn has died
+    away by then), to be stepped through every 1/50 of the step (no finer
+    than `resolved` / 4). The capacitor's current is measured on the same
+    scale: where it jumps, it jumps with a diode's current, but a small
+    capacitor's current can move by a good part of its own smaller peak in
+    a step where it only follows a fast exponential through a resistance."""
     windows = []
+    scale = max(abs(x) for name in vectors for x in cols[name])
     for name in vectors:
         y = cols[name]
-        scale = max(abs(x) for x in y)
         for j in range(1, len(times)):
             h = times[j] - times[j - 1]
             if (times[j - 1] >= start and times[j] <= start + period and h > resolved
@@ -596,11 +648,12 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
        see _settle.
     2. Jumps. Where no resistance is in a conducting path, a diode's current
        jumps: when it starts to charge the capacitor, and at a commutation of
-       the three-phase circuits. The junction then turns over in a few
-       nanoseconds or less (C times its slope resistance N Vt / I), far
-       below the step, and the samples around it overshoot. So wherever a
-       current moves by more than a tenth of its peak within a step longer
-       than `fine`, the last period is run again from the
+       the three-phase circuits; the capacitor's current jumps with every
+       diode's. The junction then turns over in a few nanoseconds or less
+       (C times its slope resistance N Vt / I), far below the step, and the
+       samples around it overshoot. So wherever a current moves by more
+       than a tenth of the diode's peak within a step longer than `fine`
+       (_unresolved_jumps), the last period is run again from the
        settled state (two periods, the second measured) with the simulator
        made to step on a grid of breakpoints across that step and one step
        on either side, at a 50th of the step (no finer than `fine` / 4);
@@ -620,8 +673,11 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
     times = cols["time"]
     tstop = times[-1]
     # Diode 1 and winding 1 are measured (the windings and their diodes
-    # are alike by construction: the same source shifted by whole pulses).
+    # are alike by construction: the same source shifted by whole pulses),
+    # and the capacitor, whose current jumps with every diode's.
     currents = [netlist.diodes[0][2], "i(%s)" % netlist.windings[0][0]]
+    if design["cap"] > 0:
+        currents.append(CAPACITOR_CURRENT)
     # A jump is resolved by steps of `fine`: a 2000th of a step, and no more
     # than the time constant of the capacitor with the junction's slope
     # resistance at the largest current (a step within twice the time
