@@ -5,7 +5,11 @@
 // for medians. Also: the resistive load, no resistance (the capacitor
 // clamped to the source), sizing a capacitor, the designs for a load voltage
 // target (with a capacitor, and with a ripple target) and a waveform of 1000
-// points.
+// points. The supply: a solve with a constant-current load beside the
+// resistor and an ESR (goal: 20 us), a whole answer from a nameplate with and
+// without a mains tolerance (goal: the three columns within 3 times the
+// one), the switch-on's figures, and the start-up's march over 10 periods
+// (goal: 100 us).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -108,3 +112,61 @@ void BM_Waveform1000(benchmark::State& state) {
 BENCHMARK(BM_Waveform1000);
 
 }  // namespace
+
+// The supply's parts in one steady-state solve.
+Inputs Supply(Circuit circuit) {
+    Inputs in = Typical(circuit);
+    in.load_current = 0.2;
+    in.esr = 0.05;
+    return in;
+}
+
+void BM_SolveSupply(benchmark::State& state) {
+    Solve(state, Supply(korvan::design::kCircuits[static_cast<std::size_t>(state.range(0))]));
+}
+BENCHMARK(BM_SolveSupply)->DenseRange(0, 4)->ArgName("circuit");
+
+// A whole answer from a nameplate with a regulator, one column (range 0) or
+// three (range 1: the mains at -10 and +10 %); the switch-on figures of each
+// column included.
+void BM_DesignNameplate(benchmark::State& state) {
+    korvan::design::Request q;
+    q.circuit = Circuit::bridge;
+    q.rated_volt = 15;
+    q.rated_va = 30;
+    q.regulation = 20;
+    q.drop = 1;
+    q.cap = 3300e-6;
+    q.load_current = 1;
+    q.regulator_output = 12;
+    if (state.range(0) == 1) {
+        q.mains_low = -10;
+        q.mains_high = 10;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(korvan::design::Design(q));
+    }
+}
+BENCHMARK(BM_DesignNameplate)->Arg(0)->Arg(1)->ArgName("mains");
+
+// The switch-on's figures: the worst phase, the surge, i²t and settling.
+void BM_StartUpFigures(benchmark::State& state) {
+    const Inputs in = Typical(korvan::design::kCircuits[static_cast<std::size_t>(state.range(0))]);
+    const double minimum = korvan::design::Solve(in).figures.load_voltage_min;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(korvan::design::SolveStartUp(in, minimum));
+    }
+}
+BENCHMARK(BM_StartUpFigures)->DenseRange(0, 4)->ArgName("circuit");
+
+// The start-up marched over 10 periods from the empty capacitor, sampled at
+// 2 points (the march is the cost).
+void BM_StartUp10Periods(benchmark::State& state) {
+    const Inputs in = Typical(korvan::design::kCircuits[static_cast<std::size_t>(state.range(0))]);
+    std::vector<korvan::design::WaveformPoint> points(2);
+    for (auto _ : state) {
+        korvan::design::SampleStartUp(in, 90, 10, points.data(), points.size());
+        benchmark::DoNotOptimize(points.data());
+    }
+}
+BENCHMARK(BM_StartUp10Periods)->DenseRange(0, 4)->ArgName("circuit");

@@ -449,8 +449,8 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 // 1's voltage (degrees from its rising zero crossing), marched by the same
 // exact event loop from that state (no fixed step). The worst phase for the
 // peak diode current is searched over one pulse (a switch-on one pulse later
-// is the same with the windings and diodes relabelled): a scan of 24 phases
-// and golden sections around the largest. In this model the first current
+// is the same with the windings and diodes relabelled): a scan of 12 phases
+// and Brent's search around the largest. In this model the first current
 // is the driving EMF less the drops over the path's resistance, and the
 // capacitor's charge only takes from it afterwards, so the search finds the
 // crest of the EMF that drives the first path: 90 degrees (winding 1's
@@ -475,8 +475,12 @@ struct StartUp {
     double surge_phase = kNone;         // degrees
     double settling_time = kNone;       // s
 };
-// `steady_minimum` is the steady state's load_voltage_min (Solve's).
-StartUp SolveStartUp(const Inputs& inputs, double steady_minimum);
+// `steady_minimum` is the steady state's load_voltage_min (Solve's). With
+// `phase_hint` (degrees; the worst phase of a design that differs only in
+// its EMF's size, such as the same design at the other end of the mains)
+// the search starts there and skips the scan.
+StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
+                     std::optional<double> phase_hint = std::nullopt);
 
 // The start-up from switching on at phase_degrees over `periods` periods at
 // count (>= 2) instants evenly spaced from the switch-on (time 0) to the

@@ -646,11 +646,12 @@ void ReadNameplate(const Request& request, Answer& answer) {
 
 // The switch-on's figures of one design, and the notes of what they
 // cannot say (once for the answer).
-void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& answer) {
+void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& answer,
+                std::optional<double> phase_hint = std::nullopt) {
     StartUp s;
     bool followed = true;
     try {
-        s = SolveStartUp(in, f.load_voltage_min);
+        s = SolveStartUp(in, f.load_voltage_min, phase_hint);
     } catch (const DesignError& error) {
         // The steady state stands on its own: a start-up the march could not
         // follow to its bound leaves its figures out, and says so.
@@ -845,7 +846,8 @@ Answer Design(const Request& request) {
         e12.cap = answer.e12_cap;
         answer.e12_solution = Solve(e12);
         AddSupplyFigures(request, answer, answer.e12_solution.figures);
-        AddStartUp(request, e12, answer.e12_solution.figures, answer);
+        AddStartUp(request, e12, answer.e12_solution.figures, answer,
+                   answer.solution.figures.surge_phase);
     }
     if (mains) {
         // Each end scales every EMF; the resistances, the capacitor and the
@@ -862,7 +864,10 @@ Answer Design(const Request& request) {
                                       " %): " + error.Detail());
             }
             AddSupplyFigures(request, answer, out.solution.figures);
-            AddStartUp(request, out.inputs, out.solution.figures, answer);
+            // The worst phase does not move with the EMF's size: the
+            // nominal design's is where the search starts.
+            AddStartUp(request, out.inputs, out.solution.figures, answer,
+                       answer.solution.figures.surge_phase);
             return out;
         };
         answer.low_mains = at(request.mains_low.value_or(0), "low");

@@ -832,13 +832,32 @@ constexpr long kMaxSettlingPulses = 100000;
 
 }  // namespace
 
-StartUp SolveStartUp(const Inputs& inputs, double steady_minimum) {
+// Marches from an empty capacitor at theta0 over `pulses` pulses, one pulse
+// a march (so that each margin's search spans a pulse, not the whole run),
+// calling visit(piece, start, end); returns the capacitor's voltage at the
+// end.
+template <class Visit>
+double MarchFromEmpty(const detail::Model& m, double theta0, double pulses, Visit&& visit) {
+    const double pulse = 2 * kPi / m.pulses;
+    double v = 0;
+    double theta = theta0;
+    const double end = theta0 + pulses * pulse;
+    while (theta < end) {
+        const double next = std::min(end, theta + pulse);
+        v = detail::March(m, theta, next, v, 0, detail::EndingMargins{}, detail::kMaxEventsPerPulse,
+                          visit)
+                .v_end;
+        theta = next;
+    }
+    return v;
+}
+
+StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
+                     std::optional<double> phase_hint) {
     using namespace detail;
     ValidateForSolve(inputs);
     const Model m = MakeModel(inputs);
-    const double period = 2 * kPi;
-    const double pulse = period / m.pulses;
-    const int events = kMaxEventsPerPulse * m.pulses;
+    const double pulse = 2 * kPi / m.pulses;
     StartUp out;
     // The largest diode current of the first period after switching on at
     // `phase` with the capacitor empty, and the branch that carries it.
@@ -848,19 +867,18 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum) {
     };
     const auto peak_at = [&](double phase) {
         Peak peak;
-        March(m, phase, phase + period, 0.0, 0, EndingMargins{}, events,
-              [&](const Piece& piece, const Point& a, const Point& b) {
-                  std::array<Wave, kMaxBranches> branch;
-                  const unsigned on = BranchCurrents(m, piece, branch);
-                  for (int k = 0; k < m.branches; ++k) {
-                      if (on & (1u << k)) {
-                          const double value = MaxOver(branch[k], piece.base, a, b, -INFINITY);
-                          if (value > peak.current) {
-                              peak = {value, k};
-                          }
-                      }
-                  }
-              });
+        MarchFromEmpty(m, phase, m.pulses, [&](const Piece& piece, const Point& a, const Point& b) {
+            std::array<Wave, kMaxBranches> branch;
+            const unsigned on = BranchCurrents(m, piece, branch);
+            for (int k = 0; k < m.branches; ++k) {
+                if (on & (1u << k)) {
+                    const double value = MaxOver(branch[k], piece.base, a, b, -INFINITY);
+                    if (value > peak.current) {
+                        peak = {value, k};
+                    }
+                }
+            }
+        });
         return peak;
     };
     // With no resistance between the source and an empty capacitor the first
@@ -870,10 +888,16 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum) {
     if (out.bounded) {
         // A switch-on one pulse later is the same with the windings and
         // diodes relabelled, so one pulse of phases holds the worst. Scan
-        // it, then close in on the largest by golden sections.
-        constexpr int kScan = 24;
+        // it, then close in on the largest by Brent's method (R. P. Brent,
+        // Algorithms for Minimization without Derivatives, 1973, chapter 5):
+        // parabolas through the three best points, golden sections where a
+        // parabola would not shrink the bracket, to 1e-7 rad.
+        constexpr int kScan = 12;
+        if (phase_hint && std::isfinite(*phase_hint)) {
+            phase = *phase_hint * (kPi / 180);
+        }
         Peak best = peak_at(phase);
-        for (int i = 0; i < kScan; ++i) {
+        for (int i = 0; i < (phase_hint ? 0 : kScan); ++i) {
             const double at = pulse * i / kScan;
             const Peak p = peak_at(at);
             if (p.current > best.current) {
@@ -881,32 +905,71 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum) {
                 phase = at;
             }
         }
-        const double golden = 0.6180339887498949;
-        double lo = phase - pulse / kScan;
-        double hi = phase + pulse / kScan;
-        double x1 = hi - golden * (hi - lo);
-        double x2 = lo + golden * (hi - lo);
-        Peak p1 = peak_at(x1);
-        Peak p2 = peak_at(x2);
-        for (int step = 0; step < 40 && hi - lo > 1e-9; ++step) {
-            if (p1.current >= p2.current) {
-                hi = x2;
-                x2 = x1;
-                p2 = p1;
-                x1 = hi - golden * (hi - lo);
-                p1 = peak_at(x1);
-            } else {
-                lo = x1;
-                x1 = x2;
-                p1 = p2;
-                x2 = lo + golden * (hi - lo);
-                p2 = peak_at(x2);
+        constexpr double kGoldenSection = 0.3819660112501051;  // (3 - sqrt(5)) / 2
+        constexpr double kTolerance = 1e-7;
+        double a = phase - pulse / kScan;
+        double b = phase + pulse / kScan;
+        // x the best point, w the second best, v the one before; f = -peak.
+        double x = phase, w = phase, v = phase;
+        double fx = -best.current, fw = fx, fv = fx;
+        double d = 0, e = 0;
+        for (int step = 0; step < 60; ++step) {
+            const double middle = (a + b) / 2;
+            if (std::fabs(x - middle) <= 2 * kTolerance - (b - a) / 2) {
+                break;
             }
-        }
-        for (const auto& [x, p] : {std::pair{x1, p1}, std::pair{x2, p2}}) {
-            if (p.current > best.current) {
-                best = p;
-                phase = x;
+            bool golden = true;
+            if (std::fabs(e) > kTolerance) {
+                double r = (x - w) * (fx - fv);
+                double q = (x - v) * (fx - fw);
+                double p = (x - v) * q - (x - w) * r;
+                q = 2 * (q - r);
+                if (q > 0) {
+                    p = -p;
+                }
+                q = std::fabs(q);
+                const double before = e;
+                e = d;
+                if (std::fabs(p) < std::fabs(q * before / 2) && p > q * (a - x) &&
+                    p < q * (b - x)) {
+                    d = p / q;
+                    golden = false;
+                    const double u = x + d;
+                    if (u - a < 2 * kTolerance || b - u < 2 * kTolerance) {
+                        d = std::copysign(kTolerance, middle - x);
+                    }
+                }
+            }
+            if (golden) {
+                e = x >= middle ? a - x : b - x;
+                d = kGoldenSection * e;
+            }
+            const double u = std::fabs(d) >= kTolerance ? x + d : x + std::copysign(kTolerance, d);
+            const Peak pu = peak_at(u);
+            const double fu = -pu.current;
+            if (pu.current > best.current) {
+                best = pu;
+                phase = u;
+            }
+            if (fu <= fx) {
+                (u >= x ? a : b) = x;
+                v = w;
+                fv = fw;
+                w = x;
+                fw = fx;
+                x = u;
+                fx = fu;
+            } else {
+                (u < x ? a : b) = u;
+                if (fu <= fw || w == x) {
+                    v = w;
+                    fv = fw;
+                    w = u;
+                    fw = fu;
+                } else if (fu <= fv || v == x || v == w) {
+                    v = u;
+                    fv = fu;
+                }
             }
         }
         // The phase in [0, 360) degrees.
@@ -920,16 +983,15 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum) {
         // half period.
         double i2t = 0;
         const int branch_index = best.branch;
-        const double half = phase + kPi;
-        March(m, phase, half, 0.0, 0, EndingMargins{}, events,
-              [&](const Piece& piece, const Point& a, const Point& b) {
-                  std::array<Wave, kMaxBranches> branch;
-                  const unsigned on = BranchCurrents(m, piece, branch);
-                  if ((on & (1u << branch_index)) && b.theta > a.theta) {
-                      const Integrals in = Integrate(a.theta, b.theta - a.theta, piece.base.mu);
-                      i2t += IntegrateProduct(in, branch[branch_index], branch[branch_index]);
-                  }
-              });
+        MarchFromEmpty(
+            m, phase, m.pulses / 2.0, [&](const Piece& piece, const Point& a, const Point& b) {
+                std::array<Wave, kMaxBranches> branch;
+                const unsigned on = BranchCurrents(m, piece, branch);
+                if ((on & (1u << branch_index)) && b.theta > a.theta) {
+                    const Integrals in = Integrate(a.theta, b.theta - a.theta, piece.base.mu);
+                    i2t += IntegrateProduct(in, branch[branch_index], branch[branch_index]);
+                }
+            });
         out.surge_i2t = i2t / m.omega;
     }
     // Settling: pulse by pulse from the switch-on, until the trough of the
@@ -997,8 +1059,7 @@ void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, Wave
             ++next;
         }
     };
-    March(m, phase, end, 0.0, 0, EndingMargins{},
-          kMaxEventsPerPulse * m.pulses * std::max(periods, 1), sample);
+    MarchFromEmpty(m, phase, static_cast<double>(m.pulses) * periods, sample);
 }
 
 }  // namespace korvan::design
