@@ -32,6 +32,7 @@ constexpr std::string_view kDesignUsage =
     "                       [--winding-resistance R] (--cap C | --ripple V)\n"
     "                       [--res R] [--load-current I] [--mains-tolerance T]\n"
     "                       [--regulator-output V [--regulator-dropout V]]\n"
+    "                       [--esr R] [--diode-ifsm I]\n"
     "       rectcalc design KIND (--rated-volt V | --rated-line-volt V)\n"
     "                       (--rated-va S | --rated-current I)\n"
     "                       (--regulation P | --no-load-volt V) ... (as above)\n"
@@ -94,6 +95,16 @@ constexpr std::string_view kDesignUsage =
     "                           current: its headroom at the ripple's trough and its\n"
     "                           dissipation\n"
     "  --regulator-dropout V    its dropout voltage (default 2 V)\n"
+    "  --esr R                  the capacitor's series resistance (default 0): the\n"
+    "                           load voltage jumps by it at each switching, and it\n"
+    "                           takes esr x the capacitor's RMS current squared\n"
+    "  --diode-ifsm I           the diodes' surge rating: the switch-on surge's margin\n"
+    "\n"
+    "The switch-on: the surge when the supply is switched on with the capacitor\n"
+    "empty, at the worst phase of the source (its peak diode current, i²t over the\n"
+    "first half period, the phase) and the time the load voltage takes to settle\n"
+    "within 1 % of its steady trough. Without any resistance in the path the\n"
+    "surge has no bound: 'unbounded', null in JSON with a \"notes\" entry.\n"
     "\n"
     "Output:\n"
     "  --json                   one JSON object: {\"figures\": {...}}, plus \"volt\" when\n"
@@ -479,7 +490,14 @@ int RunRange(design::Request request, Field varied, const DoubleRange& range) {
                     break;
                 }
                 for (const design::FigureInfo* info : figures) {
-                    batch::AppendJsonDouble(row.PlainField(), solution->figures.*info->member);
+                    // A figure that is no number (a surge without a bound) is
+                    // an empty cell.
+                    const double value = solution->figures.*info->member;
+                    if (std::isfinite(value)) {
+                        batch::AppendJsonDouble(row.PlainField(), value);
+                    } else {
+                        row.EmptyFields(1);
+                    }
                 }
             }
             row.EmptyFields(1);

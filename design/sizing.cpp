@@ -846,8 +846,7 @@ Answer Design(const Request& request) {
         e12.cap = answer.e12_cap;
         answer.e12_solution = Solve(e12);
         AddSupplyFigures(request, answer, answer.e12_solution.figures);
-        AddStartUp(request, e12, answer.e12_solution.figures, answer,
-                   answer.solution.figures.surge_phase);
+        AddStartUp(request, e12, answer.e12_solution.figures, answer);
     }
     if (mains) {
         // Each end scales every EMF; the resistances, the capacitor and the

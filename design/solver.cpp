@@ -972,15 +972,10 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
                 }
             }
         }
-        // The phase in [0, 360) degrees.
-        phase = std::fmod(phase, pulse);
-        if (phase < 0) {
-            phase += pulse;
-        }
         out.surge_current_peak = best.current;
-        out.surge_phase = phase * (180 / kPi);
         // The data sheets' i^2 t: the diode's current squared over the first
-        // half period.
+        // half period, at the phase where that diode had the peak (before the
+        // phase is brought into the first pulse, which relabels the diodes).
         double i2t = 0;
         const int branch_index = best.branch;
         MarchFromEmpty(
@@ -992,6 +987,12 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
                     i2t += IntegrateProduct(in, branch[branch_index], branch[branch_index]);
                 }
             });
+        // The phase in the first pulse, in degrees.
+        phase = std::fmod(phase, pulse);
+        if (phase < 0) {
+            phase += pulse;
+        }
+        out.surge_phase = phase * (180 / kPi);
         out.surge_i2t = i2t / m.omega;
     }
     // Settling: pulse by pulse from the switch-on, until the trough of the

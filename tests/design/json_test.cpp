@@ -415,18 +415,18 @@ TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
         {R"({"kind":"bridge","volt":12,"cap":"1m","res":47,"winding_resistence":0.3})",
          R"({"error": "input", "message": "unknown member \"winding_resistence\"; the )"
          R"(members are kind, volt, line_volt, target_voltage, freq, drop, )"
-         R"(diode_resistance, winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output and regulator_dropout", )"
+         R"(diode_resistance, winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output, regulator_dropout, esr and diode_ifsm", )"
          R"("field": "winding_resistence"})"},
         // The first unknown member is named, wherever it stands.
         {R"({"kinds":"bridge","x":1,"volt":12,"cap":"1m","res":47})",
          R"({"error": "input", "message": "unknown member \"kinds\"; the members are kind, )"
          R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
-         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output and regulator_dropout", "field": "kinds"})"},
+         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output, regulator_dropout, esr and diode_ifsm", "field": "kinds"})"},
         // A member may be called "": it is named all the same.
         {R"({"kind":"bridge","":1,"volt":12,"cap":"1m","res":47})",
          R"({"error": "input", "message": "unknown member \"\"; the members are kind, )"
          R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
-         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output and regulator_dropout", "field": ""})"},
+         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output, regulator_dropout, esr and diode_ifsm", "field": ""})"},
         // A line that is no JSON is no request, whatever members it names.
         {R"({"kind":"bridge","x":1)", R"({"error": "usage", "message": "not a valid JSON text"})"},
     };

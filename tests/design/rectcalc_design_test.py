@@ -33,9 +33,14 @@ FIGURES = ["load_voltage_average", "load_voltage_max", "load_voltage_min", "ripp
            "diode_conduction_angle", "diode_reverse_voltage_peak", "winding_current_rms",
            "winding_current_peak", "transformer_rating", "source_power", "power_factor",
            "efficiency", "no_load_voltage", "diode_reverse_voltage_no_load",
-           "capacitor_current_rms"]
+           "capacitor_current_rms", "capacitor_power", "surge_current_peak", "surge_i2t",
+           "surge_phase", "settling_time"]
+# The switch-on's surge figures: null (and "unbounded: ..." for people) where
+# no resistance limits the first charge.
+UNBOUNDED = "unbounded: give a winding or diode resistance"
 # Figures only a request that gives what they need has.
-OPTIONAL_FIGURES = ["transformer_load", "regulator_headroom", "regulator_dissipation"]
+OPTIONAL_FIGURES = ["transformer_load", "regulator_headroom", "regulator_dissipation",
+                    "surge_margin"]
 UNITS = {"load_voltage_average": "V", "load_voltage_max": "V", "load_voltage_min": "V",
          "ripple_peak_to_peak": "V", "ripple_rms": "V", "ripple_factor": "",
          "load_current_average": "A", "load_power": "W", "diode_current_average": "A",
@@ -44,7 +49,11 @@ UNITS = {"load_voltage_average": "V", "load_voltage_max": "V", "load_voltage_min
          "winding_current_peak": "A", "transformer_rating": "VA", "source_power": "W",
          "power_factor": "", "efficiency": "", "no_load_voltage": "V",
          "diode_reverse_voltage_no_load": "V", "capacitor_current_rms": "A",
-         "transformer_load": "", "regulator_headroom": "V", "regulator_dissipation": "W"}
+         "transformer_load": "", "regulator_headroom": "V", "regulator_dissipation": "W",
+         "capacitor_power": "W", "surge_current_peak": "A", "surge_i2t": "A2s",
+         "surge_phase": "deg", "settling_time": "s", "surge_margin": ""}
+# The units people read where the CSV's are ASCII.
+PEOPLE_UNITS = {"deg": "°", "A2s": "A²s"}
 FIGURE_COLUMNS = [key + ("_" + UNITS[key] if UNITS[key] else "") for key in FIGURES]
 TRY_HELP = "Try 'rectcalc design --help' for more information."
 # A bridge with every resistance and a capacitor: the usual design.
@@ -217,16 +226,17 @@ class Options(unittest.TestCase):
             by_line = design_json(kind, "--line-volt", "400", "--cap", "1m", "--res", "100")
             by_phase = design_json(kind, "--volt", repr(400 / math.sqrt(3)), "--cap", "1m",
                                    "--res", "100")
-            self.assertEqual(set(by_line), {"figures"})
+            self.assertEqual(set(by_line), {"figures", "notes"})  # no resistance: no bound
             for key in FIGURES:
-                self.assertTrue(close(by_line["figures"][key], by_phase["figures"][key], 1e-12),
-                                (kind, key))
+                a, b = by_line["figures"][key], by_phase["figures"][key]
+                self.assertTrue(a is b is None or close(a, b, 1e-12), (kind, key))
 
     def test_sized_capacitor_and_its_e12_value(self):
         for kind in KINDS:
             answer = design_json(kind, "--volt", "12", "--ripple", "0.5", "--res", "47",
                                  "--winding-resistance", "0.2")
             self.assertEqual(list(answer), ["figures", "cap", "e12_cap", "e12_figures"], kind)
+            self.assertNotIn("notes", answer)  # the winding resistance bounds the surge
             cap, e12 = answer["cap"], answer["e12_cap"]
             self.assertLessEqual(answer["figures"]["ripple_peak_to_peak"], 0.5, kind)
             self.assertGreaterEqual(e12, cap)
@@ -239,7 +249,7 @@ class Options(unittest.TestCase):
             for given, figures in ((cap, answer["figures"]), (e12, answer["e12_figures"])):
                 again = design_json(kind, "--volt", "12", "--cap", repr(given), "--res", "47",
                                     "--winding-resistance", "0.2")
-                self.assertEqual(again, {"figures": figures}, (kind, given))
+                self.assertEqual(again["figures"], figures, (kind, given))
 
     def test_sized_secondary_voltage(self):
         for kind in KINDS:
@@ -251,10 +261,11 @@ class Options(unittest.TestCase):
                 if choice[0] == "--cap":
                     again = design_json(kind, "--volt", repr(answer["volt"]), *choice,
                                         "--res", "47")
-                    self.assertEqual(again, {"figures": answer["figures"]}, kind)
+                    del answer["volt"]
+                    self.assertEqual(again, answer, kind)
                 else:
                     self.assertEqual(list(answer),
-                                     ["figures", "volt", "cap", "e12_cap", "e12_figures"])
+                                     ["figures", "volt", "cap", "e12_cap", "e12_figures", "notes"])
 
     def test_figures_for_people_match_the_json(self):
         prefixes = {"p": 1e-12, "n": 1e-9, "µ": 1e-6, "m": 1e-3, "": 1, "k": 1e3, "M": 1e6,
@@ -290,7 +301,11 @@ class Options(unittest.TestCase):
                         unit = "F"
                     else:
                         value = answer[column][key]
-                        unit = "°" if UNITS[key] == "deg" else UNITS[key]
+                        unit = PEOPLE_UNITS.get(UNITS[key], UNITS[key])
+                    if value is None:
+                        self.assertEqual(cell, UNBOUNDED, (args, key))
+                        self.assertIn("notes", answer, args)
+                        continue
                     match = re.fullmatch(r"(-?[\d.]+(?:e[-+]\d+)?)( ?)(p|n|µ|m|k|M|G|)"
                                          + re.escape(unit), cell)
                     self.assertTrue(match, (key, cell))
@@ -638,8 +653,8 @@ class RequestFile(unittest.TestCase):
              2, 'unknown member "winding_resistence"; the members are kind, volt, line_volt, '
                 'target_voltage, freq, drop, diode_resistance, winding_resistance, cap, ripple, '
                 'res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, '
-                'regulation, no_load_volt, mains_tolerance, regulator_output and '
-                'regulator_dropout'),
+                'regulation, no_load_volt, mains_tolerance, regulator_output, '
+                'regulator_dropout, esr and diode_ifsm'),
             ('{"kind": "bridge", "volt": 12', 2, "not a valid JSON text"),
             ('{"kind": "bridge", "volt": "0.5", "cap": "1m", "res": "47"}', 1,
              "the diodes never conduct"),
@@ -731,6 +746,115 @@ class Waveform(unittest.TestCase):
         self.assertTrue(close(peak, math.sqrt(2) * answer["volt"], 1e-5))
 
 
+class Supply(unittest.TestCase):
+    """The supply around the rectifier on the command line: the nameplate, the
+    mains' columns, the regulator, the ESR and the switch-on."""
+    SUPPLY = ["bridge", "--rated-volt", "15", "--rated-va", "30", "--regulation", "20",
+              "--drop", "1", "--cap", "3300u", "--load-current", "1", "--regulator-output",
+              "12", "--mains-tolerance", "-15/+10", "--diode-ifsm", "60"]
+
+    def test_nameplate_mains_and_regulator_in_json_and_for_people(self):
+        answer = design_json(*self.SUPPLY)
+        self.assertEqual(list(answer), ["figures", "volt", "winding_resistance", "low_mains",
+                                        "high_mains"])
+        self.assertEqual(answer["volt"], 18.0)  # 15 V + 20 %
+        self.assertTrue(close(answer["winding_resistance"], 1.5, 1e-15))  # 3 V / 2 A
+        for key in ("figures", "low_mains", "high_mains"):
+            figures = answer[key]
+            self.assertEqual(list(figures), [k for k in FIGURES[:-5] + [
+                "transformer_load", "regulator_headroom", "regulator_dissipation"] +
+                FIGURES[-5:] + ["surge_margin"]], key)
+            self.assertTrue(close(figures["regulator_headroom"],
+                                  figures["load_voltage_min"] - 14, 1e-12), key)
+            self.assertTrue(close(figures["surge_margin"], 60 / figures["surge_current_peak"],
+                                  1e-15), key)
+        low, nominal, high = answer["low_mains"], answer["figures"], answer["high_mains"]
+        for key in ("load_voltage_average", "load_voltage_min", "no_load_voltage",
+                    "surge_current_peak"):
+            self.assertLess(low[key], nominal[key], key)
+            self.assertLess(nominal[key], high[key], key)
+        # The same design at the low end, given as its EMF: the same figures.
+        at_low = design_json("bridge", "--volt", repr(18 * 0.85), "--winding-resistance",
+                             repr(answer["winding_resistance"]), "--drop", "1", "--cap", "3300u",
+                             "--load-current", "1", "--regulator-output", "12",
+                             "--diode-ifsm", "60")
+        for key in FIGURES[:-5]:
+            self.assertTrue(close(at_low["figures"][key], low[key], 1e-12), key)
+        # People: three columns, the nameplate's model first.
+        lines = design(*self.SUPPLY).stdout.decode().splitlines()
+        self.assertRegex(lines[0], r"^Secondary EMF \(no-load, nameplate\) +18 V$")
+        self.assertRegex(lines[1], r"^Winding resistance \(nameplate\) +1.5 Ω$")
+        self.assertRegex(lines[3], r"^ +low mains +nominal +high mains$")
+        headroom = [line for line in lines if line.startswith("Regulator headroom")][0]
+        self.assertEqual(len(re.split(r"  +", headroom)), 4, headroom)
+
+    def test_columns_of_a_range_with_the_mains(self):
+        result = design("bridge", "--volt", "12", "--cap", "2200u", "--res", "47",
+                        "--winding-resistance", "0.3", "--mains-tolerance", "5:15:3")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        rows = read_csv(result.stdout.decode())
+        header = rows[0]
+        self.assertEqual(header[0], "mains_tolerance_percent")
+        self.assertEqual(header[1:-1], FIGURE_COLUMNS + [
+            c.replace(k, k + "_low_mains", 1) for k, c in zip(FIGURES, FIGURE_COLUMNS)] + [
+            c.replace(k, k + "_high_mains", 1) for k, c in zip(FIGURES, FIGURE_COLUMNS)])
+        self.assertEqual([row[0] for row in rows[1:]], ["5", "10", "15"])
+        average = FIGURES.index("load_voltage_average")
+        for row in rows[1:]:
+            low = float(row[1 + len(FIGURES) + average])
+            high = float(row[1 + 2 * len(FIGURES) + average])
+            self.assertLess(low, float(row[1 + average]))
+            self.assertLess(float(row[1 + average]), high)
+
+    def test_esr_and_the_switch_on(self):
+        base = ["bridge", "--volt", "12", "--cap", "2200u", "--res", "47"]
+        unbounded = design_json(*base)
+        self.assertIsNone(unbounded["figures"]["surge_current_peak"])
+        self.assertEqual(unbounded["notes"], [
+            "surge_current_peak, surge_i2t, surge_phase: " + UNBOUNDED +
+            " (or the capacitor's esr)"])
+        self.assertIn("Switch-on surge, peak           " + UNBOUNDED,
+                      design(*base).stdout.decode())
+        bounded = design_json(*base, "--esr", "50m")
+        self.assertNotIn("notes", bounded)
+        figures = bounded["figures"]
+        self.assertTrue(close(figures["capacitor_power"],
+                              0.05 * figures["capacitor_current_rms"] ** 2, 1e-15))
+        # The empty capacitor takes the crest over the ESR, the resistor its share.
+        crest = 12 * math.sqrt(2) - 1.4
+        self.assertTrue(close(figures["surge_current_peak"], crest / 0.05 + crest / 47, 1e-9))
+        self.assertEqual(figures["surge_phase"], 90)
+
+    def test_startup_waveform(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "startup.csv")
+            args = ["three-phase-bridge", "--volt", "12", "--cap", "2200u", "--res", "47",
+                    "--winding-resistance", "0.2", "--waveform-startup", path, "--periods", "4",
+                    "--points", "401"]
+            result = design(*args)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            with open(path, newline="") as file:
+                rows = list(csv.reader(file))
+            self.assertEqual(rows[0], ["time", "load_voltage", "diode_current",
+                                       "winding_current", "source_voltage_1",
+                                       "source_voltage_2", "source_voltage_3"])
+            self.assertEqual(len(rows), 402)
+            self.assertEqual(float(rows[1][0]), 0)
+            self.assertTrue(close(float(rows[-1][0]), 4 / 50, 1e-12))
+            self.assertEqual(float(rows[1][1]), 0)  # the capacitor starts empty
+            answer = design_json(*args[:9])
+            # The switch-on is at the worst phase: phase 2 at its negative crest.
+            self.assertTrue(close(answer["figures"]["surge_phase"], 30, 1e-6))
+            voltages = [float(row[1]) for row in rows[1:]]
+            self.assertTrue(close(voltages[-1], answer["figures"]["load_voltage_average"], 0.02))
+        for bad, message in ((["--periods", "3"], "--periods goes with --waveform-startup"),
+                             (["--waveform-startup", "x.csv", "--periods", "0"],
+                              "--periods must be a whole number from 1 to 10000, not '0'")):
+            result = design("bridge", "--volt", "12", "--cap", "1m", "--res", "47", *bad)
+            self.assertEqual(result.returncode, 2, bad)
+            self.assertIn(message, result.stderr.decode(), bad)
+
+
 class Ranges(unittest.TestCase):
     def sweep(self, *args, code=0):
         result = design(*args)
@@ -811,9 +935,13 @@ class Ranges(unittest.TestCase):
         for row in rows[:3]:
             self.assertEqual(row[1:-1], [""] * len(FIGURES), row)
             self.assertTrue(row[-1].startswith("input: res: "), row)
+        surge = [1 + FIGURES.index(key) for key in ("surge_current_peak", "surge_i2t",
+                                                     "surge_phase")]
         for row in rows[3:]:
             self.assertEqual(row[-1], "")
-            self.assertTrue(all(cell for cell in row[:-1]))
+            # Every figure but the surge's, which no resistance bounds here.
+            self.assertTrue(all(cell for i, cell in enumerate(row[:-1]) if i not in surge), row)
+            self.assertTrue(all(row[i] == "" for i in surge), row)
         # A drop that the smaller voltages cannot overcome.
         header, rows = self.sweep("bridge", "--volt", "0.5:2:4", "--drop", "0.7", "--cap", "1m",
                                   "--res", "47", code=1)

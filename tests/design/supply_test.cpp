@@ -467,6 +467,10 @@ TEST(StartUp, TheSurgeIsTheCrestOverThePathsResistance) {
                 EXPECT_LE(p.diode_current, s.surge_current_peak * (1 + 1e-9)) << degrees;
             }
         }
+        // The same from a search that starts at the phase found (the
+        // diode of the peak is the one whose i^2 t is given).
+        const StartUp again = SolveStartUp(in, steady.figures.load_voltage_min, s.surge_phase);
+        EXPECT_NEAR(again.surge_i2t, s.surge_i2t, 1e-9 * s.surge_i2t);
         // i^2 t lies between the peak's square over a moment and over the
         // whole half period.
         EXPECT_GT(s.surge_i2t, 0);
