@@ -325,6 +325,14 @@ nlohmann::json CheckAnswer(std::string_view line, const std::string& out) {
             EXPECT_TRUE(is_figures(answer["e12_figures"])) << out;
             expected += 3;
         }
+        if (answer.contains("notes")) {
+            // What a figure cannot say as a number: texts, one a note.
+            EXPECT_TRUE(answer["notes"].is_array() && !answer["notes"].empty()) << out;
+            for (const auto& note : answer["notes"]) {
+                EXPECT_TRUE(note.is_string()) << out;
+            }
+            ++expected;
+        }
         EXPECT_EQ(answer.size(), expected) << out;
     } else {
         EXPECT_TRUE(answer.contains("error") && answer["error"].is_string() &&
