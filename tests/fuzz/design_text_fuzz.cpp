@@ -55,6 +55,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::string key(korvan::design::FieldKey(field));
 
+    if (field == Field::mains_tolerance) {
+        try {
+            const korvan::design::MainsTolerance t =
+                korvan::design::ParseMainsTolerance(text, separator);
+            KORVAN_FUZZ_CHECK(t.low <= 0 && t.high >= 0 && std::isfinite(t.low) &&
+                                  std::isfinite(t.high),
+                              "a tolerance's ends are on the wrong side of 0", text);
+            if (text.find('/') == std::string_view::npos) {
+                KORVAN_FUZZ_CHECK(t.high == korvan::design::ParseValue(text, field, separator) &&
+                                      t.low == -t.high,
+                                  "a single tolerance is not symmetric", text);
+            }
+        } catch (const DesignError& error) {
+            KORVAN_FUZZ_CHECK(error.FieldAtFault() == Field::mains_tolerance,
+                              "a tolerance's rejection does not name its field", text);
+        } catch (...) {
+            KORVAN_FUZZ_CHECK(false, "a tolerance's rejection raised something else", text);
+        }
+    }
+
     double value = 0;
     try {
         value = korvan::design::ParseValue(text, field, separator);
