@@ -185,10 +185,12 @@ TEST(ConstantCurrent, RandomDesignsBalanceTheirEnergyAndCharge) {
             continue;
         }
         in.load_current = r.LogUniform(1e-3, 1) * peak * in.cap * in.freq;
+        in.esr = r.Uniform() < 0.5 ? 0 : r.LogUniform(1e-4, 1);
         SCOPED_TRACE(::testing::Message()
                      << CircuitName(in.circuit) << " volt=" << in.volt << " drop=" << in.drop
                      << " rd=" << in.diode_resistance << " rw=" << in.winding_resistance
-                     << " cap=" << in.cap << " res=" << in.res << " il=" << in.load_current);
+                     << " cap=" << in.cap << " res=" << in.res << " il=" << in.load_current
+                     << " esr=" << in.esr);
         Solution s;
         try {
             s = Solve(in);
@@ -200,6 +202,28 @@ TEST(ConstantCurrent, RandomDesignsBalanceTheirEnergyAndCharge) {
         }
         ++solved;
         const Figures& f = s.figures;
+        // A small change of the current or of the ESR moves every figure a
+        // little (where the current is not at the edge of what the supply
+        // can deliver).
+        for (double Inputs::*member : {&Inputs::load_current, &Inputs::esr}) {
+            Inputs moved = in;
+            moved.*member = in.*member == 0 ? 1e-9 : in.*member * (1 + 1e-7);
+            Figures g;
+            try {
+                g = Solve(moved).figures;
+            } catch (const DesignError& error) {
+                ADD_FAILURE() << error.Message();
+                continue;
+            }
+            for (const FigureInfo& info : kFigureTable) {
+                if (!info.optional && !info.start_up) {
+                    EXPECT_NEAR(g.*info.member, f.*info.member,
+                                1e-4 * std::max({std::fabs(f.*info.member), f.load_current_average,
+                                                 f.load_voltage_max * 1e-3}))
+                        << info.key;
+                }
+            }
+        }
         EXPECT_GE(f.load_voltage_min, 0);
         EXPECT_LE(f.load_voltage_min, f.load_voltage_average);
         EXPECT_LE(f.load_voltage_average, f.load_voltage_max);
