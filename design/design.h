@@ -449,14 +449,16 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 // 1's voltage (degrees from its rising zero crossing), marched by the same
 // exact event loop from that state (no fixed step). The worst phase for the
 // peak diode current is searched over one pulse (a switch-on one pulse later
-// is the same with the windings and diodes relabelled): a scan of 12 phases
+// is the same with the windings and diodes relabelled): a scan of 8 phases
 // and Brent's search around the largest. In this model the first current
 // is the driving EMF less the drops over the path's resistance, and the
 // capacitor's charge only takes from it afterwards, so the search finds the
 // crest of the EMF that drives the first path: 90 degrees (winding 1's
 // crest) for every circuit but the three-phase bridge, whose line voltage
 // 1-2 crests at 120 degrees. The search does not assume it.
-//   surge_current_peak  the largest diode current of the first period
+//   surge_current_peak  the largest diode current of the start-up (in its
+//                       first pulse: each pulse holds the crest of its EMF,
+//                       and the capacitor's voltage only rises)
 //   surge_i2t           that diode's integral of i^2 over the first half
 //                       period, A^2 s (data sheets give it beside IFSM)
 //   surge_phase         the phase found, degrees in [0, 360)

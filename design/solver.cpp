@@ -859,15 +859,17 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
     const Model m = MakeModel(inputs);
     const double pulse = 2 * kPi / m.pulses;
     StartUp out;
-    // The largest diode current of the first period after switching on at
-    // `phase` with the capacitor empty, and the branch that carries it.
+    // The largest diode current after switching on at `phase` with the
+    // capacitor empty, and the branch that carries it. It comes in the first
+    // pulse: every pulse holds the crest of the EMF that drives it, and the
+    // capacitor's voltage, which the current is less by, only rises.
     struct Peak {
         double current = -INFINITY;
         int branch = 0;
     };
     const auto peak_at = [&](double phase) {
         Peak peak;
-        MarchFromEmpty(m, phase, m.pulses, [&](const Piece& piece, const Point& a, const Point& b) {
+        MarchFromEmpty(m, phase, 1, [&](const Piece& piece, const Point& a, const Point& b) {
             std::array<Wave, kMaxBranches> branch;
             const unsigned on = BranchCurrents(m, piece, branch);
             for (int k = 0; k < m.branches; ++k) {
@@ -891,8 +893,9 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
         // it, then close in on the largest by Brent's method (R. P. Brent,
         // Algorithms for Minimization without Derivatives, 1973, chapter 5):
         // parabolas through the three best points, golden sections where a
-        // parabola would not shrink the bracket, to 1e-7 rad.
-        constexpr int kScan = 12;
+        // parabola would not shrink the bracket, to 1e-6 rad (the peak is then
+        // within 1e-12 of its own).
+        constexpr int kScan = 8;
         if (phase_hint && std::isfinite(*phase_hint)) {
             phase = *phase_hint * (kPi / 180);
         }
@@ -906,7 +909,7 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
             }
         }
         constexpr double kGoldenSection = 0.3819660112501051;  // (3 - sqrt(5)) / 2
-        constexpr double kTolerance = 1e-7;
+        constexpr double kTolerance = 1e-6;
         double a = phase - pulse / kScan;
         double b = phase + pulse / kScan;
         // x the best point, w the second best, v the one before; f = -peak.
