@@ -527,7 +527,12 @@ Sized SizeVoltage(const Inputs& inputs, double target, std::optional<double> rip
     const double share = pulses <= 2 ? 1.0 : pulses == 3 ? 0.5 : 0.1;
     const CapacitorSearch how_to{IdealCapacitor(inputs, target, *ripple), kVoltTolerance,
                                  *ripple >= share * target && inputs.load_current == 0};
-    return CapacitorFor(inputs, *ripple, how_to, at_target, refuse);
+    // The capacitors searched are bounded by the load as a resistance, which
+    // with a constant current depends on the voltage: the volt whose peak
+    // less the drops is the target stands in for the one each trial finds.
+    Inputs bounds = inputs;
+    bounds.volt = (target + PathDrop(inputs)) / PeakFactor(inputs);
+    return CapacitorFor(bounds, *ripple, how_to, at_target, refuse);
 }
 
 }  // namespace

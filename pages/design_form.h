@@ -1,10 +1,10 @@
 // The design form of a rectifier with a smoothing capacitor, described once as
 // data: the circuits it offers, every input with its caption, unit and default
-// text and the choice it belongs to, the figures of the answer with their
-// captions and units, the columns of the figures table and the keyboard order.
-// The web page's design page (its markup and the tables its script works
-// from) is written from this description at build time, and the desktop
-// program's design window is to be built from it. No Qt and nothing of the web
+// text, the choices and what each of their options shows, the figures of the
+// answer with their captions and units, the columns of the figures table and
+// the keyboard order. The web page's design page (its markup and the tables
+// its script works from) is written from this description at build time, and
+// the desktop program's design window is built from it. No Qt and nothing of the web
 // here: texts, and the design library's own enumerations for what they name.
 //
 // The names a request and an answer use come from the design library: an
@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -56,10 +58,23 @@ inline constexpr design::Circuit kDesignDefaultCircuit = design::Circuit::bridge
 
 // ---- Inputs and their choices -------------------------------------------------
 
-// Of the supply one input is given: the secondary voltage, the line voltage
-// (three-phase circuits only) or the load voltage to reach. Of the capacitor
-// one: its value, or the ripple it must keep to. The other inputs stand alone.
-enum class DesignChoice : unsigned char { none, supply, storage };
+// A choice offers options, one of them chosen; an option shows inputs and,
+// in turn, choices of its own. The transformer is given by its winding
+// resistance and one of the supply's inputs, or by its nameplate: the rated
+// voltage (or rated line voltage), the rating and the regulation. Of the
+// capacitor one input is given: its value, or the ripple it must keep to; the
+// load is a resistor, a constant current (a regulator behind the capacitor)
+// or both. The inputs no option shows are always in the form.
+enum class DesignChoice : unsigned char {
+    none,
+    transformer,
+    supply,
+    rated_supply,
+    rating,
+    unloaded,
+    storage,
+    load,
+};
 
 struct DesignChoiceInfo {
     DesignChoice choice;
@@ -67,74 +82,181 @@ struct DesignChoiceInfo {
     std::string_view caption;  // the caption of its options
 };
 
-inline constexpr std::array<DesignChoiceInfo, 2> kDesignChoices = {{
+inline constexpr std::array<DesignChoiceInfo, 7> kDesignChoices = {{
+    {DesignChoice::transformer, "transformer", "变压器"},
     {DesignChoice::supply, "supply", "给定"},
+    {DesignChoice::rated_supply, "rated_supply", "额定电压"},
+    {DesignChoice::rating, "rating", "额定值"},
+    {DesignChoice::unloaded, "unloaded", "调整率"},
     {DesignChoice::storage, "storage", "滤波电容"},
+    {DesignChoice::load, "load", "负载"},
+}};
+
+// Sets of inputs and of choices, one bit each by their enumerations.
+using DesignFieldSet = std::uint32_t;
+using DesignChoiceSet = std::uint32_t;
+static_assert(design::kFieldCount <= 32, "a field set holds every input");
+
+constexpr DesignFieldSet FieldBit(design::Field field) {
+    return DesignFieldSet{1} << static_cast<unsigned>(field);
+}
+constexpr DesignFieldSet FieldSet(std::initializer_list<design::Field> fields) {
+    DesignFieldSet set = 0;
+    for (const design::Field field : fields) {
+        set |= FieldBit(field);
+    }
+    return set;
+}
+constexpr DesignChoiceSet ChoiceBit(DesignChoice choice) {
+    return DesignChoiceSet{1} << static_cast<unsigned>(choice);
+}
+constexpr DesignChoiceSet ChoiceSet(std::initializer_list<DesignChoice> choices) {
+    DesignChoiceSet set = 0;
+    for (const DesignChoice choice : choices) {
+        set |= ChoiceBit(choice);
+    }
+    return set;
+}
+
+struct DesignOption {
+    DesignChoice choice;       // the choice it is an option of
+    std::string_view name;     // its value among the choice's options
+    std::string_view caption;  // the label of its button
+    DesignFieldSet inputs;     // the inputs it shows
+    DesignChoiceSet choices;   // the choices it shows
+    bool three_phase_only;     // offered for the three-phase circuits alone
+};
+
+// The options of each choice together, the first chosen at first.
+inline constexpr std::array<DesignOption, 16> kDesignOptions = {{
+    {DesignChoice::transformer, "resistance", "绕组电阻",
+     FieldSet({design::Field::winding_resistance}), ChoiceSet({DesignChoice::supply}), false},
+    {DesignChoice::transformer, "nameplate", "铭牌", 0,
+     ChoiceSet({DesignChoice::rated_supply, DesignChoice::rating, DesignChoice::unloaded}), false},
+    {DesignChoice::supply, "volt", "次边电压", FieldSet({design::Field::volt}), 0, false},
+    {DesignChoice::supply, "line", "线电压", FieldSet({design::Field::line_volt}), 0, true},
+    {DesignChoice::supply, "target", "目标负载电压", FieldSet({design::Field::target_voltage}), 0,
+     false},
+    {DesignChoice::rated_supply, "volt", "额定次边电压", FieldSet({design::Field::rated_volt}), 0,
+     false},
+    {DesignChoice::rated_supply, "line", "额定线电压", FieldSet({design::Field::rated_line_volt}),
+     0, true},
+    {DesignChoice::rating, "va", "额定容量", FieldSet({design::Field::rated_va}), 0, false},
+    {DesignChoice::rating, "current", "额定电流", FieldSet({design::Field::rated_current}), 0,
+     false},
+    {DesignChoice::unloaded, "regulation", "电压调整率", FieldSet({design::Field::regulation}), 0,
+     false},
+    {DesignChoice::unloaded, "volt", "空载电压", FieldSet({design::Field::no_load_volt}), 0, false},
+    {DesignChoice::storage, "cap", "电容", FieldSet({design::Field::cap}), 0, false},
+    {DesignChoice::storage, "ripple", "纹波目标", FieldSet({design::Field::ripple}), 0, false},
+    {DesignChoice::load, "resistor", "电阻", FieldSet({design::Field::res}), 0, false},
+    {DesignChoice::load, "constant", "恒流",
+     FieldSet({design::Field::load_current, design::Field::regulator_output,
+               design::Field::regulator_dropout}),
+     0, false},
+    {DesignChoice::load, "both", "两者",
+     FieldSet({design::Field::res, design::Field::load_current, design::Field::regulator_output,
+               design::Field::regulator_dropout}),
+     0, false},
 }};
 
 struct DesignInput {
     design::Field field;       // its JSON name is design::FieldKey(field)
     std::string_view caption;  // the label of its edit
-    std::string_view name;     // short: its option in a choice, its row in a copied table
+    std::string_view name;     // short: its row in a copied table
     std::string_view unit;     // the symbol its values are in (design::FieldUnit)
+    // The text the form opens with; empty for an optional input that opens
+    // empty.
     std::string_view default_text;
-    // An optional input left empty takes the design library's default, which
-    // this text shows (a hint in the empty edit); empty for an input that
-    // must be given.
+    // An optional input left empty is left out of the request and takes the
+    // design library's default, which this text shows (a hint in the empty
+    // edit); empty where the library has none (the input is then simply not
+    // asked for) or for an input that must be given.
     std::string_view empty_text;
-    DesignChoice choice;  // the first input of a choice is the chosen one at first
-    bool three_phase_only;
+    bool optional;
     std::string_view suggestions;  // values offered for the edit, separated by spaces
 };
 
 // One input for each design::Field, in the order of that enumeration.
 inline constexpr std::array<DesignInput, design::kFieldCount> kDesignInputs = {{
-    {design::Field::volt, "次边电压（有效值）", "次边电压", "V", "12", "", DesignChoice::supply,
-     false, ""},
-    {design::Field::line_volt, "线电压（有效值）", "线电压", "V", "20.8", "", DesignChoice::supply,
-     true, ""},
-    {design::Field::target_voltage, "目标负载电压（平均值）", "目标负载电压", "V", "15", "",
-     DesignChoice::supply, false, ""},
-    {design::Field::freq, "频率", "频率", "Hz", "50", "50", DesignChoice::none, false, "50 60"},
-    {design::Field::drop, "二极管压降", "二极管压降", "V", "0.7", "0.7", DesignChoice::none, false,
+    {design::Field::volt, "次边电压（有效值）", "次边电压", "V", "12", "", false, ""},
+    {design::Field::line_volt, "线电压（有效值）", "线电压", "V", "20.8", "", false, ""},
+    {design::Field::target_voltage, "目标负载电压（平均值）", "目标负载电压", "V", "15", "", false,
      ""},
-    {design::Field::diode_resistance, "二极管动态电阻", "二极管动态电阻", "Ω", "0.02", "0",
-     DesignChoice::none, false, ""},
-    {design::Field::winding_resistance, "绕组电阻", "绕组电阻", "Ω", "0.3", "0", DesignChoice::none,
-     false, ""},
-    {design::Field::cap, "电容", "电容", "F", "2200u", "", DesignChoice::storage, false, ""},
-    {design::Field::ripple, "纹波目标（峰峰值）", "纹波目标", "V", "0.5", "", DesignChoice::storage,
-     false, ""},
-    {design::Field::res, "负载电阻", "负载电阻", "Ω", "47", "", DesignChoice::none, false, ""},
-    {design::Field::load_current, "恒流负载", "恒流负载", "A", "1", "", DesignChoice::none, false,
+    {design::Field::freq, "频率", "频率", "Hz", "50", "50", true, "50 60"},
+    {design::Field::drop, "二极管压降", "二极管压降", "V", "0.7", "0.7", true, ""},
+    {design::Field::diode_resistance, "二极管动态电阻", "二极管动态电阻", "Ω", "0.02", "0", true,
      ""},
-    {design::Field::rated_volt, "额定次边电压", "额定次边电压", "V", "15", "", DesignChoice::none,
-     false, ""},
-    {design::Field::rated_line_volt, "额定线电压", "额定线电压", "V", "26", "",
-     DesignChoice::none, false, ""},
-    {design::Field::rated_va, "额定容量", "额定容量", "VA", "30", "", DesignChoice::none, false,
+    {design::Field::winding_resistance, "绕组电阻", "绕组电阻", "Ω", "0.3", "0", true, ""},
+    {design::Field::cap, "电容", "电容", "F", "2200u", "", false, ""},
+    {design::Field::ripple, "纹波目标（峰峰值）", "纹波目标", "V", "0.5", "", false, ""},
+    {design::Field::res, "负载电阻", "负载电阻", "Ω", "47", "", false, ""},
+    {design::Field::load_current, "恒流负载电流", "恒流负载电流", "A", "0.3", "", false, ""},
+    {design::Field::rated_volt, "额定次边电压（有效值）", "额定次边电压", "V", "15", "", false, ""},
+    {design::Field::rated_line_volt, "额定线电压（有效值）", "额定线电压", "V", "15", "", false,
      ""},
-    {design::Field::rated_current, "额定电流", "额定电流", "A", "2", "", DesignChoice::none, false,
-     ""},
-    {design::Field::regulation, "电压调整率", "电压调整率", "%", "20", "", DesignChoice::none,
-     false, ""},
-    {design::Field::no_load_volt, "空载电压", "空载电压", "V", "18", "", DesignChoice::none, false,
-     ""},
-    {design::Field::mains_tolerance, "电网电压容差", "电网电压容差", "%", "10", "",
-     DesignChoice::none, false, "10 -15/+10"},
-    {design::Field::regulator_output, "稳压器输出电压", "稳压器输出电压", "V", "12", "",
-     DesignChoice::none, false, ""},
-    {design::Field::regulator_dropout, "稳压器压差", "稳压器压差", "V", "2", "2",
-     DesignChoice::none, false, ""},
+    {design::Field::rated_va, "额定容量", "额定容量", "VA", "30", "", false, ""},
+    {design::Field::rated_current, "额定电流（每绕组）", "额定电流", "A", "2", "", false, ""},
+    {design::Field::regulation, "电压调整率", "电压调整率", "%", "20", "", false, "5 10 20 30"},
+    {design::Field::no_load_volt, "空载电压（有效值）", "空载电压", "V", "18", "", false, ""},
+    {design::Field::mains_tolerance, "电网电压容差", "电网电压容差", "%", "", "", true,
+     "10 -15/+10"},
+    {design::Field::regulator_output, "稳压器输出电压", "稳压器输出电压", "V", "", "", true, ""},
+    {design::Field::regulator_dropout, "稳压器压差", "稳压器压差", "V", "", "2", true, ""},
+    {design::Field::esr, "电容等效串联电阻（ESR）", "电容ESR", "Ω", "", "0", true, ""},
+    {design::Field::diode_ifsm, "二极管浪涌电流（IFSM）", "二极管IFSM", "A", "", "", true, ""},
 }};
 
 constexpr const DesignInput& DesignInputOf(design::Field field) {
     return kDesignInputs[static_cast<std::size_t>(field)];
 }
 
+// The choice whose options show an input, none for an input always shown.
+constexpr DesignChoice ChoiceShowing(design::Field field) {
+    for (const DesignOption& option : kDesignOptions) {
+        if ((option.inputs & FieldBit(field)) != 0) {
+            return option.choice;
+        }
+    }
+    return DesignChoice::none;
+}
+
+// The choice whose options show a choice, none for a choice always shown.
+constexpr DesignChoice ChoiceShowing(DesignChoice choice) {
+    for (const DesignOption& option : kDesignOptions) {
+        if ((option.choices & ChoiceBit(choice)) != 0) {
+            return option.choice;
+        }
+    }
+    return DesignChoice::none;
+}
+
+// Whether an input is for the three-phase circuits alone: every option that
+// shows it is.
+constexpr bool IsThreePhaseOnly(design::Field field) {
+    bool shown = false;
+    for (const DesignOption& option : kDesignOptions) {
+        if ((option.inputs & FieldBit(field)) != 0) {
+            if (!option.three_phase_only) {
+                return false;
+            }
+            shown = true;
+        }
+    }
+    return shown;
+}
+
+// The inputs that mark an option as the one a request chose: the inputs it
+// shows that must be given, and those of every option of the choices it
+// shows. Of a choice, the option a request (a link, a design file) holds is
+// the first one whose own inputs that must be given are all there and that
+// has the most of its marks there; the first option where none is.
+DesignFieldSet OptionMarks(const DesignOption& option);
+const DesignOption& OptionGiven(DesignChoice choice, DesignFieldSet given);
+
 // What the form says about the texts its edits take.
 inline constexpr std::string_view kDesignValueHint =
-    "数值可带词头和单位，如 2200u、2.2mF、4k7、4R7、50Hz。";
+    "数值可带词头和单位，如 2200u、2.2mF、4k7、4R7、50Hz；电网电压容差如 10 或 -15/+10。";
 
 // ---- The keyboard order ---------------------------------------------------------
 
@@ -157,31 +279,39 @@ constexpr DesignStop InputStop(design::Field field) {
     return {DesignStop::Kind::input, DesignChoice::none, field};
 }
 
-// Top to bottom: each choice just before its inputs, the hidden ones (the
-// choice's other inputs, the line voltage of a one-phase circuit) passed over.
+// Top to bottom: each choice just before what its options show, the hidden
+// ones (what other options show, the line voltages of a one-phase circuit)
+// passed over.
 inline constexpr std::array<DesignStop, 1 + kDesignChoices.size() + design::kFieldCount>
     kDesignKeyboardOrder = {{
         CircuitStop(),
+        ChoiceStop(DesignChoice::transformer),
         ChoiceStop(DesignChoice::supply),
         InputStop(design::Field::volt),
         InputStop(design::Field::line_volt),
         InputStop(design::Field::target_voltage),
-        InputStop(design::Field::freq),
-        InputStop(design::Field::drop),
-        InputStop(design::Field::diode_resistance),
         InputStop(design::Field::winding_resistance),
-        ChoiceStop(DesignChoice::storage),
-        InputStop(design::Field::cap),
-        InputStop(design::Field::ripple),
-        InputStop(design::Field::res),
-        InputStop(design::Field::load_current),
+        ChoiceStop(DesignChoice::rated_supply),
         InputStop(design::Field::rated_volt),
         InputStop(design::Field::rated_line_volt),
+        ChoiceStop(DesignChoice::rating),
         InputStop(design::Field::rated_va),
         InputStop(design::Field::rated_current),
+        ChoiceStop(DesignChoice::unloaded),
         InputStop(design::Field::regulation),
         InputStop(design::Field::no_load_volt),
         InputStop(design::Field::mains_tolerance),
+        InputStop(design::Field::freq),
+        InputStop(design::Field::drop),
+        InputStop(design::Field::diode_resistance),
+        InputStop(design::Field::diode_ifsm),
+        ChoiceStop(DesignChoice::storage),
+        InputStop(design::Field::cap),
+        InputStop(design::Field::ripple),
+        InputStop(design::Field::esr),
+        ChoiceStop(DesignChoice::load),
+        InputStop(design::Field::res),
+        InputStop(design::Field::load_current),
         InputStop(design::Field::regulator_output),
         InputStop(design::Field::regulator_dropout),
     }};
@@ -220,21 +350,34 @@ inline constexpr std::array<DesignFigure, design::kFigureCount> kDesignFigures =
     {"transformer_load", "变压器负载率", ""},
     {"regulator_headroom", "稳压器余量", "V"},
     {"regulator_dissipation", "稳压器功耗", "W"},
+    {"capacitor_power", "电容损耗（ESR）", "W"},
+    {"surge_current_peak", "开机浪涌电流峰值", "A"},
+    {"surge_i2t", "开机浪涌 i²t", "A²s"},
+    {"surge_phase", "最不利合闸相位", "°"},
+    {"settling_time", "稳定时间", "s"},
+    {"surge_margin", "浪涌裕量（IFSM / 峰值）", ""},
 }};
 
-// What a sized design shows before its figures: the secondary voltage found
-// for a target voltage, and the capacitor found for a ripple target beside
-// the E12 value above it. Keys are the answer's members (batch/design_json.h).
+// What a design shows before its figures: the secondary voltage found for a
+// target voltage, the capacitor found for a ripple target beside the E12
+// value above it, and the model a nameplate gives (the no-load voltage and
+// the winding resistance). Keys are the answer's members (batch/design_json.h);
+// a row is shown where the request holds one of the inputs that ask for it.
 struct DesignSizedRow {
-    std::string_view key;      // the sized value
+    std::string_view key;      // the value found
     std::string_view e12_key;  // the E12 value beside it; empty for none
     std::string_view caption;
     std::string_view unit;
+    DesignFieldSet asked_by;  // the inputs of a request that has the row
 };
 
-inline constexpr std::array<DesignSizedRow, 2> kDesignSizedRows = {{
-    {"volt", "", "所需次边电压", "V"},
-    {"cap", "e12_cap", "电容（计算值 / E12）", "F"},
+inline constexpr std::array<DesignSizedRow, 4> kDesignSizedRows = {{
+    {"volt", "", "所需次边电压", "V", FieldSet({design::Field::target_voltage})},
+    {"cap", "e12_cap", "电容（计算值 / E12）", "F", FieldSet({design::Field::ripple})},
+    {"volt", "", "空载次边电压（由铭牌）", "V",
+     FieldSet({design::Field::rated_volt, design::Field::rated_line_volt})},
+    {"winding_resistance", "", "绕组电阻（由铭牌）", "Ω",
+     FieldSet({design::Field::rated_volt, design::Field::rated_line_volt})},
 }};
 
 // The figures table's columns: one of values for a design as given; for a
@@ -249,10 +392,26 @@ struct DesignColumns {
 inline constexpr DesignColumns kDesignGivenColumns = {"项目", "数值", ""};
 inline constexpr DesignColumns kDesignSizedColumns = {"项目", "计算电容", "E12 电容"};
 
-// The table as copied for a spreadsheet: item, value and unit, and the E12
-// design's value for a sized capacitor.
-inline constexpr std::array<std::string_view, 4> kDesignCopiedColumns = {"项目", "数值", "单位",
-                                                                         "E12"};
+// With a mains tolerance the design at the low and at the high end of the
+// mains stands either side of the nominal one (the answer's members
+// "low_mains" and "high_mains"), whose column then takes the nominal's
+// caption; an E12 column stays last.
+struct DesignMainsColumns {
+    std::string_view low;
+    std::string_view nominal;
+    std::string_view high;
+    std::string_view low_key;
+    std::string_view high_key;
+};
+
+inline constexpr DesignMainsColumns kDesignMainsColumns = {"低电网电压", "额定电网电压",
+                                                           "高电网电压", "low_mains", "high_mains"};
+
+// The table as copied for a spreadsheet: item, value and unit, the E12
+// design's value for a sized capacitor, and the low and high mains' values
+// with a mains tolerance.
+inline constexpr std::array<std::string_view, 6> kDesignCopiedColumns = {
+    "项目", "数值", "单位", "E12", "低电网电压", "高电网电压"};
 
 // ---- What the description promises ----------------------------------------------
 
@@ -269,38 +428,105 @@ constexpr bool CircuitsInOrder() {
     return true;
 }
 
+// Every input is described, in field order; an input the form opens empty
+// is optional.
 constexpr bool InputsInFieldOrder() {
     for (std::size_t i = 0; i < kDesignInputs.size(); ++i) {
         const DesignInput& input = kDesignInputs[i];
         if (static_cast<std::size_t>(input.field) != i || input.caption.empty() ||
-            input.name.empty() || input.unit.empty() || input.default_text.empty()) {
+            input.name.empty() || input.unit.empty() ||
+            (input.default_text.empty() && !input.optional) ||
+            (!input.empty_text.empty() && !input.optional)) {
             return false;
         }
     }
     return true;
 }
 
-// Each choice has at least two inputs; an input of a choice must be given,
-// and only an input of a choice may be for some circuits alone (the first,
-// chosen at first, never is).
-constexpr bool ChoicesHoldTheirInputs() {
+constexpr bool IsChoiceDescribed(DesignChoice choice) {
     for (const DesignChoiceInfo& info : kDesignChoices) {
-        int count = 0;
-        for (const DesignInput& input : kDesignInputs) {
-            if (input.choice == info.choice) {
-                if ((count == 0 && input.three_phase_only) || !input.empty_text.empty()) {
-                    return false;
-                }
-                ++count;
+        if (info.choice == choice) {
+            return !info.name.empty() && !info.caption.empty();
+        }
+    }
+    return false;
+}
+
+// Each choice is described once and has at least two options, of names of
+// their own, the first (chosen at first) offered for every circuit; the
+// options of a choice stand together.
+constexpr bool ChoicesHoldTheirOptions() {
+    for (std::size_t c = 0; c < kDesignChoices.size(); ++c) {
+        if (kDesignChoices[c].choice == DesignChoice::none) {
+            return false;
+        }
+        for (std::size_t d = 0; d < c; ++d) {
+            if (kDesignChoices[d].choice == kDesignChoices[c].choice ||
+                kDesignChoices[d].name == kDesignChoices[c].name) {
+                return false;
             }
         }
-        if (count < 2 || info.name.empty() || info.caption.empty()) {
+        int count = 0;
+        bool ended = false;
+        for (const DesignOption& option : kDesignOptions) {
+            if (option.choice != kDesignChoices[c].choice) {
+                ended = ended || count > 0;
+                continue;
+            }
+            if (ended || (count == 0 && option.three_phase_only) || option.caption.empty() ||
+                (option.inputs == 0 && option.choices == 0)) {
+                return false;
+            }
+            for (const DesignOption& other : kDesignOptions) {
+                if (&other != &option && other.choice == option.choice &&
+                    other.name == option.name) {
+                    return false;
+                }
+            }
+            ++count;
+        }
+        if (count < 2) {
             return false;
         }
     }
-    for (const DesignInput& input : kDesignInputs) {
-        if (input.three_phase_only && input.choice == DesignChoice::none) {
+    for (const DesignOption& option : kDesignOptions) {
+        if (!IsChoiceDescribed(option.choice)) {
             return false;
+        }
+    }
+    return true;
+}
+
+// The choices make a tree: an input or a choice is shown by the options of
+// one choice at most (or always shown), no choice shows itself through the
+// options below it, an input always shown is for every circuit, and every
+// input that must be given is shown by some option.
+constexpr bool ChoicesMakeATree() {
+    for (std::size_t f = 0; f < design::kFieldCount; ++f) {
+        const auto field = static_cast<design::Field>(f);
+        const DesignChoice owner = ChoiceShowing(field);
+        for (const DesignOption& option : kDesignOptions) {
+            if ((option.inputs & FieldBit(field)) != 0 && option.choice != owner) {
+                return false;
+            }
+        }
+        if (owner == DesignChoice::none && !DesignInputOf(field).optional) {
+            return false;
+        }
+    }
+    for (const DesignChoiceInfo& info : kDesignChoices) {
+        const DesignChoice owner = ChoiceShowing(info.choice);
+        for (const DesignOption& option : kDesignOptions) {
+            if ((option.choices & ChoiceBit(info.choice)) != 0 && option.choice != owner) {
+                return false;
+            }
+        }
+        DesignChoice above = owner;
+        for (std::size_t depth = 0; above != DesignChoice::none; ++depth) {
+            if (depth == kDesignChoices.size() || above == info.choice) {
+                return false;
+            }
+            above = ChoiceShowing(above);
         }
     }
     return true;
@@ -311,7 +537,7 @@ constexpr bool SameStop(const DesignStop& a, const DesignStop& b) {
            (a.kind != DesignStop::Kind::input || a.field == b.field);
 }
 
-// Every stop once; a choice comes before its inputs.
+// Every stop once; a choice comes before what its options show.
 constexpr bool KeyboardOrderComplete() {
     for (std::size_t i = 0; i < kDesignKeyboardOrder.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
@@ -320,14 +546,31 @@ constexpr bool KeyboardOrderComplete() {
             }
         }
         const DesignStop& stop = kDesignKeyboardOrder[i];
-        if (stop.kind == DesignStop::Kind::input) {
-            const DesignChoice choice = DesignInputOf(stop.field).choice;
-            bool after_choice = choice == DesignChoice::none;
-            for (std::size_t j = 0; j < i; ++j) {
-                after_choice =
-                    after_choice || SameStop(kDesignKeyboardOrder[j], ChoiceStop(choice));
-            }
-            if (!after_choice) {
+        const DesignChoice owner = stop.kind == DesignStop::Kind::input ? ChoiceShowing(stop.field)
+                                   : stop.kind == DesignStop::Kind::choice
+                                       ? ChoiceShowing(stop.choice)
+                                       : DesignChoice::none;
+        bool after_owner = owner == DesignChoice::none;
+        for (std::size_t j = 0; j < i; ++j) {
+            after_owner = after_owner || SameStop(kDesignKeyboardOrder[j], ChoiceStop(owner));
+        }
+        if (!after_owner) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A sized row is asked for by some input, and rows of the same member are
+// never asked for by the same input.
+constexpr bool SizedRowsAsked() {
+    for (std::size_t i = 0; i < kDesignSizedRows.size(); ++i) {
+        if (kDesignSizedRows[i].asked_by == 0 || kDesignSizedRows[i].caption.empty()) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kDesignSizedRows[j].key == kDesignSizedRows[i].key &&
+                (kDesignSizedRows[j].asked_by & kDesignSizedRows[i].asked_by) != 0) {
                 return false;
             }
         }
@@ -368,18 +611,22 @@ constexpr bool DefaultTextsWritten() {
 // the page its elements, by one rule: "Design" and the request member's name
 // in CamelCase for the list of circuits (DesignKind) and each edit
 // (DesignVolt, DesignTargetVoltage), the edit's name and "Error" for its
-// message, and "Design", the choice's name and the first word of the
-// member's name for an option of a choice (DesignSupplyVolt,
-// DesignStorageCap).
+// message, "Design" and the choice's name for the box of a choice
+// (DesignSupply), and that and the option's name for an option
+// (DesignSupplyVolt, DesignLoadBoth).
 std::string CamelCase(std::string_view name);  // "target_voltage" -> "TargetVoltage"
 inline constexpr std::string_view kDesignCircuitListName = "DesignKind";
 std::string DesignEditName(design::Field field);
 std::string DesignErrorName(design::Field field);
-std::string DesignOptionName(const DesignChoiceInfo& choice, design::Field field);
+const DesignChoiceInfo& DesignChoiceOf(DesignChoice choice);
+std::string DesignChoiceName(DesignChoice choice);
+std::string DesignOptionName(const DesignOption& option);
 
 static_assert(design_checks::CircuitsInOrder(), "one circuit each, in design::kCircuits order");
 static_assert(design_checks::InputsInFieldOrder(), "one input each, in design::Field order");
-static_assert(design_checks::ChoicesHoldTheirInputs(), "each choice offers its inputs");
+static_assert(design_checks::ChoicesHoldTheirOptions(), "each choice offers its options");
+static_assert(design_checks::ChoicesMakeATree(), "each input and choice has one place in the form");
+static_assert(design_checks::SizedRowsAsked(), "each sized row is asked for, once per member");
 static_assert(design_checks::KeyboardOrderComplete(), "the keyboard stops at everything once");
 static_assert(design_checks::FiguresWritten(), "every figure has a key and caption of its own");
 static_assert(design_checks::DefaultTextsWritten(), "default texts hold one separator at most");

@@ -3,13 +3,18 @@
 // the request's members), its figures the library's figure table, its
 // circuits the library's circuits; its default texts read as the values they
 // mean under any separator, the empty texts are the library's defaults, the
-// line voltage is offered where the protocol takes it, and the form as it
-// opens gives a design for every circuit and every choice, with the sized
-// values where the form's table looks for them.
+// line voltages are offered where the protocol takes them, the form as it
+// opens gives a design for every circuit and every way of choosing its
+// options, with the rows the form's table looks for, and a request's inputs
+// choose back the options it was made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "design.h"
 #include "design_form.h"
@@ -73,12 +78,18 @@ TEST(DesignForm, TextsReadAsTheirValuesAndEmptyTextsAreTheDefaults) {
                 return defaults.winding_resistance.value_or(0.0);
             case design::Field::regulator_dropout:
                 return design::kDefaultRegulatorDropout;
+            case design::Field::esr:
+                return defaults.esr.value_or(0.0);
             default:
                 ADD_FAILURE() << design::FieldKey(field) << " has a default of its own";
                 return 0.0;
         }
     };
     for (const DesignInput& input : kDesignInputs) {
+        if (input.default_text.empty()) {
+            EXPECT_TRUE(input.optional) << design::FieldKey(input.field);
+            continue;
+        }
         const double meant = design::ParseValue(input.default_text, input.field);
         for (const char separator : {'.', ','}) {
             const std::string shown = DefaultText(input.default_text, separator);
@@ -107,55 +118,171 @@ std::string Answer(const std::string& request) {
     return answer;
 }
 
-// The request the form sends as it opens, for a circuit and one input of
-// each choice: every input with its default text, the optional ones too.
-std::string DefaultRequest(const DesignCircuit& circuit, design::Field supply,
-                           design::Field storage) {
+// One option of each choice, by choice.
+using Chosen = std::map<DesignChoice, const DesignOption*>;
+
+// Every way of choosing one option of each choice.
+std::vector<Chosen> EveryChoosing() {
+    std::vector<Chosen> all = {{}};
+    for (const DesignChoiceInfo& info : kDesignChoices) {
+        std::vector<Chosen> next;
+        for (const Chosen& chosen : all) {
+            for (const DesignOption& option : kDesignOptions) {
+                if (option.choice == info.choice) {
+                    Chosen more = chosen;
+                    more[info.choice] = &option;
+                    next.push_back(std::move(more));
+                }
+            }
+        }
+        all = std::move(next);
+    }
+    return all;
+}
+
+// Whether the form shows a choice: always, or by the chosen option of the
+// choice above it.
+bool ChoiceShown(const Chosen& chosen, DesignChoice choice) {
+    const DesignChoice above = ChoiceShowing(choice);
+    return above == DesignChoice::none ||
+           (ChoiceShown(chosen, above) && (chosen.at(above)->choices & ChoiceBit(choice)) != 0);
+}
+
+bool InputShown(const Chosen& chosen, design::Field field) {
+    const DesignChoice owner = ChoiceShowing(field);
+    return owner == DesignChoice::none ||
+           (ChoiceShown(chosen, owner) && (chosen.at(owner)->inputs & FieldBit(field)) != 0);
+}
+
+// Whether the circuit offers every chosen option of the choices shown.
+bool Offered(const DesignCircuit& circuit, const Chosen& chosen) {
+    for (const auto& [choice, option] : chosen) {
+        if (ChoiceShown(chosen, choice) && option->three_phase_only && !circuit.three_phase) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The request the form sends as it opens, for a circuit and its options
+// chosen: every input shown with its default text, those that open empty
+// left out.
+std::string DefaultRequest(const DesignCircuit& circuit, const Chosen& chosen,
+                           DesignFieldSet& given) {
     std::string request =
         "{\"kind\": \"" + std::string(design::CircuitName(circuit.circuit)) + "\"";
+    given = 0;
     for (const DesignInput& input : kDesignInputs) {
-        if ((input.choice == DesignChoice::supply && input.field != supply) ||
-            (input.choice == DesignChoice::storage && input.field != storage)) {
+        if (!InputShown(chosen, input.field) || input.default_text.empty()) {
             continue;
         }
+        given |= FieldBit(input.field);
         request += ", \"" + std::string(design::FieldKey(input.field)) + "\": \"" +
                    std::string(input.default_text) + "\"";
     }
     return request + "}";
 }
 
-// The line voltage is offered for the circuits whose requests take it, and
-// every choice of the form opens on a design; a sized design answers with the
-// members the sized rows show.
-TEST(DesignForm, EveryChoiceOpensOnADesignWithItsSizedRows) {
+// Every choosing of options the circuit offers opens on a design, and a
+// sized or nameplate design answers with the members its rows show; the
+// options a request's inputs stand for are the ones it was made from (as a
+// link or a design file is read back).
+TEST(DesignForm, EveryChoiceOpensOnADesignWithItsRows) {
+    std::set<std::string> seen;
     for (const DesignCircuit& circuit : kDesignCircuits) {
-        for (const DesignInput& supply : kDesignInputs) {
-            if (supply.choice != DesignChoice::supply) {
+        for (const Chosen& chosen : EveryChoosing()) {
+            DesignFieldSet given = 0;
+            const std::string request = DefaultRequest(circuit, chosen, given);
+            if (!seen.insert(request).second) {
+                continue;  // options of a choice not shown
+            }
+            const std::string answer = Answer(request);
+            const bool offered = Offered(circuit, chosen);
+            EXPECT_EQ(answer.find("\"error\"") == std::string::npos, offered)
+                << request << " -> " << answer;
+            if (!offered) {
                 continue;
             }
-            for (const DesignInput& storage : kDesignInputs) {
-                if (storage.choice != DesignChoice::storage) {
-                    continue;
-                }
-                const std::string request = DefaultRequest(circuit, supply.field, storage.field);
-                const std::string answer = Answer(request);
-                const bool offered = !supply.three_phase_only || circuit.three_phase;
-                EXPECT_EQ(answer.find("\"error\"") == std::string::npos, offered)
-                    << request << " -> " << answer;
-                if (!offered) {
-                    continue;
-                }
-                for (const DesignSizedRow& row : kDesignSizedRows) {
-                    const bool sized =
-                        (row.key == "volt" && supply.field == design::Field::target_voltage) ||
-                        (row.key == "cap" && storage.field == design::Field::ripple);
+            for (const DesignSizedRow& row : kDesignSizedRows) {
+                if ((row.asked_by & given) != 0) {
                     for (const std::string_view key : {row.key, row.e12_key}) {
-                        if (!key.empty()) {
-                            EXPECT_EQ(HasMember(answer, key), sized) << request << " -> " << key;
-                        }
+                        EXPECT_TRUE(key.empty() || HasMember(answer, key))
+                            << request << " -> " << key;
                     }
                 }
             }
+            for (const auto& [choice, option] : chosen) {
+                if (ChoiceShown(chosen, choice)) {
+                    EXPECT_EQ(&OptionGiven(choice, given), option)
+                        << request << ": " << DesignChoiceOf(choice).name;
+                }
+            }
+        }
+    }
+    EXPECT_GT(seen.size(), kDesignCircuits.size() * 20);
+}
+
+// A choice's box and options, the edits and their messages each have a name
+// of their own.
+TEST(DesignForm, ControlNamesAreDistinct) {
+    std::set<std::string> names = {std::string(kDesignCircuitListName)};
+    std::size_t count = 1;
+    for (const DesignChoiceInfo& info : kDesignChoices) {
+        names.insert(DesignChoiceName(info.choice));
+        ++count;
+    }
+    for (const DesignOption& option : kDesignOptions) {
+        names.insert(DesignOptionName(option));
+        ++count;
+    }
+    for (const DesignInput& input : kDesignInputs) {
+        names.insert(DesignEditName(input.field));
+        names.insert(DesignErrorName(input.field));
+        count += 2;
+    }
+    EXPECT_EQ(names.size(), count);
+    EXPECT_EQ(DesignOptionName(kDesignOptions[0]), "DesignTransformerResistance");
+}
+
+// The option a request stands for, where it gives inputs of several.
+TEST(DesignForm, OptionGivenByTheRequestsInputs) {
+    using design::Field;
+    const struct {
+        DesignChoice choice;
+        DesignFieldSet given;
+        std::string_view option;
+    } cases[] = {
+        {DesignChoice::load, FieldSet({Field::res}), "resistor"},
+        {DesignChoice::load, FieldSet({Field::load_current}), "constant"},
+        {DesignChoice::load, FieldSet({Field::load_current, Field::regulator_output}), "constant"},
+        {DesignChoice::load, FieldSet({Field::res, Field::load_current}), "both"},
+        {DesignChoice::load, 0, "resistor"},
+        {DesignChoice::transformer, FieldSet({Field::volt, Field::winding_resistance}),
+         "resistance"},
+        {DesignChoice::transformer, FieldSet({Field::rated_volt, Field::rated_va}), "nameplate"},
+        {DesignChoice::transformer, FieldSet({Field::rated_current}), "nameplate"},
+        {DesignChoice::transformer, 0, "resistance"},
+        {DesignChoice::unloaded, FieldSet({Field::no_load_volt}), "volt"},
+        {DesignChoice::supply, FieldSet({Field::target_voltage}), "target"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OptionGiven(c.choice, c.given).name, c.option) << c.option;
+    }
+}
+
+// The values offered for an edit read as values of its input.
+TEST(DesignForm, SuggestionsAreValues) {
+    for (const DesignInput& input : kDesignInputs) {
+        std::string_view rest = input.suggestions;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find(' '), rest.size());
+            const std::string_view word = rest.substr(0, end);
+            if (input.field == design::Field::mains_tolerance) {
+                EXPECT_NO_THROW(design::ParseMainsTolerance(word)) << word;
+            } else {
+                EXPECT_NO_THROW(design::ParseValue(word, input.field)) << word;
+            }
+            rest.remove_prefix(std::min(end + 1, rest.size()));
         }
     }
 }

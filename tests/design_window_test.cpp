@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -95,6 +96,33 @@ class DesignWindowTest : public QObject {
         QVERIFY(option->isChecked());
     }
 
+    // Chooses the option of a choice by their names in the design form.
+    void ChooseOption(std::string_view choice, std::string_view name) {
+        for (std::size_t o = 0; o < korvan::pages::kDesignOptions.size(); ++o) {
+            const auto& option = korvan::pages::kDesignOptions[o];
+            if (korvan::pages::DesignChoiceOf(option.choice).name == choice &&
+                option.name == name) {
+                window->option(o)->click();
+                QVERIFY(window->option(o)->isChecked());
+                return;
+            }
+        }
+        QFAIL("no such option");
+    }
+
+    QGroupBox* ChoiceBox(korvan::pages::DesignChoice choice) const {
+        return window->choiceBox(static_cast<std::size_t>(&korvan::pages::DesignChoiceOf(choice) -
+                                                          korvan::pages::kDesignChoices.data()));
+    }
+
+    QStringList Headers() const {
+        QStringList headers;
+        for (int c = 0; c < window->figures()->columnCount(); ++c) {
+            headers << window->figures()->horizontalHeaderItem(c)->text();
+        }
+        return headers;
+    }
+
     void SetCircuit(std::string_view name) {
         const int index = window->circuit()->findData(Utf8(name));
         QVERIFY(index >= 0);
@@ -109,8 +137,9 @@ class DesignWindowTest : public QObject {
         QTest::keyClicks(edit, text);
     }
 
-    // The value column of a row of the figures table, found by its caption;
-    // column 2 is the E12 design's.
+    // A cell of a row of the figures table, found by its caption: column 1
+    // is the value, or with a mains tolerance the low mains' (2 the nominal,
+    // 3 the high mains'); the E12 design's is the last.
     QString Cell(std::string_view caption, int column = 1) const {
         QTableWidget* table = window->figures();
         for (int row = 0; row < table->rowCount(); ++row) {
@@ -121,19 +150,41 @@ class DesignWindowTest : public QObject {
         return "(no row " + Utf8(caption) + ")";
     }
 
-    // The table shows exactly the figures of the answer, as people read them.
+    QString People(double value, std::string_view unit) const {
+        return std::isfinite(value) ? korvan::PeopleValue(value, unit, window->DecimalSeparator())
+                                    : QString::fromUtf8("—");
+    }
+
+    // The table shows exactly the figures of the answer, as people read them:
+    // those it has, in their columns.
     void CheckTableShows(const korvan::design::Answer& answer) {
-        for (const auto& figure : korvan::pages::kDesignFigures) {
-            QCOMPARE(Cell(figure.caption),
-                     korvan::PeopleValue(Figure(answer.solution.figures, figure.key), figure.unit,
-                                         window->DecimalSeparator()));
+        const bool mains = answer.low_mains.has_value();
+        const int nominal = mains ? 2 : 1;
+        const int e12 = mains ? 4 : 2;
+        for (std::size_t i = 0; i < korvan::pages::kDesignFigures.size(); ++i) {
+            const auto& figure = korvan::pages::kDesignFigures[i];
+            if (!korvan::design::HasFigure(answer.solution.figures,
+                                           korvan::design::kFigureTable[i])) {
+                QCOMPARE(Cell(figure.caption), "(no row " + Utf8(figure.caption) + ")");
+                continue;
+            }
+            QCOMPARE(Cell(figure.caption, nominal),
+                     People(Figure(answer.solution.figures, figure.key), figure.unit));
+            if (mains) {
+                QCOMPARE(
+                    Cell(figure.caption, 1),
+                    People(Figure(answer.low_mains->solution.figures, figure.key), figure.unit));
+                QCOMPARE(
+                    Cell(figure.caption, 3),
+                    People(Figure(answer.high_mains->solution.figures, figure.key), figure.unit));
+            }
             if (answer.cap_sized) {
-                QCOMPARE(Cell(figure.caption, 2),
-                         korvan::PeopleValue(Figure(answer.e12_solution.figures, figure.key),
-                                             figure.unit, window->DecimalSeparator()));
+                QCOMPARE(Cell(figure.caption, e12),
+                         People(Figure(answer.e12_solution.figures, figure.key), figure.unit));
             }
         }
-        QCOMPARE(window->figures()->columnCount(), answer.cap_sized ? 3 : 2);
+        QCOMPARE(window->figures()->columnCount(),
+                 2 + (answer.cap_sized ? 1 : 0) + (mains ? 2 : 0));
     }
 
     // The window shows the design that the batch protocol gives for the
@@ -401,8 +452,9 @@ class DesignWindowTest : public QObject {
         QTest::addColumn<int>("storage");
         QTest::addColumn<bool>("line_offered");
         QTest::addColumn<QStringList>("shown");
-        const QStringList always = {"freq", "drop", "diode_resistance", "winding_resistance",
-                                    "res"};
+        const QStringList always = {
+            "freq", "drop",      "diode_resistance", "winding_resistance", "res", "mains_tolerance",
+            "esr",  "diode_ifsm"};
         QTest::newRow("bridge, volt, cap") << "bridge" << int(Field::volt) << int(Field::cap)
                                            << false << (always + QStringList{"volt", "cap"});
         QTest::newRow("half-wave, target, ripple")
@@ -432,7 +484,8 @@ class DesignWindowTest : public QObject {
             const bool expected = shown.contains(key);
             QCOMPARE(window->input(input.field).edit->isVisible(), expected);
             QCOMPARE(window->input(input.field).caption->isVisible(), expected);
-            QCOMPARE(request.contains('"' + key + '"'), expected);
+            // An optional input that opens empty stays out of the request.
+            QCOMPARE(request.contains('"' + key + '"'), expected && !input.default_text.empty());
         }
         QCOMPARE(window->ShownRequest(), window->RequestLine());
     }
@@ -461,6 +514,152 @@ class DesignWindowTest : public QObject {
         }
     }
 
+    // The nameplate takes the supply's place: its rated voltage, rating and
+    // regulation go into the request, the winding resistance does not, and
+    // the model it gives is shown before the figures.
+    void nameplateDesignShowsItsModel() {
+        using korvan::pages::DesignChoice;
+        QVERIFY(!ChoiceBox(DesignChoice::rating)->isVisible());
+        ChooseOption("transformer", "nameplate");
+        QVERIFY(!ChoiceBox(DesignChoice::supply)->isVisible());
+        QVERIFY(ChoiceBox(DesignChoice::rating)->isVisible());
+        QVERIFY(ChoiceBox(DesignChoice::unloaded)->isVisible());
+        QVERIFY(!Edit(Field::volt)->isVisible());
+        QVERIFY(!Edit(Field::winding_resistance)->isVisible());
+        QVERIFY(Edit(Field::rated_volt)->isVisible());
+        QCOMPARE(window->RequestLine(),
+                 R"({"kind": "bridge", "freq": "50", "drop": "0.7", "diode_resistance": "0.02", )"
+                 R"("cap": "2200u", "res": "47", "rated_volt": "15", "rated_va": "30", )"
+                 R"("regulation": "20"})");
+        CheckShowsItsRequest();
+        const korvan::design::Answer& answer = *window->ShownAnswer();
+        QVERIFY(answer.from_nameplate);
+        QCOMPARE(Cell("空载次边电压（由铭牌）"), People(answer.inputs.volt, "V"));
+        QCOMPARE(Cell("绕组电阻（由铭牌）"), People(answer.inputs.winding_resistance, "Ω"));
+        QVERIFY(Cell("变压器负载率") != "(no row 变压器负载率)");
+        QCOMPARE(Cell("所需次边电压"), QString("(no row 所需次边电压)"));
+
+        ChooseOption("rating", "current");
+        ChooseOption("unloaded", "volt");
+        const QString request = QString::fromStdString(window->RequestLine());
+        QVERIFY(request.contains(R"("rated_current": "2")"));
+        QVERIFY(request.contains(R"("no_load_volt": "18")"));
+        QVERIFY(!request.contains("rated_va") && !request.contains("\"regulation\""));
+        CheckShowsItsRequest();
+
+        // The three-phase circuits offer the rated line voltage.
+        SetCircuit("three-phase-bridge");
+        ChooseOption("rated_supply", "line");
+        QVERIFY(QString::fromStdString(window->RequestLine()).contains(R"("rated_line_volt")"));
+        CheckShowsItsRequest();
+        SetCircuit("bridge");
+        QVERIFY(QString::fromStdString(window->RequestLine()).contains(R"("rated_volt")"));
+    }
+
+    // A constant current alone or beside the resistor; the regulator's inputs
+    // go with it, and left empty they are not asked for.
+    void constantCurrentLoadWithARegulator() {
+        ChooseOption("load", "constant");
+        QVERIFY(!Edit(Field::res)->isVisible());
+        QVERIFY(Edit(Field::regulator_output)->isVisible());
+        QCOMPARE(Edit(Field::regulator_dropout)->placeholderText(), QString("2"));
+        QString request = QString::fromStdString(window->RequestLine());
+        QVERIFY(request.contains(R"("load_current": "0.3")"));
+        QVERIFY(!request.contains("\"res\"") && !request.contains("regulator"));
+        CheckShowsItsRequest();
+        QCOMPARE(Cell("稳压器余量"), QString("(no row 稳压器余量)"));
+
+        Type(Edit(Field::regulator_output), "12");
+        request = QString::fromStdString(window->RequestLine());
+        QVERIFY(request.contains(R"("regulator_output": "12")"));
+        QVERIFY(!request.contains("regulator_dropout"));
+        CheckShowsItsRequest();
+        const korvan::design::Figures& figures = window->ShownAnswer()->solution.figures;
+        QCOMPARE(Cell("稳压器余量"), People(figures.regulator_headroom, "V"));
+        QCOMPARE(figures.regulator_headroom, figures.load_voltage_min - 12 - 2);
+
+        Type(Edit(Field::regulator_dropout), "1");
+        CheckShowsItsRequest();
+        QCOMPARE(window->ShownAnswer()->solution.figures.regulator_headroom,
+                 window->ShownAnswer()->solution.figures.load_voltage_min - 12 - 1);
+
+        ChooseOption("load", "both");
+        request = QString::fromStdString(window->RequestLine());
+        QVERIFY(request.contains(R"("res": "47")") && request.contains(R"("load_current")"));
+        CheckShowsItsRequest();
+
+        // Back to the resistor: the regulator's texts stay, but are not sent.
+        ChooseOption("load", "resistor");
+        QVERIFY(!Edit(Field::regulator_output)->isVisible());
+        QVERIFY(!QString::fromStdString(window->RequestLine()).contains("regulator"));
+        CheckShowsItsRequest();
+    }
+
+    // With a mains tolerance the low and high mains stand either side of the
+    // nominal column, and beside a sized capacitor's E12 column.
+    void mainsToleranceGivesThreeColumns() {
+        Type(Edit(Field::mains_tolerance), "-15/+10");
+        CheckShowsItsRequest();
+        QCOMPARE(Headers(),
+                 QString::fromUtf8("项目 低电网电压 额定电网电压 高电网电压").split(' '));
+        const korvan::design::Answer& answer = *window->ShownAnswer();
+        QVERIFY(answer.low_mains->solution.figures.load_voltage_average <
+                answer.solution.figures.load_voltage_average);
+        QStringList lines = window->TableText().split('\n');
+        QCOMPARE(lines[0], QString::fromUtf8("项目\t数值\t单位\t低电网电压\t高电网电压"));
+        QVERIFY(lines.contains(QString::fromUtf8("电网电压容差\t-15/+10\t%")));
+        QVERIFY(lines.contains(QString::fromUtf8("效率\t") +
+                               Plain(answer.solution.figures.efficiency) + "\t\t" +
+                               Plain(answer.low_mains->solution.figures.efficiency) + '\t' +
+                               Plain(answer.high_mains->solution.figures.efficiency)));
+
+        Choose(Field::ripple);
+        CheckShowsItsRequest();
+        QCOMPARE(Headers(), QString::fromUtf8("项目 低电网电压 额定电网电压 高电网电压").split(' ')
+                                << QString::fromUtf8("E12 电容"));
+        QCOMPARE(window->TableText().split('\n')[0],
+                 QString::fromUtf8("项目\t数值\t单位\tE12\t低电网电压\t高电网电压"));
+
+        Edit(Field::mains_tolerance)->clear();
+        CheckShowsItsRequest();
+        QCOMPARE(window->figures()->columnCount(), 3);
+    }
+
+    // A design file keeps the options and inputs: saved, and opened into a
+    // form set otherwise, it gives the same request.
+    void designFileCarriesTheNewInputs() {
+        ChooseOption("transformer", "nameplate");
+        ChooseOption("rating", "current");
+        ChooseOption("load", "both");
+        Type(Edit(Field::regulator_output), "12");
+        Type(Edit(Field::mains_tolerance), "10");
+        const std::string line = window->RequestLine();
+        const QString path = files.filePath("nameplate.json");
+        QCOMPARE(window->SaveDesignFile(path), QString());
+
+        ChooseOption("transformer", "resistance");
+        ChooseOption("load", "resistor");
+        ChooseOption("rating", "va");
+        Edit(Field::mains_tolerance)->clear();
+        Edit(Field::regulator_output)->clear();
+        QVERIFY(window->RequestLine() != line);
+        QCOMPARE(window->OpenDesignFile(path), QString());
+        QCOMPARE(window->RequestLine(), line);
+        CheckShowsItsRequest();
+        QCOMPARE(window->figures()->columnCount(), 4);
+
+        // The inputs rectcalc does not take together are refused as it
+        // refuses them.
+        QCOMPARE(window->OpenDesignFile(WriteFile("both.json", R"({"kind": "bridge", "volt": 12,
+            "rated_volt": 15, "rated_va": 30, "regulation": 20, "cap": "2200u", "res": 47})")),
+                 QString::fromUtf8("both.json: give only one of volt, line_volt, target_voltage, "
+                                   "rated_volt and rated_line_volt"));
+        QCOMPARE(window->OpenDesignFile(WriteFile("dropout.json", R"({"kind": "bridge", "volt": 12,
+            "cap": "2200u", "load_current": 1, "regulator_dropout": 2})")),
+                 QString::fromUtf8("dropout.json: regulator_dropout goes with regulator_output"));
+        QCOMPARE(window->RequestLine(), line);
+    }
+
     // ---- The copied table -------------------------------------------------------
 
     void copyGivesTheTableAsTabSeparatedText() {
@@ -475,11 +674,17 @@ class DesignWindowTest : public QObject {
             "绕组电阻\t0.3\tΩ\n"
             "电容\t2200u\tF\n"
             "负载电阻\t47\tΩ\n");
-        for (const auto& figure : korvan::pages::kDesignFigures) {
-            expected += Utf8(figure.caption) + '\t' +
-                        Plain(Figure(answer.solution.figures, figure.key)) + '\t' +
-                        Utf8(figure.unit) + '\n';
+        for (std::size_t i = 0; i < korvan::pages::kDesignFigures.size(); ++i) {
+            const auto& figure = korvan::pages::kDesignFigures[i];
+            if (korvan::design::HasFigure(answer.solution.figures,
+                                          korvan::design::kFigureTable[i])) {
+                const double value = Figure(answer.solution.figures, figure.key);
+                expected += Utf8(figure.caption) + '\t' +
+                            (std::isfinite(value) ? Plain(value) : QString()) + '\t' +
+                            Utf8(figure.unit) + '\n';
+            }
         }
+        QVERIFY(!expected.contains(QString::fromUtf8("稳压器余量")));
         QVERIFY(expected.contains(QString::fromUtf8("负载电压平均值\t14.616")));
         QCOMPARE(window->TableText(), expected);
 
@@ -703,15 +908,31 @@ class DesignWindowTest : public QObject {
     void tabOrderFollowsTheForm() {
         window->circuit()->setFocus();
         QStringList seen = {QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 20; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(seen, (QStringList{"DesignKind", "DesignSupplyVolt", "DesignVolt", "DesignFreq",
-                                    "DesignDrop", "DesignDiodeResistance",
-                                    "DesignWindingResistance", "DesignStorageCap", "DesignCap",
-                                    "DesignRes", "DesignOpen", "DesignSave", "DesignFigures",
-                                    "DesignCopy", "DesignCsv", "DesignKind"}));
+        QCOMPARE(seen, (QStringList{"DesignKind",
+                                    "DesignTransformerResistance",
+                                    "DesignSupplyVolt",
+                                    "DesignVolt",
+                                    "DesignWindingResistance",
+                                    "DesignMainsTolerance",
+                                    "DesignFreq",
+                                    "DesignDrop",
+                                    "DesignDiodeResistance",
+                                    "DesignDiodeIfsm",
+                                    "DesignStorageCap",
+                                    "DesignCap",
+                                    "DesignEsr",
+                                    "DesignLoadResistor",
+                                    "DesignRes",
+                                    "DesignOpen",
+                                    "DesignSave",
+                                    "DesignFigures",
+                                    "DesignCopy",
+                                    "DesignCsv",
+                                    "DesignKind"}));
         // The arrows move within a choice, which then stays one stop.
         window->input(Field::volt).option->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);

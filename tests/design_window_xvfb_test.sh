@@ -55,14 +55,16 @@ copied_table() {
 
 start
 # The focus starts on the list of circuits, at the single-phase bridge: two
-# down to the three-phase bridge; the line voltage of the supply choice;
-# 400 V; past the frequency, the drop and the resistances to the capacitor
-# choice; the ripple target, 5 V; the load, 100 ohm.
-xdotool key --delay 60 Down Down Tab Right Tab
+# down to the three-phase bridge; past the transformer choice (winding
+# resistance) to the supply choice, its line voltage, 400 V; past the winding
+# resistance, the mains tolerance, the frequency, the drop, the diode
+# resistance and IFSM to the capacitor choice; the ripple target, 5 V; past
+# the ESR and the load choice (a resistor) to the load, 100 ohm.
+xdotool key --delay 60 Down Down Tab Tab Right Tab
 xdotool type --delay 60 "400"
-xdotool key --delay 60 Tab Tab Tab Tab Tab Right Tab
+xdotool key --delay 60 Tab Tab Tab Tab Tab Tab Tab Right Tab
 xdotool type --delay 60 "5"
-xdotool key --delay 60 Tab
+xdotool key --delay 60 Tab Tab Tab
 xdotool type --delay 60 "100"
 sleep 0.5
 table=$(copied_table)

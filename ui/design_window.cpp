@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <deque>
@@ -60,17 +61,24 @@ QString EditName(Field field) {
     return QString::fromStdString(pages::DesignEditName(field));
 }
 
-QString OptionName(const pages::DesignChoiceInfo& choice, Field field) {
-    return QString::fromStdString(pages::DesignOptionName(choice, field));
+QString OptionName(const pages::DesignOption& option) {
+    return QString::fromStdString(pages::DesignOptionName(option));
 }
 
 const DesignInput& InputOf(Field field) {
     return pages::DesignInputOf(field);
 }
 
-// An optional input left empty is left out of the request.
-bool IsOptional(const DesignInput& input) {
-    return !input.empty_text.empty();
+std::size_t ChoiceIndex(DesignChoice choice) {
+    return static_cast<std::size_t>(&pages::DesignChoiceOf(choice) - kDesignChoices.data());
+}
+
+// The input an option shows alone, if it shows exactly one.
+std::optional<Field> SoleInput(const pages::DesignOption& option) {
+    if (std::popcount(option.inputs) != 1 || option.choices != 0) {
+        return std::nullopt;
+    }
+    return static_cast<Field>(std::countr_zero(option.inputs));
 }
 
 // The separator for people, as rectcalc design settles it: the locale's,
@@ -87,11 +95,14 @@ double design::Figures::*FigureMember(std::size_t i) {
     return design::kFigureTable[i].member;
 }
 
-// A sized value of the answer by its member name (pages::kDesignSizedRows),
-// or nothing where the answer did not size it.
+// A value the design found by its member name (pages::kDesignSizedRows),
+// or nothing where the answer did not find it.
 std::optional<double> SizedValue(const design::Answer& answer, std::string_view key) {
-    if (key == "volt" && answer.volt_sized) {
+    if (key == "volt" && (answer.volt_sized || answer.from_nameplate)) {
         return answer.inputs.volt;
+    }
+    if (key == "winding_resistance" && answer.from_nameplate) {
+        return answer.inputs.winding_resistance;
     }
     if (key == "cap" && answer.cap_sized) {
         return answer.inputs.cap;
@@ -318,27 +329,32 @@ QWidget* TFrmDesign::CreateForm() {
                     std::find_if(kDesignChoices.begin(), kDesignChoices.end(),
                                  [&](const auto& c) { return c.choice == stop.choice; });
                 auto* box = new QGroupBox(Utf8(info->caption), form);
-                box->setObjectName(QString::fromStdString("Design" + pages::CamelCase(info->name)));
+                box->setObjectName(QString::fromStdString(pages::DesignChoiceName(info->choice)));
                 box->setAccessibleName(Utf8(info->caption));
                 box->setAccessibleDescription(QString::fromUtf8("从中选一项给定"));
                 auto* options = new QHBoxLayout(box);
                 auto* group = new QButtonGroup(box);
                 group->setExclusive(true);
                 bool first = true;
-                for (const DesignInput& input : kDesignInputs) {
-                    if (input.choice != stop.choice) {
+                options_.resize(pages::kDesignOptions.size());
+                for (std::size_t o = 0; o < pages::kDesignOptions.size(); ++o) {
+                    const pages::DesignOption& choice_option = pages::kDesignOptions[o];
+                    if (choice_option.choice != stop.choice) {
                         continue;
                     }
-                    auto* option = new QRadioButton(Utf8(input.name), box);
-                    option->setObjectName(OptionName(*info, input.field));
-                    option->setAccessibleName(Utf8(input.name));
+                    auto* option = new QRadioButton(Utf8(choice_option.caption), box);
+                    option->setObjectName(OptionName(choice_option));
+                    option->setAccessibleName(Utf8(choice_option.caption));
                     option->setAccessibleDescription(Utf8(info->caption) + QString::fromUtf8("：") +
-                                                     Utf8(input.caption));
+                                                     Utf8(choice_option.caption));
                     option->setChecked(first);
                     first = false;
-                    group->addButton(option, static_cast<int>(input.field));
+                    group->addButton(option, static_cast<int>(o));
                     options->addWidget(option);
-                    inputs_[static_cast<std::size_t>(input.field)].option = option;
+                    options_[o] = option;
+                    if (const std::optional<Field> sole = SoleInput(choice_option)) {
+                        inputs_[static_cast<std::size_t>(*sole)].option = option;
+                    }
                 }
                 options->addStretch(1);
                 const auto index = static_cast<std::size_t>(info - kDesignChoices.begin());
@@ -514,9 +530,9 @@ void TFrmDesign::SetTabOrder() {
             case pages::DesignStop::Kind::choice:
                 // The options are one stop: only the chosen one takes the Tab
                 // key (ShowChoices), the arrows move among them.
-                for (const DesignInput& input : kDesignInputs) {
-                    if (input.choice == stop.choice) {
-                        order.push_back(inputs_[static_cast<std::size_t>(input.field)].option);
+                for (std::size_t o = 0; o < pages::kDesignOptions.size(); ++o) {
+                    if (pages::kDesignOptions[o].choice == stop.choice) {
+                        order.push_back(options_[o]);
                     }
                 }
                 break;
@@ -563,26 +579,30 @@ std::size_t TFrmDesign::CircuitIndex() const {
         std::clamp(circuit_->currentIndex(), 0, static_cast<int>(kDesignCircuits.size()) - 1));
 }
 
-std::optional<Field> TFrmDesign::Chosen(std::size_t choice) const {
+const pages::DesignOption& TFrmDesign::Chosen(std::size_t choice) const {
     const int id = choice_groups_[choice]->checkedId();
     if (id < 0) {
-        return std::nullopt;
+        return pages::OptionGiven(kDesignChoices[choice].choice, 0);
     }
-    return static_cast<Field>(id);
+    return pages::kDesignOptions[static_cast<std::size_t>(id)];
+}
+
+bool TFrmDesign::IsShown(DesignChoice choice) const {
+    const DesignChoice above = pages::ChoiceShowing(choice);
+    return above == DesignChoice::none ||
+           (IsShown(above) && (Chosen(ChoiceIndex(above)).choices & pages::ChoiceBit(choice)) != 0);
+}
+
+bool TFrmDesign::IsShown(Field field) const {
+    const DesignChoice owner = pages::ChoiceShowing(field);
+    return owner == DesignChoice::none ||
+           (IsShown(owner) && (Chosen(ChoiceIndex(owner)).inputs & pages::FieldBit(field)) != 0);
 }
 
 bool TFrmDesign::IsSent(Field field) const {
-    const DesignInput& input = InputOf(field);
-    if (input.choice != DesignChoice::none) {
-        for (std::size_t c = 0; c < kDesignChoices.size(); ++c) {
-            if (kDesignChoices[c].choice == input.choice) {
-                return Chosen(c) == field;
-            }
-        }
-        return false;
-    }
-    return !IsOptional(input) ||
-           !inputs_[static_cast<std::size_t>(field)].edit->text().trimmed().isEmpty();
+    return IsShown(field) &&
+           (!InputOf(field).optional ||
+            !inputs_[static_cast<std::size_t>(field)].edit->text().trimmed().isEmpty());
 }
 
 void TFrmDesign::ShowChoices() {
@@ -592,13 +612,14 @@ void TFrmDesign::ShowChoices() {
         // An option the circuit does not offer is hidden; where it was the
         // chosen one, the choice's first option is chosen instead.
         QAbstractButton* first = nullptr;
-        for (const DesignInput& input : kDesignInputs) {
-            if (input.choice != kDesignChoices[c].choice) {
+        for (std::size_t o = 0; o < pages::kDesignOptions.size(); ++o) {
+            const pages::DesignOption& choice_option = pages::kDesignOptions[o];
+            if (choice_option.choice != kDesignChoices[c].choice) {
                 continue;
             }
-            QRadioButton* option = inputs_[static_cast<std::size_t>(input.field)].option;
+            QRadioButton* option = options_[o];
             first = first != nullptr ? first : option;
-            const bool offered = three_phase || !input.three_phase_only;
+            const bool offered = three_phase || !choice_option.three_phase_only;
             option->setVisible(offered);
             if (!offered && option->isChecked()) {
                 const QSignalBlocker quiet(choice_groups_[c]);
@@ -610,10 +631,12 @@ void TFrmDesign::ShowChoices() {
             option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
         }
     }
+    for (std::size_t c = 0; c < kDesignChoices.size(); ++c) {
+        form_layout_->setRowVisible(choice_boxes_[c], IsShown(kDesignChoices[c].choice));
+    }
     for (const DesignInput& input : kDesignInputs) {
         const InputControls& controls = inputs_[static_cast<std::size_t>(input.field)];
-        const bool shown = input.choice == DesignChoice::none || IsSent(input.field);
-        form_layout_->setRowVisible(controls.row, shown);
+        form_layout_->setRowVisible(controls.row, IsShown(input.field));
     }
     diagram_->SetCircuit(circuit);
 }
@@ -751,39 +774,94 @@ void TFrmDesign::SetNotice(const QString& text) {
     }
 }
 
+namespace {
+
+// The rows of the figures table of an answer: what the design found where
+// the request (its inputs, by field) asks for it, then every figure the
+// answer has; each with the nominal value, and the E12 design's, the low
+// and the high mains' where the answer has them.
+struct FigureRow {
+    std::string_view caption;
+    std::string_view unit;
+    double value = 0;
+    std::optional<double> e12;
+    std::optional<double> low;
+    std::optional<double> high;
+};
+
+std::vector<FigureRow> FigureRows(const design::Answer& answer, pages::DesignFieldSet asked) {
+    std::vector<FigureRow> rows;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const bool mains = answer.low_mains && answer.high_mains;
+    for (const pages::DesignSizedRow& sized : pages::kDesignSizedRows) {
+        if ((sized.asked_by & asked) == 0) {
+            continue;
+        }
+        if (const std::optional<double> value = SizedValue(answer, sized.key)) {
+            FigureRow row{sized.caption, sized.unit,   *value,
+                          std::nullopt,  std::nullopt, std::nullopt};
+            if (answer.cap_sized) {
+                row.e12 = SizedValue(answer, sized.e12_key).value_or(none);
+            }
+            if (mains) {
+                row.low = none;
+                row.high = none;
+            }
+            rows.push_back(row);
+        }
+    }
+    for (std::size_t i = 0; i < pages::kDesignFigures.size(); ++i) {
+        if (!design::HasFigure(answer.solution.figures, design::kFigureTable[i])) {
+            continue;
+        }
+        double design::Figures::*member = FigureMember(i);
+        FigureRow row{pages::kDesignFigures[i].caption,
+                      pages::kDesignFigures[i].unit,
+                      answer.solution.figures.*member,
+                      std::nullopt,
+                      std::nullopt,
+                      std::nullopt};
+        if (answer.cap_sized) {
+            row.e12 = answer.e12_solution.figures.*member;
+        }
+        if (mains) {
+            row.low = answer.low_mains->solution.figures.*member;
+            row.high = answer.high_mains->solution.figures.*member;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+pages::DesignFieldSet FieldsOf(const std::vector<std::pair<Field, QString>>& inputs) {
+    pages::DesignFieldSet fields = 0;
+    for (const auto& input : inputs) {
+        fields |= pages::FieldBit(input.first);
+    }
+    return fields;
+}
+
+}  // namespace
+
 void TFrmDesign::FillFigures() {
     if (!shown_answer_) {
         return;
     }
     const design::Answer& answer = *shown_answer_;
+    const bool mains = answer.low_mains && answer.high_mains;
     const pages::DesignColumns& columns =
         answer.cap_sized ? pages::kDesignSizedColumns : pages::kDesignGivenColumns;
-    QStringList headers = {Utf8(columns.item), Utf8(columns.value)};
+    QStringList headers = {Utf8(columns.item)};
+    if (mains) {
+        headers << Utf8(pages::kDesignMainsColumns.low) << Utf8(pages::kDesignMainsColumns.nominal)
+                << Utf8(pages::kDesignMainsColumns.high);
+    } else {
+        headers << Utf8(columns.value);
+    }
     if (!columns.e12.empty()) {
         headers << Utf8(columns.e12);
     }
-    struct Row {
-        QString caption;
-        QString value;
-        QString e12;
-    };
-    std::vector<Row> rows;
-    for (const pages::DesignSizedRow& sized : pages::kDesignSizedRows) {
-        if (const std::optional<double> value = SizedValue(answer, sized.key)) {
-            const std::optional<double> e12 = SizedValue(answer, sized.e12_key);
-            rows.push_back({Utf8(sized.caption), PeopleValue(*value, sized.unit, separator_),
-                            e12 ? PeopleValue(*e12, sized.unit, separator_) : QString()});
-        }
-    }
-    for (std::size_t i = 0; i < pages::kDesignFigures.size(); ++i) {
-        const pages::DesignFigure& figure = pages::kDesignFigures[i];
-        double design::Figures::*member = FigureMember(i);
-        rows.push_back({Utf8(figure.caption),
-                        PeopleValue(answer.solution.figures.*member, figure.unit, separator_),
-                        answer.cap_sized ? PeopleValue(answer.e12_solution.figures.*member,
-                                                       figure.unit, separator_)
-                                         : QString()});
-    }
+    const std::vector<FigureRow> rows = FigureRows(answer, FieldsOf(shown_inputs_));
     figures_->setColumnCount(static_cast<int>(headers.size()));
     figures_->setHorizontalHeaderLabels(headers);
     figures_->setRowCount(static_cast<int>(rows.size()));
@@ -798,12 +876,26 @@ void TFrmDesign::FillFigures() {
         item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
                                       : Qt::AlignLeft | Qt::AlignVCenter);
     };
+    const auto people = [this](std::optional<double> value, std::string_view unit) {
+        // A value the answer cannot give as a number (an unbounded surge) as
+        // a dash.
+        return value && std::isfinite(*value) ? PeopleValue(*value, unit, separator_)
+                                              : QString::fromUtf8("—");
+    };
     for (std::size_t r = 0; r < rows.size(); ++r) {
+        const FigureRow& figure = rows[r];
         const int row = static_cast<int>(r);
-        cell(row, 0, rows[r].caption, false);
-        cell(row, 1, rows[r].value, true);
-        if (headers.size() > 2) {
-            cell(row, 2, rows[r].e12, true);
+        int column = 0;
+        cell(row, column++, Utf8(figure.caption), false);
+        if (mains) {
+            cell(row, column++, people(figure.low, figure.unit), true);
+        }
+        cell(row, column++, people(figure.value, figure.unit), true);
+        if (mains) {
+            cell(row, column++, people(figure.high, figure.unit), true);
+        }
+        if (answer.cap_sized) {
+            cell(row, column++, people(figure.e12, figure.unit), true);
         }
     }
     QHeaderView* header = figures_->horizontalHeader();
@@ -819,40 +911,37 @@ QString TFrmDesign::TableText() const {
     }
     const design::Answer& answer = *shown_answer_;
     const bool sized = answer.cap_sized;
+    const bool mains = answer.low_mains && answer.high_mains;
     QStringList lines;
-    const auto add = [&lines](const QStringList& cells) { lines << cells.join(QLatin1Char('\t')); };
-    QStringList header;
-    for (std::size_t c = 0; c < pages::kDesignCopiedColumns.size(); ++c) {
-        if (c < 3 || sized) {
-            header << Utf8(pages::kDesignCopiedColumns[c]);
-        }
-    }
-    add(header);
-    add({Utf8(pages::kDesignCircuitCaption), Utf8(kDesignCircuits[shown_circuit_].caption), {}});
-    for (const auto& [field, text] : shown_inputs_) {
-        add({Utf8(InputOf(field).name), text, Utf8(InputOf(field).unit)});
-    }
-    for (const pages::DesignSizedRow& row : pages::kDesignSizedRows) {
-        if (const std::optional<double> value = SizedValue(answer, row.key)) {
-            QStringList cells = {Utf8(row.caption), PlainNumber(*value, separator_),
-                                 Utf8(row.unit)};
-            if (sized) {
-                const std::optional<double> e12 = SizedValue(answer, row.e12_key);
-                cells << (e12 ? PlainNumber(*e12, separator_) : QString());
-            }
-            add(cells);
-        }
-    }
-    for (std::size_t i = 0; i < pages::kDesignFigures.size(); ++i) {
-        const pages::DesignFigure& figure = pages::kDesignFigures[i];
-        double design::Figures::*member = FigureMember(i);
-        QStringList cells = {Utf8(figure.caption),
-                             PlainNumber(answer.solution.figures.*member, separator_),
-                             Utf8(figure.unit)};
+    // Item, value and unit, then the E12 design's and the mains' columns
+    // where the answer has them.
+    const auto add = [&](QStringList cells, const QStringList& e12, const QStringList& ends) {
         if (sized) {
-            cells << PlainNumber(answer.e12_solution.figures.*member, separator_);
+            cells << e12;
         }
-        add(cells);
+        if (mains) {
+            cells << ends;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    };
+    const auto& copied = pages::kDesignCopiedColumns;
+    add({Utf8(copied[0]), Utf8(copied[1]), Utf8(copied[2])}, {Utf8(copied[3])},
+        {Utf8(copied[4]), Utf8(copied[5])});
+    // The circuit and the inputs have no E12 or mains values.
+    lines << QStringList{
+        Utf8(pages::kDesignCircuitCaption),
+        Utf8(kDesignCircuits[shown_circuit_].caption),
+        {}}.join(QLatin1Char('\t'));
+    for (const auto& [field, text] : shown_inputs_) {
+        lines << QStringList{Utf8(InputOf(field).name), text, Utf8(InputOf(field).unit)}.join(
+            QLatin1Char('\t'));
+    }
+    const auto plain = [this](std::optional<double> value) {
+        return value ? PlainNumber(*value, separator_) : QString();
+    };
+    for (const FigureRow& row : FigureRows(answer, FieldsOf(shown_inputs_))) {
+        add({Utf8(row.caption), plain(row.value), Utf8(row.unit)}, {plain(row.e12)},
+            {plain(row.low), plain(row.high)});
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
@@ -906,6 +995,7 @@ QString TFrmDesign::ApplyRequest(std::string_view text, std::vector<std::string>
     // Which inputs are there: the choices are checked as rectcalc checks them.
     design::Request given;
     given.circuit = *circuit;
+    pages::DesignFieldSet given_fields = 0;
     for (std::size_t f = 0; f < design::kFieldCount; ++f) {
         const batch::JsonMember& member = members[1 + f];
         if (member.type == batch::JsonMember::Type::kAbsent) {
@@ -915,6 +1005,7 @@ QString TFrmDesign::ApplyRequest(std::string_view text, std::vector<std::string>
             return Utf8(design::FieldKey(static_cast<Field>(f))) + ": expected a number or a text";
         }
         batch::SetDesignField(given, static_cast<Field>(f), 0);
+        given_fields |= pages::FieldBit(static_cast<Field>(f));
     }
     if (std::optional<batch::DesignProblem> choice =
             batch::CheckDesignChoices(given, batch::DesignNaming::kJson)) {
@@ -925,16 +1016,20 @@ QString TFrmDesign::ApplyRequest(std::string_view text, std::vector<std::string>
     const auto circuit_row = std::find_if(kDesignCircuits.begin(), kDesignCircuits.end(),
                                           [&](const auto& c) { return c.circuit == *circuit; });
     circuit_->setCurrentIndex(static_cast<int>(circuit_row - kDesignCircuits.begin()));
+    for (const pages::DesignChoiceInfo& info : kDesignChoices) {
+        const pages::DesignOption& option = pages::OptionGiven(info.choice, given_fields);
+        options_[static_cast<std::size_t>(&option - pages::kDesignOptions.data())]->setChecked(
+            true);
+    }
     for (const DesignInput& input : kDesignInputs) {
         const batch::JsonMember& member = members[1 + static_cast<std::size_t>(input.field)];
         const InputControls& controls = inputs_[static_cast<std::size_t>(input.field)];
         if (member.type != batch::JsonMember::Type::kAbsent) {
             controls.edit->setText(Utf8(member.text));
-            if (controls.option != nullptr) {
-                controls.option->setChecked(true);
-            }
-        } else if (IsOptional(input)) {
-            controls.edit->clear();  // its default applies, as the request says
+        } else if (input.optional && IsShown(input.field)) {
+            // Its default applies, as the request says; an input the design
+            // does not show keeps its text for when it is chosen again.
+            controls.edit->clear();
         }
     }
     applying_ = false;

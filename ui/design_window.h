@@ -33,7 +33,9 @@ namespace korvan {
 
 namespace pages {
 struct DesignCircuit;
-}
+struct DesignOption;
+enum class DesignChoice : unsigned char;
+}  // namespace pages
 
 // The figures table; the copy keys (Ctrl+C) copy the whole table through
 // the window, as the copy button does, rather than one cell.
@@ -78,11 +80,17 @@ class TFrmDesign : public QMainWindow {
         QLabel* caption = nullptr;
         QLineEdit* edit = nullptr;
         QLabel* unit = nullptr;
-        QLabel* message = nullptr;       // why its text was rejected; hidden otherwise
-        QRadioButton* option = nullptr;  // its option, for an input of a choice
+        QLabel* message = nullptr;  // why its text was rejected; hidden otherwise
+        // The option that shows it alone (the supply's, the capacitor's, ...);
+        // none for an input always shown or shown with others.
+        QRadioButton* option = nullptr;
     };
 
     QComboBox* circuit() const { return circuit_; }
+    // The button of an option, and the box of a choice, by their places in
+    // pages::kDesignOptions and pages::kDesignChoices.
+    QRadioButton* option(std::size_t index) const { return options_[index]; }
+    QGroupBox* choiceBox(std::size_t index) const { return choice_boxes_[index]; }
     const InputControls& input(design::Field field) const {
         return inputs_[static_cast<std::size_t>(field)];
     }
@@ -95,9 +103,9 @@ class TFrmDesign : public QMainWindow {
     QPushButton* openButton() const { return open_; }
     QPushButton* saveButton() const { return save_; }
 
-    // The design's request as the fields hold it: the circuit, the chosen
-    // input of each choice and every input that is given (an optional one
-    // left empty is not), with their texts as typed, as one line of
+    // The design's request as the fields hold it: the circuit and every
+    // input the chosen options show (but an optional one left empty), with
+    // their texts as typed, as one line of
     // `rectcalc design --jsonl`: {"kind": "bridge", "volt": "12", ...}.
     std::string RequestLine() const;
     // The same with the people's decimal separator written as "." in the
@@ -111,9 +119,11 @@ class TFrmDesign : public QMainWindow {
 
     // The inputs and figures of the design shown as tab-separated lines for
     // a spreadsheet: a header row, the circuit, each input given (its text as
-    // typed, its unit), the sized values and every figure (the shortest text
-    // of its number, with the people's separator; the E12 design's beside it
-    // when the capacitor was sized). Empty before the first design.
+    // typed, its unit), the values found (sized, or the nameplate's model)
+    // and every figure of the answer (the shortest text of its number, with
+    // the people's separator; the E12 design's beside it when the capacitor
+    // was sized, and the low and high mains' with a tolerance). Empty before
+    // the first design.
     QString TableText() const;
     void CopyTable();
 
@@ -158,7 +168,12 @@ class TFrmDesign : public QMainWindow {
     void SetNotice(const QString& text);
 
     std::size_t CircuitIndex() const;
-    std::optional<design::Field> Chosen(std::size_t choice) const;
+    // The chosen option of a choice, by its place in pages::kDesignChoices.
+    const pages::DesignOption& Chosen(std::size_t choice) const;
+    // Whether the chosen options show a choice, and an input; whether an
+    // input goes into the request (shown, and given if optional).
+    bool IsShown(pages::DesignChoice choice) const;
+    bool IsShown(design::Field field) const;
     bool IsSent(design::Field field) const;
     std::string BuildRequest(bool portable) const;
 
@@ -181,6 +196,7 @@ class TFrmDesign : public QMainWindow {
     TDiagramView* diagram_ = nullptr;
     std::vector<QGroupBox*> choice_boxes_;  // by pages::kDesignChoices
     std::vector<QButtonGroup*> choice_groups_;
+    std::vector<QRadioButton*> options_;  // by pages::kDesignOptions
     std::array<InputControls, design::kFieldCount> inputs_{};
     QLabel* hint_ = nullptr;
     TFigureTable* figures_ = nullptr;

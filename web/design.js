@@ -13,7 +13,7 @@
 // --jsonl` on one line).
 import createKorvan from './korvan.mjs';
 import {
-  kChoices, kCircuits, kColumns, kFigures, kInputs, kSizedRows, kTexts,
+  kChoices, kCircuits, kColumns, kFigures, kInputs, kOptions, kSizedRows, kTexts,
 } from './design_form.mjs';
 import { decimalSeparator, defaultText, showDefaultTexts } from './locale.js';
 
@@ -22,6 +22,9 @@ let korvan = null;
 
 const kInputByKey = Object.fromEntries(kInputs.map((input) => [input.key, input]));
 const kCircuitByKind = Object.fromEntries(kCircuits.map((circuit) => [circuit.kind, circuit]));
+const kChoiceByName = Object.fromEntries(kChoices.map((choice) => [choice.name, choice]));
+const kOptionsOf = Object.fromEntries(kChoices.map((choice) =>
+  [choice.name, kOptions.filter((option) => option.choice === choice.name)]));
 
 const $ = (id) => document.getElementById(id);
 const kindSelect = $('DesignKind');
@@ -47,23 +50,54 @@ function fieldOf(key) {
   return document.querySelector(`.field[data-key="${key}"]`);
 }
 
-// The input chosen of each choice, by its request member.
-function chosenKey(choice) {
-  return document.querySelector(`input[name="${choice.name}"]:checked`).value;
+// The option chosen of a choice.
+function chosenOption(choice) {
+  const name = document.querySelector(`input[name="${choice.name}"]:checked`).value;
+  return kOptionsOf[choice.name].find((option) => option.name === name);
 }
 
-// The request as the fields hold it: the kind, the chosen input of each
-// choice, the optional inputs that are not empty; texts as typed.
+// Whether the form shows a choice: always, or by the chosen option of the
+// choice above it; and an input, likewise.
+function choiceShown(choice) {
+  if (choice.shownBy === null) return true;
+  const above = kChoiceByName[choice.shownBy];
+  return choiceShown(above) && chosenOption(above).choices.includes(choice.name);
+}
+
+function inputShown(input) {
+  if (input.shownBy === null) return true;
+  const owner = kChoiceByName[input.shownBy];
+  return choiceShown(owner) && chosenOption(owner).inputs.includes(input.key);
+}
+
+// The request as the fields hold it: the kind and the inputs the chosen
+// options show, but the optional inputs left empty; texts as typed.
 export function currentRequest() {
   const request = { kind: kindSelect.value };
-  const chosen = Object.fromEntries(kChoices.map((choice) => [choice.name, chosenKey(choice)]));
   for (const input of kInputs) {
-    if (input.choice && chosen[input.choice] !== input.key) continue;
+    if (!inputShown(input)) continue;
     const text = $(input.id).value;
-    if (input.empty !== '' && text.trim() === '') continue;
+    if (input.optional && text.trim() === '') continue;
     request[input.key] = text;
   }
   return request;
+}
+
+// The option of a choice that a design's inputs (anything with has(key))
+// stand for: the first whose own inputs are all given with the most of its
+// marks given, or the first where none is.
+function optionGiven(choice, texts) {
+  const options = kOptionsOf[choice.name];
+  let best = options[0];
+  let bestCount = 0;
+  for (const option of options) {
+    const count = option.marks.filter((key) => texts.has(key)).length;
+    if (option.own.every((key) => texts.has(key)) && count > bestCount) {
+      best = option;
+      bestCount = count;
+    }
+  }
+  return best;
 }
 
 // The address keeps "." for the decimal separator, so that a link reads the
@@ -86,20 +120,17 @@ function showNotice(text) {
 
 // Sets the fields from a design: its circuit (a kind the page knows) and the
 // texts of the inputs it gives (a Map by request member), with "." for the
-// decimal separator. Of each choice, the first of its inputs given is chosen;
-// an optional input not given is emptied (its default applies), any other
-// keeps its text.
+// decimal separator. Of each choice, the option the inputs stand for is
+// chosen; an optional input the design shows but does not give is emptied
+// (its default applies, or it is not asked for), any other keeps its text.
 function applyDesign(kind, texts) {
   kindSelect.value = kind;
-  for (const choice of kChoices) {
-    const given = choice.inputs.find((key) => texts.has(key)) ?? choice.inputs[0];
-    for (const key of choice.inputs) $(kInputByKey[key].option).checked = key === given;
-  }
+  for (const choice of kChoices) $(optionGiven(choice, texts).id).checked = true;
   const separator = decimalSeparator();
   for (const input of kInputs) {
     if (texts.has(input.key)) {
       $(input.id).value = defaultText(texts.get(input.key), separator);
-    } else if (input.empty !== '') {
+    } else if (input.optional && inputShown(input)) {
       $(input.id).value = '';
     }
   }
@@ -123,32 +154,30 @@ function restore(fragment) {
   return true;
 }
 
-// A circuit chosen from the list that does not take the chosen input of a
-// choice (the line voltage of a one-phase circuit) gets the choice's first.
+// A circuit chosen from the list that does not take the chosen option of a
+// choice (a line voltage for a one-phase circuit) gets the choice's first.
 function keepChoicesOfTheCircuit() {
   const circuit = kCircuitByKind[kindSelect.value];
   for (const choice of kChoices) {
-    const input = kInputByKey[chosenKey(choice)];
-    if (input.threePhaseOnly && !circuit.threePhase) {
-      $(kInputByKey[choice.inputs[0]].option).checked = true;
+    if (chosenOption(choice).threePhaseOnly && !circuit.threePhase) {
+      $(kOptionsOf[choice.name][0].id).checked = true;
     }
   }
 }
 
-// Only the chosen input of each choice is shown, and only the options the
-// circuit takes (or the one a link chose, so that its message can be read);
-// the diagram follows the circuit.
+// Only the choices and inputs the chosen options show are shown, and only
+// the options the circuit takes (or the one a link chose, so that its
+// message can be read); the diagram follows the circuit.
 function showChoices() {
   const circuit = kCircuitByKind[kindSelect.value];
   for (const choice of kChoices) {
-    const chosen = chosenKey(choice);
-    for (const key of choice.inputs) {
-      const input = kInputByKey[key];
-      const option = $(input.option);
-      option.closest('label').hidden = input.threePhaseOnly && !circuit.threePhase && !option.checked;
-      fieldOf(key).hidden = key !== chosen;
+    $(choice.id).hidden = !choiceShown(choice);
+    for (const option of kOptionsOf[choice.name]) {
+      const button = $(option.id);
+      button.closest('label').hidden = option.threePhaseOnly && !circuit.threePhase && !button.checked;
     }
   }
+  for (const input of kInputs) fieldOf(input.key).hidden = !inputShown(input);
   const diagram = $('DesignDiagram');
   if (diagram.getAttribute('src') !== circuit.diagram) {
     diagram.src = circuit.diagram;
@@ -190,55 +219,93 @@ function isSized(answer) {
   return answer.e12_figures !== undefined;
 }
 
-// The rows of the figures table: [caption, value, E12 value or undefined,
-// unit]; first what a sized design found, then the figures.
-function figureRows(answer) {
+// Whether the answer holds the designs at low and high mains.
+function hasMains(answer) {
+  return answer[kColumns.mains.lowKey] !== undefined;
+}
+
+// The heads of the figures table: the item; with a mains tolerance the low
+// mains, the nominal and the high mains; the value (or the computed
+// capacitor's); the E12 capacitor's for a sized capacitor.
+function columnHeads(answer) {
+  const sized = isSized(answer);
+  const columns = sized ? kColumns.sized : kColumns.given;
+  if (!hasMains(answer)) return columns;
+  const { low, nominal, high } = kColumns.mains;
+  return [columns[0], low, nominal, high, ...columns.slice(2)];
+}
+
+// The rows of the figures table: {caption, unit, value, e12, low, high},
+// the last three undefined where the answer has no such column; first what
+// the design found (a sized value, the nameplate's model) where the request
+// asks for it, then the figures the answer holds.
+function figureRows(request, answer) {
   const rows = [];
   const sized = isSized(answer);
+  const mains = hasMains(answer);
   for (const row of kSizedRows) {
-    if (answer[row.key] !== undefined) {
-      rows.push([row.caption, answer[row.key], row.e12Key ? answer[row.e12Key] : undefined, row.unit]);
+    if (row.askedBy.some((key) => key in request) && answer[row.key] !== undefined) {
+      rows.push({
+        caption: row.caption, unit: row.unit, value: answer[row.key],
+        e12: sized ? (row.e12Key ? answer[row.e12Key] : null) : undefined,
+        low: mains ? null : undefined, high: mains ? null : undefined,
+      });
     }
   }
   for (const { key, caption, unit } of kFigures) {
-    rows.push([caption, answer.figures[key], sized ? answer.e12_figures[key] : undefined, unit]);
+    if (!(key in answer.figures)) continue;
+    rows.push({
+      caption, unit, value: answer.figures[key],
+      e12: sized ? answer.e12_figures[key] : undefined,
+      low: mains ? answer[kColumns.mains.lowKey][key] : undefined,
+      high: mains ? answer[kColumns.mains.highKey][key] : undefined,
+    });
   }
   return rows;
 }
 
-function showFigures(answer, separator) {
-  const sized = isSized(answer);
+// A row's values in the order of columnHeads.
+function rowValues(row) {
+  return [row.low, row.value, row.high, row.e12].filter((value) => value !== undefined);
+}
+
+function showFigures(request, answer, separator) {
   const head = $('DesignFiguresHead');
   head.replaceChildren();
-  for (const caption of sized ? kColumns.sized : kColumns.given) cell(head, 'th', caption, 'col');
+  for (const caption of columnHeads(answer)) cell(head, 'th', caption, 'col');
   const body = $('DesignFiguresBody');
   body.replaceChildren();
-  for (const [caption, value, e12, unit] of figureRows(answer)) {
-    const row = document.createElement('tr');
-    cell(row, 'th', caption, 'row');
-    cell(row, 'td', formatValue(value, unit, separator));
-    if (sized) cell(row, 'td', formatValue(e12, unit, separator));
-    body.append(row);
+  for (const row of figureRows(request, answer)) {
+    const line = document.createElement('tr');
+    cell(line, 'th', row.caption, 'row');
+    for (const value of rowValues(row)) {
+      cell(line, 'td', formatValue(value, row.unit, separator));
+    }
+    body.append(line);
   }
 }
 
 // Inputs and figures as tab-separated lines, for a spreadsheet: caption,
-// value, unit (and the E12 design's value); inputs as typed, figures as the
-// shortest decimal text of their double, with the page's separator.
+// value, unit, the E12 design's value for a sized capacitor, the low and the
+// high mains' with a tolerance; inputs as typed, figures as the shortest
+// decimal text of their double, with the page's separator.
 export function tableText() {
   if (!shown) return '';
   const { request, answer, separator } = shown;
   const sized = isSized(answer);
+  const mains = hasMains(answer);
   const plain = (value) => (typeof value === 'number' ? plainText(value, separator) : '');
-  const lines = [kColumns.copied.slice(0, sized ? 4 : 3)];
+  const [item, value, unit, e12, low, high] = kColumns.copied;
+  const extra = (row) => [...(sized ? [row.e12] : []), ...(mains ? [row.low, row.high] : [])];
+  const lines = [[item, value, unit, ...extra({ e12, low, high })]];
+  // The circuit and the inputs have no E12 or mains values.
   lines.push([kTexts.circuit, kCircuitByKind[request.kind].caption, '']);
   for (const input of kInputs) {
     if (input.key in request) lines.push([input.name, request[input.key], input.unit]);
   }
-  for (const [caption, value, e12, unit] of figureRows(answer)) {
-    const line = [caption, plain(value), unit];
-    if (sized) line.push(plain(e12));
-    lines.push(line);
+  for (const row of figureRows(request, answer)) {
+    lines.push([row.caption, plain(row.value), row.unit,
+      ...extra({ e12: plain(row.e12), low: plain(row.low), high: plain(row.high) })]);
   }
   return lines.map((line) => line.join('\t')).join('\n') + '\n';
 }
@@ -439,11 +506,50 @@ function jsonMembers(text) {
   return members;
 }
 
+// What is wrong with the inputs a design gives (a Map by request member)
+// for a circuit, in rectcalc's words, as rectcalc checks a request before
+// any value: one supply, the line voltages for the three-phase circuits, a
+// whole nameplate, the inputs that go with another, a load and one
+// capacitor input. Empty when nothing is.
+function choiceProblem(kind, texts) {
+  const has = (key) => texts.has(key);
+  const oneOf = (keys) => {
+    const count = keys.filter(has).length;
+    if (count === 0) return 'give one of ' + wordList(keys);
+    return count > 1 ? 'give only one of ' + wordList(keys) : '';
+  };
+  const nameplate = has('rated_volt') || has('rated_line_volt');
+  const supply = ['volt', 'line_volt', 'target_voltage'];
+  let problem = oneOf(nameplate ? [...supply, 'rated_volt', 'rated_line_volt'] : supply);
+  if (problem) return problem;
+  for (const [line, phase] of [['line_volt', 'volt'], ['rated_line_volt', 'rated_volt']]) {
+    if (has(line) && !kCircuitByKind[kind].threePhase) {
+      return `${line} is for the three-phase circuits; give ${phase} for ${kind}`;
+    }
+  }
+  if (nameplate && has('winding_resistance')) {
+    return 'winding_resistance goes with volt: with the nameplate the resistance follows from it';
+  }
+  if (nameplate) {
+    problem = oneOf(['rated_va', 'rated_current']) || oneOf(['regulation', 'no_load_volt']);
+    if (problem) return problem;
+  }
+  for (const key of ['rated_va', 'rated_current', 'regulation', 'no_load_volt']) {
+    if (has(key) && !nameplate) return `${key} goes with rated_volt`;
+  }
+  if (has('regulator_output') && !has('load_current')) return 'regulator_output goes with load_current';
+  if (has('regulator_dropout') && !has('regulator_output')) {
+    return 'regulator_dropout goes with regulator_output';
+  }
+  if (!has('res') && !has('load_current')) return 'give res, load_current or both';
+  return oneOf(['cap', 'ripple']);
+}
+
 // The design a file's text holds, {kind, texts, unknown}: the inputs'
 // texts by member, and the names of the members the page does not know; or
 // why it holds none, a string in rectcalc's words. As the window, the file
 // must be one JSON object with a kind the page knows, each input a number or
-// a text, and exactly one input of each choice that the circuit takes.
+// a text, and the inputs rectcalc takes together (choiceProblem).
 function readDesign(text) {
   const members = jsonMembers(text);
   if (typeof members === 'string') return members;
@@ -461,14 +567,8 @@ function readDesign(text) {
     if (member.type === 'other') return input.key + ': expected a number or a text';
     texts.set(input.key, member.text);
   }
-  for (const choice of kChoices) {
-    const given = choice.inputs.filter((key) => texts.has(key));
-    if (given.length === 0) return 'give one of ' + wordList(choice.inputs);
-    if (given.length > 1) return 'give only one of ' + wordList(choice.inputs);
-    if (kInputByKey[given[0]].threePhaseOnly && !kCircuitByKind[kind.text].threePhase) {
-      return `${given[0]} is for the three-phase circuits; give ${choice.inputs[0]} for ${kind.text}`;
-    }
-  }
+  const problem = choiceProblem(kind.text, texts);
+  if (problem) return problem;
   const unknown = [...members.keys()].filter((name) => !kMemberNames.includes(name));
   return { kind: kind.text, texts, unknown: unknown.slice(0, kMaxUnknownMembers) };
 }
@@ -540,7 +640,7 @@ export function recalculate() {
   markField(null);
   $('DesignStatus').textContent = '';
   shown = { request, answer, separator };
-  showFigures(answer, separator);
+  showFigures(request, answer, separator);
   drawPlot(korvan.designSamples(request, kPlotPoints, separator), answer, separator);
   document.documentElement.dataset.designed = String(Number(document.documentElement.dataset.designed ?? 0) + 1);
 }

@@ -284,6 +284,15 @@ TEST(ConstantCurrent, SizesTheCapacitorAndTheVoltageAsWithAResistor) {
         t.cap = 4.7e-3;
         const Answer by_target = Design(t);
         EXPECT_NEAR(by_target.solution.figures.load_voltage_average, 12, 1e-9);
+
+        // Both at once: the voltage for the target with the smallest
+        // capacitor for the ripple there.
+        t.cap.reset();
+        t.ripple = 0.5;
+        const Answer both = Design(t);
+        EXPECT_NEAR(both.solution.figures.load_voltage_average, 12, 1e-9);
+        EXPECT_LE(both.solution.figures.ripple_peak_to_peak, 0.5);
+        EXPECT_TRUE(both.volt_sized && both.cap_sized);
     }
 }
 

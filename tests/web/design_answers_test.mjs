@@ -68,6 +68,17 @@ const table = [
   '[1, 2]',
   '{"kind": "bridge", "volt": 12, "volt": 13, "cap": 1e-3, "res": 47}',
   '{"kind": "bridge", "volt": 1e999, "cap": 1e-3, "res": 47}',
+  // The nameplate, a constant current, a regulator and the mains tolerance.
+  { kind: 'bridge', rated_volt: 15, rated_va: 30, regulation: 20, cap: '2200u', load_current: 1,
+    regulator_output: 12, mains_tolerance: 10 },
+  { kind: 'three-phase-bridge', rated_line_volt: '400V', rated_current: '2A', no_load_volt: 420,
+    cap: '470u', res: 100, mains_tolerance: '-15/+10' },
+  { kind: 'half-wave', volt: 12, cap: '4m7', res: 47, load_current: '200m', regulator_output: 5,
+    regulator_dropout: '1.2' },
+  { kind: 'bridge', volt: 12, rated_volt: 15, rated_va: 30, regulation: 20, cap: 1e-3, res: 47 },
+  { kind: 'bridge', rated_volt: 15, regulation: 20, cap: 1e-3, res: 47 },       // no rating
+  { kind: 'bridge', volt: 12, cap: 1e-3, res: 47, regulator_dropout: 2 },     // without output
+  { kind: 'bridge', volt: 12, cap: 1e-3, load_current: 1, mains_tolerance: '-100' },
 ];
 
 // A small seeded generator (mulberry32), so that a failure can be rerun.
@@ -84,7 +95,9 @@ function generator(start) {
 
 const PREFIXES = [['p', -12], ['n', -9], ['u', -6], ['µ', -6], ['m', -3], ['', 0], ['k', 3], ['M', 6]];
 const UNITS = { volt: 'V', line_volt: 'V', target_voltage: 'V', drop: 'V', ripple: 'V',
-  freq: 'Hz', cap: 'F', res: 'Ω', diode_resistance: 'Ω', winding_resistance: 'Ω' };
+  freq: 'Hz', cap: 'F', res: 'Ω', diode_resistance: 'Ω', winding_resistance: 'Ω',
+  load_current: 'A', rated_volt: 'V', rated_line_volt: 'V', rated_va: 'VA', rated_current: 'A',
+  regulation: '%', no_load_volt: 'V', regulator_output: 'V', regulator_dropout: 'V' };
 const BAD_TEXTS = ['', 'x', '12x', '1..2', '--1', '4k7k', 'k', '1e', '12 V V', 'NaN', 'inf', '1e400'];
 
 function randomRequest(random) {
@@ -127,6 +140,31 @@ function randomRequest(random) {
   if (storage < 0.75 || storage > 0.98) request.cap = value('cap', 1e-3, 2);
   else request.ripple = value('ripple', 0.5, 1);
   if (random() < 0.99) request.res = value('res', 100, 1.5);
+  // Now and then the transformer from its nameplate instead, a constant
+  // current beside or instead of the resistor with a regulator, and the
+  // mains tolerance.
+  if (random() < 0.15) {
+    delete request.volt;
+    delete request.line_volt;
+    delete request.target_voltage;
+    if (random() < 0.95) delete request.winding_resistance;
+    if (random() < 0.7) request.rated_volt = value('rated_volt', 15, 1);
+    else request.rated_line_volt = value('rated_line_volt', 26, 1);
+    if (random() < 0.6) request.rated_va = value('rated_va', 30, 1);
+    else request.rated_current = value('rated_current', 2, 1);
+    if (random() < 0.6) request.regulation = value('regulation', 15, 0.5);
+    else request.no_load_volt = value('no_load_volt', 18, 0.3);
+  }
+  if (random() < 0.2) {
+    request.load_current = value('load_current', 0.3, 1);
+    if (random() < 0.5) delete request.res;
+    if (random() < 0.4) request.regulator_output = value('regulator_output', 9, 0.5);
+    if (random() < 0.3) request.regulator_dropout = value('regulator_dropout', 2, 0.3);
+  }
+  if (random() < 0.15) {
+    request.mains_tolerance = random() < 0.5 ? value('mains_tolerance', 10, 0.5)
+      : pick(['-15/+10', '+6/-10', '10%', '-10/+10%', '-100/+5', '5/6']);
+  }
   return request;
 }
 

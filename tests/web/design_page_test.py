@@ -72,7 +72,9 @@ def design_file(request):
 
 def rectcalc_people(request, separator="."):
     """The figure lines of `rectcalc design` for people, in its order: each a
-    list of the value texts (two for a sized capacitor)."""
+    list of the value texts (two for a sized capacitor), as many as the
+    figures of its JSON answer."""
+    count = len(rectcalc_json(request)["figures"])
     args = [RECTCALC, "design", request["kind"], "--decimal-separator", separator]
     args += ["--%s=%s" % (key.replace("_", "-"), value) for key, value in request.items()
              if key != "kind"]
@@ -80,7 +82,7 @@ def rectcalc_people(request, separator="."):
                          env=dict(os.environ, LC_ALL="C"))
     lines = run.stdout.rstrip("\n").split("\n")
     # The figures are the last lines, label and values two spaces apart or more.
-    return [re.split(r"\s{2,}", line.strip())[1:] for line in lines[-19:]]
+    return [re.split(r"\s{2,}", line.strip())[1:] for line in lines[-count:]]
 
 
 def form_tables():
@@ -160,11 +162,21 @@ class DesignSession(chromium.Session):
             kind.dispatchEvent(new Event('change', {bubbles: true}));""", kind)
         self.settle()
 
-    def figure_texts(self):
-        """The value texts of the figure rows, in order (the sized rows left out)."""
+    def figure_texts(self, count):
+        """The value texts of the last count rows, the figures, in order (the
+        sized rows left out)."""
         return self.driver.execute_script("""
-            return [...document.querySelectorAll('#DesignFiguresBody tr')].slice(-19)
-              .map((row) => [...row.cells].slice(1).map((c) => c.textContent));""")
+            return [...document.querySelectorAll('#DesignFiguresBody tr')].slice(-arguments[0])
+              .map((row) => [...row.cells].slice(1).map((c) => c.textContent));""", count)
+
+    def expect_people_figures(self, request, separator="."):
+        """The figure rows read as rectcalc prints them for people; a figure
+        the answer cannot give as a number (null in JSON, a note for people)
+        is a dash on the page."""
+        figures = rectcalc_json(request)["figures"]
+        want = [["—"] * len(texts) if value is None else texts
+                for value, texts in zip(figures.values(), rectcalc_people(request, separator))]
+        self.assertEqual(self.figure_texts(len(figures)), want)
 
     def notice(self):
         return self.element("DesignLinkNotice")
@@ -235,13 +247,17 @@ class DesignSession(chromium.Session):
         answer = rectcalc_json(request)
         self.assertNotIn("error", answer, answer)
         shown = figures or self.figures()
-        self.assertAlmostEqual(shown_number(shown["负载电压平均值"][0]),
+        # The nominal design's column: after the low mains' where there is one.
+        column = 1 if "low_mains" in answer else 0
+        self.assertAlmostEqual(shown_number(shown["负载电压平均值"][column]),
                                float("%.4g" % answer["figures"]["load_voltage_average"]), delta=1e-9)
-        self.assertAlmostEqual(shown_number(shown["二极管电流峰值"][0]),
+        self.assertAlmostEqual(shown_number(shown["二极管电流峰值"][column]),
                                float("%.4g" % answer["figures"]["diode_current_peak"]), delta=1e-9)
-        self.assertAlmostEqual(shown_number(shown["效率"][0]),
+        self.assertAlmostEqual(shown_number(shown["效率"][column]),
                                float("%.4g" % answer["figures"]["efficiency"]), delta=1e-9)
-        self.assertEqual(len(shown), 19 + ("volt" in answer) + ("cap" in answer))
+        # The figures the answer has, after what the design found.
+        self.assertEqual(len(shown), len(answer["figures"]) + ("volt" in answer) +
+                         ("cap" in answer) + ("winding_resistance" in answer))
         return answer
 
 
@@ -352,7 +368,7 @@ class Figures(DesignSession):
         self.assertEqual(lines[2:10], [
             "次边电压\t12\tV", "频率\t50\tHz", "二极管压降\t0.7\tV", "二极管动态电阻\t0.02\tΩ",
             "绕组电阻\t0.3\tΩ", "电容\t2200u\tF", "负载电阻\t47\tΩ"][:8] + lines[9:10])
-        self.assertEqual(len(lines), 1 + 1 + 7 + 19)
+        self.assertEqual(len(lines), 1 + 1 + 7 + len(rectcalc_json(WORKED)["figures"]))
         figures = dict(line.split("\t")[:2] for line in lines[9:])
         want = rectcalc_json(WORKED)["figures"]
         self.assertTrue(close(float(figures["负载电压平均值"]), want["load_voltage_average"], 1e-12))
@@ -417,7 +433,7 @@ class People(DesignSession):
         for request in self.DESIGNS:
             with self.subTest(request=request):
                 self.open(request)
-                self.assertEqual(self.figure_texts(), rectcalc_people(request))
+                self.expect_people_figures(request)
 
     def test_the_pages_inputs_the_json_names_and_the_form_table_are_one_list(self):
         tables = form_tables()
@@ -427,14 +443,17 @@ class People(DesignSession):
         # rectcalc names the members of a request where one is unknown.
         message = rectcalc_json(dict(WORKED, unknown=1))["message"]
         members = re.search(r"the members are (.*)$", message).group(1).replace(" and ", ", ")
-        self.assertEqual(["kind"] + [key for key, _ in page], members.split(", "))
-        self.assertEqual(page, [[i["key"], i["id"]] for i in tables["kInputs"]])
+        # The page lists them in the keyboard's order, the others in the request's.
+        self.assertEqual(["kind"] + sorted(key for key, _ in page), ["kind"] + sorted(members.split(", ")[1:]))
+        self.assertEqual(sorted(page), sorted([i["key"], i["id"]] for i in tables["kInputs"]))
         # The figures: rectcalc's keys in order, the page's rows in that order.
-        self.assertEqual([f["key"] for f in tables["kFigures"]],
-                         list(rectcalc_json(WORKED)["figures"]))
+        answered = rectcalc_json(WORKED)["figures"]
+        self.assertEqual([f["key"] for f in tables["kFigures"] if f["key"] in answered],
+                         list(answered))
         captions = self.driver.execute_script("""
             return [...document.querySelectorAll('#DesignFiguresBody th')].map((c) => c.textContent);""")
-        self.assertEqual(captions[-19:], [f["caption"] for f in tables["kFigures"]])
+        self.assertEqual(captions[-len(answered):],
+                         [f["caption"] for f in tables["kFigures"] if f["key"] in answered])
 
 
 class LineVoltage(DesignSession):
@@ -619,6 +638,23 @@ class DesignFiles(DesignSession):
             ("line-one-phase.json", good.replace('"volt"', '"line_volt"').encode(), None),
             ("two-storages.json", good.replace('"res"', '"ripple": "1", "res"').encode(), None),
             ("no-storage.json", b'{"kind": "bridge", "volt": "24", "res": "47"}', None),
+            ("volt-and-nameplate.json", good.replace('"cap"', '"rated_volt": "15", "rated_va": '
+                                                     '"30", "regulation": "20", "cap"').encode(),
+             None),
+            ("nameplate-resistance.json", b'{"kind": "bridge", "rated_volt": "15", "rated_va": "30",'
+             b' "regulation": "20", "winding_resistance": "1", "cap": "1m", "res": "47"}', None),
+            ("no-rating.json", b'{"kind": "bridge", "rated_volt": "15", "regulation": "20",'
+             b' "cap": "1m", "res": "47"}', None),
+            ("two-regulations.json", b'{"kind": "bridge", "rated_volt": "15", "rated_va": "30",'
+             b' "regulation": "20", "no_load_volt": "18", "cap": "1m", "res": "47"}', None),
+            ("rating-alone.json", good.replace('"cap"', '"rated_va": "30", "cap"').encode(), None),
+            ("rated-line-one-phase.json", b'{"kind": "bridge", "rated_line_volt": "15", '
+             b'"rated_va": "30", "regulation": "20", "cap": "1m", "res": "47"}', None),
+            ("no-load.json", b'{"kind": "bridge", "volt": "24", "cap": "1m"}', None),
+            ("regulator-alone.json", good.replace('"cap"', '"regulator_output": "12", "cap"')
+             .encode(), None),
+            ("dropout-alone.json", good.replace('"res": "47"', '"load_current": "1", '
+                                                '"regulator_dropout": "2"').encode(), None),
             ("large.json", good.encode() + b" " * (1 << 20), "too large for a design file"),
         ]
         self.open(dict(WORKED, res="100", drop="1.1"))
@@ -671,6 +707,133 @@ class DesignFiles(DesignSession):
         self.assertEqual(self.save_design(Keys.SPACE), design_file(WORKED))
 
 
+class SupplyParts(DesignSession):
+    """The transformer from its nameplate, a constant-current load with a
+    regulator, and the mains tolerance's three columns."""
+
+    NAMEPLATE = {"kind": "bridge", "freq": "50", "drop": "0.7", "diode_resistance": "0.02",
+                 "cap": "2200u", "res": "47", "rated_volt": "15", "rated_va": "30",
+                 "regulation": "20"}
+
+    def request(self):
+        return self.driver.execute_script("return window.korvanDesign.currentRequest()")
+
+    def heads(self):
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#DesignFiguresHead th')].map((c) => c.textContent);""")
+
+    def test_a_nameplate_design_shows_the_model_it_gives(self):
+        self.assertFalse(self.element("DesignRating").is_displayed())
+        self.element("DesignTransformerNameplate").click()
+        self.settle()
+        for hidden in ("DesignSupply", "DesignVolt", "DesignWindingResistance"):
+            self.assertFalse(self.element(hidden).is_displayed(), hidden)
+        for shown in ("DesignRating", "DesignUnloaded", "DesignRatedVolt", "DesignRatedVa",
+                      "DesignRegulation"):
+            self.assertTrue(self.element(shown).is_displayed(), shown)
+        # A one-phase circuit offers the rated secondary voltage alone.
+        self.assertFalse(self.element("DesignRatedSupplyLine").is_displayed())
+        self.assertEqual(self.request(), self.NAMEPLATE)
+        answer = self.expect_figures_of(self.NAMEPLATE)
+        figures = self.figures()
+        self.assertEqual(shown_number(figures["空载次边电压（由铭牌）"][0]),
+                         float("%.4g" % answer["volt"]))
+        self.assertEqual(shown_number(figures["绕组电阻（由铭牌）"][0]),
+                         float("%.4g" % answer["winding_resistance"]))
+        self.assertEqual(shown_number(figures["变压器负载率"][0]),
+                         float("%.4g" % answer["figures"]["transformer_load"]))
+        self.assertNotIn("所需次边电压", figures)
+        # The other rating and regulation, and the rated line voltage of a
+        # three-phase circuit.
+        self.element("DesignRatingCurrent").click()
+        self.element("DesignUnloadedVolt").click()
+        self.choose_kind("three-phase-bridge")
+        self.element("DesignRatedSupplyLine").click()
+        self.settle()
+        request = {k: v for k, v in self.NAMEPLATE.items()
+                   if k not in ("rated_volt", "rated_va", "regulation")}
+        request.update(kind="three-phase-bridge", rated_line_volt="15", rated_current="2",
+                       no_load_volt="18")
+        self.assertEqual(self.request(), request)
+        self.expect_figures_of(request)
+
+    def test_a_constant_current_load_with_a_regulator(self):
+        self.element("DesignLoadConstant").click()
+        self.settle()
+        self.assertFalse(self.element("DesignRes").is_displayed())
+        self.assertEqual(self.element("DesignRegulatorDropout").get_attribute("placeholder"), "2")
+        request = dict(WORKED, load_current="0.3")
+        del request["res"]
+        self.assertEqual(self.request(), request)
+        self.assertNotIn("稳压器余量", self.figures())
+        self.type_into("DesignRegulatorOutput", "12")
+        request["regulator_output"] = "12"
+        self.assertEqual(self.request(), request)
+        answer = self.expect_figures_of(request)
+        self.assertEqual(shown_number(self.figures()["稳压器余量"][0]),
+                         float("%.4g" % answer["figures"]["regulator_headroom"]))
+        self.element("DesignLoadBoth").click()
+        self.settle()
+        self.expect_figures_of(dict(request, res="47"))
+        # Back to the resistor: the regulator's text stays but is not sent.
+        self.element("DesignLoadResistor").click()
+        self.settle()
+        self.assertEqual(self.request(), WORKED)
+
+    def test_a_mains_tolerance_gives_three_columns(self):
+        self.type_into("DesignMainsTolerance", "-15/+10")
+        request = dict(WORKED, mains_tolerance="-15/+10")
+        answer = self.expect_figures_of(request)
+        self.assertEqual(self.heads(), ["项目", "低电网电压", "额定电网电压", "高电网电压"])
+        efficiency = self.figures()["效率"]
+        self.assertEqual([shown_number(t) for t in efficiency],
+                         [float("%.4g" % answer[k]["efficiency"])
+                          for k in ("low_mains", "figures", "high_mains")])
+        lines = self.driver.execute_script("return window.korvanDesign.tableText()").split("\n")
+        self.assertEqual(lines[0], "项目\t数值\t单位\t低电网电压\t高电网电压")
+        self.assertIn("电网电压容差\t-15/+10\t%", lines)
+        rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
+        self.assertEqual([float(x) for x in rows["负载电压最小值"][::2][:1] + rows["负载电压最小值"][2:]],
+                         [answer[k]["load_voltage_min"] for k in ("figures", "low_mains", "high_mains")])
+        # With a sized capacitor the E12 column stays last.
+        self.element("DesignStorageRipple").click()
+        self.settle()
+        self.assertEqual(self.heads(), ["项目", "低电网电压", "额定电网电压", "高电网电压", "E12 电容"])
+        # Emptied, the tolerance leaves the request and one column is left.
+        self.type_into("DesignMainsTolerance", "")
+        self.element("DesignStorageCap").click()
+        self.settle()
+        self.assertEqual(self.heads(), ["项目", "数值"])
+        self.assertEqual(self.request(), WORKED)
+
+    def test_the_address_carries_the_new_inputs_both_ways(self):
+        self.element("DesignTransformerNameplate").click()
+        self.element("DesignRatingCurrent").click()
+        self.element("DesignLoadBoth").click()
+        self.type_into("DesignRegulatorOutput", "12")
+        self.type_into("DesignMainsTolerance", "10")
+        request = self.request()
+        self.assertEqual(set(request) - set(self.NAMEPLATE) - {"rated_current"},
+                         {"load_current", "regulator_output", "mains_tolerance"})
+        WebDriverWait(self.driver, 5).until(lambda d: dict(self.address()) == request)
+        fields, figures = self.form_state(), self.figures()
+        hash_ = self.driver.execute_script("return location.hash")
+        self.driver.get("about:blank")
+        self.driver.get(self.url + "design.html" + hash_)
+        screens.wait_ready(self.driver)
+        self.settle()
+        self.assertEqual(self.request(), request)
+        self.assertEqual(self.form_state(), fields)
+        self.assertEqual(self.figures(), figures)
+        # A link with a constant current alone chooses that load.
+        link = dict(WORKED, load_current="1")
+        del link["res"]
+        self.open(link)
+        self.settle()
+        self.assertTrue(self.element("DesignLoadConstant").is_selected())
+        self.assertEqual(self.request(), link)
+
+
 class CommaLocale(DesignSession):
     """A browser whose language writes decimals with a comma: the page reads
     and writes numbers as rectcalc does with --decimal-separator ",", and the
@@ -689,7 +852,7 @@ class CommaLocale(DesignSession):
         self.assertEqual(self.element("DesignDrop").get_attribute("placeholder"), "0,7")
         self.assertIn("2,2mF", self.element("DesignHint").text)
         self.assertEqual(self.figures()["负载电压平均值"], ["14,62 V"])
-        self.assertEqual(self.figure_texts(), rectcalc_people(WORKED, ","))
+        self.expect_people_figures(WORKED, ",")
 
     def test_typed_commas_are_read_and_the_address_keeps_the_point(self):
         cases = [("DesignRipple", "ripple", "0,5", "0.5"), ("DesignDrop", "drop", "1,1", "1.1"),
@@ -704,7 +867,7 @@ class CommaLocale(DesignSession):
                 if key == "ripple":
                     del request["cap"]
                 self.assertIsNone(self.element(element_id).get_attribute("aria-invalid"))
-                self.assertEqual(self.figure_texts(), rectcalc_people(request, ","))
+                self.expect_people_figures(request, ",")
                 WebDriverWait(self.driver, 5).until(lambda d: "%s=%s" % (key, kept) in
                                                     d.execute_script("return location.hash"))
 
@@ -714,7 +877,7 @@ class CommaLocale(DesignSession):
         self.open(request)
         self.assertEqual(self.element("DesignDrop").get_property("value"), "1,1")
         self.assertEqual(self.element("DesignRipple").get_property("value"), "0,5")
-        self.assertEqual(self.figure_texts(), rectcalc_people(request, ","))
+        self.expect_people_figures(request, ",")
         lines = self.driver.execute_script("return window.korvanDesign.tableText()").split("\n")
         rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
         self.assertEqual(rows["二极管压降"], ["1,1", "V"])
@@ -741,6 +904,8 @@ class CommaLocale(DesignSession):
         rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
         number = lambda text: float(text.replace(",", "."))  # noqa: E731
         for figure in form_tables()["kFigures"]:
+            if answer["figures"].get(figure["key"]) is None:
+                continue  # not asked for, or no number
             value, _, e12 = rows[figure["caption"]]
             self.assertTrue(close(number(value), answer["figures"][figure["key"]], 1e-12),
                             (figure["key"], value))

@@ -244,45 +244,86 @@ class GeneratedDesignPage(unittest.TestCase):
             if tag == "label" and "for" in attributes:
                 self.assertIn(self.by_id[attributes["for"]][0], ("input", "select"), attributes)
 
-    def test_the_edits_are_the_tables_inputs_in_order_with_their_defaults(self):
+    def options_of(self, choice_name):
+        return [o for o in self.tables["kOptions"] if o["choice"] == choice_name]
+
+    def shown_at_first(self, shown_by, name, kind):
+        """Whether the form as it opens shows a choice or an input (kind
+        "choices" or "inputs") that the options of the choice shown_by show:
+        the first option of each choice is chosen."""
+        if shown_by is None:
+            return True
+        owner = next(c for c in self.tables["kChoices"] if c["name"] == shown_by)
+        return (self.shown_at_first(owner["shownBy"], owner["name"], "choices") and
+                name in self.options_of(shown_by)[0][kind])
+
+    def test_the_edits_are_the_tables_inputs_with_their_defaults(self):
         fields = self.fields()
-        self.assertEqual([(key, edit["id"]) for key, edit, _ in fields],
-                         [(i["key"], i["id"]) for i in self.inputs])
-        for (key, edit, hidden), table in zip(fields, self.inputs):
+        self.assertEqual(sorted((key, edit["id"]) for key, edit, _ in fields),
+                         sorted((i["key"], i["id"]) for i in self.inputs))
+        tables = {i["key"]: i for i in self.inputs}
+        for key, edit, hidden in fields:
+            table = tables[key]
             with self.subTest(input=key):
                 # One rule for the ids: "Design" and the member in CamelCase.
                 self.assertEqual(edit["id"], "Design" + "".join(
                     w.capitalize() for w in key.split("_")))
                 self.assertEqual(edit["value"], table["default"])
                 self.assertEqual(edit.get("placeholder", ""), table["empty"])
+                # An edit that opens empty is one that may be left empty.
+                self.assertTrue(table["default"] != "" or table["optional"])
                 self.assertIn(edit["id"] + "Error", self.by_id)
                 label = [a for tag, a, _ in self.elements
                          if tag == "label" and a.get("for") == edit["id"]]
                 self.assertEqual(len(label), 1)
-                # Of each choice only the first input shows as the page opens.
-                choice = [c for c in self.tables["kChoices"] if key in c["inputs"]]
-                self.assertEqual(hidden, bool(choice) and choice[0]["inputs"][0] != key)
+                # Only what the first option of each choice shows, as the page opens.
+                self.assertEqual(hidden, not self.shown_at_first(table["shownBy"], key, "inputs"))
+        # The keyboard's order is the document's: a choice before what it shows.
+        order = [a.get("data-choice") or a.get("data-key") for tag, a, _ in self.elements
+                 if "data-choice" in a or "data-key" in a]
+        for option in self.tables["kOptions"]:
+            for shown in option["inputs"] + option["choices"]:
+                self.assertLess(order.index(option["choice"]), order.index(shown), shown)
 
-    def test_each_choice_offers_its_inputs(self):
+    def test_each_choice_offers_its_options(self):
         circuit = self.selected_circuit()
         for choice in self.tables["kChoices"]:
             with self.subTest(choice=choice["name"]):
+                options = self.options_of(choice["name"])
+                self.assertEqual([o["name"] for o in options], choice["options"])
+                self.assertGreaterEqual(len(options), 2)
                 radios = [(a, parents) for tag, a, parents in self.elements
                           if tag == "input" and a.get("name") == choice["name"]]
-                self.assertEqual([a["value"] for a, _ in radios], choice["inputs"])
-                self.assertEqual([a["id"] for a, _ in radios],
-                                 [i["option"] for i in self.inputs if i["key"] in choice["inputs"]])
-                self.assertEqual([a["value"] for a, _ in radios if "checked" in a],
-                                 choice["inputs"][:1])
-                for radio, _ in radios:
-                    table = next(i for i in self.inputs if i["key"] == radio["value"])
-                    self.assertEqual(table["choice"], choice["name"])
-                    # The line voltage is hidden while the circuit is not three-phase.
-                    hidden = table["threePhaseOnly"] and not circuit["threePhase"]
+                self.assertEqual([a["value"] for a, _ in radios], choice["options"])
+                self.assertEqual([a["id"] for a, _ in radios], [o["id"] for o in options])
+                for (radio, parents), option in zip(radios, options):
+                    self.assertIn(choice["id"], parents)
+                    self.assertEqual(radio["id"], choice["id"] + "".join(
+                        w.capitalize() for w in option["name"].split("_")))
+                    # A line voltage is hidden while the circuit is not three-phase.
+                    hidden = option["threePhaseOnly"] and not circuit["threePhase"]
                     self.assertEqual(self.option_hidden(radio["id"]), hidden, radio["id"])
-        outside = [i["key"] for i in self.inputs if i["choice"] is None]
-        self.assertEqual(sorted(outside + [k for c in self.tables["kChoices"] for k in c["inputs"]]),
-                         sorted(i["key"] for i in self.inputs))
+                    # Its marks: its own inputs that must be given, and those below it.
+                    own = [k for k in option["inputs"]
+                           if not next(i for i in self.inputs if i["key"] == k)["optional"]]
+                    self.assertEqual(option["own"], own)
+                    self.assertTrue(set(own) <= set(option["marks"]))
+                self.assertEqual([a["value"] for a, _ in radios if "checked" in a],
+                                 choice["options"][:1])
+                box = self.by_id[choice["id"]]
+                self.assertEqual(box[0], "fieldset")
+                self.assertEqual("hidden" in box[1], not self.shown_at_first(
+                    choice["shownBy"], choice["name"], "choices"))
+        # An input or a choice is shown by the options of the one choice the
+        # tables name, and every input that must be given by some option.
+        for item in self.inputs + self.tables["kChoices"]:
+            kind = "inputs" if item in self.inputs else "choices"
+            name = item["key"] if kind == "inputs" else item["name"]
+            showing = {o["choice"] for o in self.tables["kOptions"] if name in o[kind]}
+            self.assertEqual(showing, set() if item["shownBy"] is None else {item["shownBy"]},
+                             name)
+        for table in self.inputs:
+            self.assertTrue(table["optional"] or table["shownBy"] is not None, table["key"])
 
     def option_hidden(self, radio_id):
         """Whether the label around the option is hidden."""
@@ -318,9 +359,19 @@ class GeneratedDesignPage(unittest.TestCase):
         self.assertEqual(re.findall(r'<th scope="col">(.*?)</th>', heads),
                          self.tables["kColumns"]["given"])
         figures = self.tables["kFigures"]
-        self.assertEqual(len(figures), 19)
-        self.assertEqual(len({f["key"] for f in figures}), 19)
-        self.assertEqual(len({f["caption"] for f in figures}), 19)
+        self.assertGreaterEqual(len(figures), 19)
+        self.assertEqual(len({f["key"] for f in figures}), len(figures))
+        self.assertEqual(len({f["caption"] for f in figures}), len(figures))
+        # The mains' columns, and the copied table's, are captions of their own.
+        columns = self.tables["kColumns"]
+        mains = columns["mains"]
+        self.assertEqual((mains["lowKey"], mains["highKey"]), ("low_mains", "high_mains"))
+        self.assertEqual(len({mains["low"], mains["nominal"], mains["high"]}), 3)
+        self.assertEqual(columns["copied"][4:], [mains["low"], mains["high"]])
+        # Each sized row is asked for by request members the page has.
+        keys = {i["key"] for i in self.inputs}
+        for row in self.tables["kSizedRows"]:
+            self.assertTrue(row["askedBy"] and set(row["askedBy"]) <= keys, row)
 
 
 class BrokenDesignTemplates(unittest.TestCase):

@@ -9,7 +9,7 @@
 // OUTPUT_DIR/design.html is TEMPLATE with its @DESIGN_FORM@ line replaced by
 // the design form's markup and its @DESIGN_FIGURES_HEAD@ line by the figures
 // table's head; design_form.mjs is the tables of circuits, inputs, choices,
-// figures and columns that design.js works from. Both from the design form's
+// options, figures and columns that design.js works from. Both from the design form's
 // description (pages/design_form.h).
 // A native program of the build machine, run when the page is put together
 // (scripts/web.sh), as the diagram exporter is.
@@ -290,7 +290,9 @@ std::string PageTable() {
 using korvan::pages::DesignChoice;
 using korvan::pages::DesignChoiceInfo;
 using korvan::pages::DesignCircuit;
+using korvan::pages::DesignFieldSet;
 using korvan::pages::DesignInput;
+using korvan::pages::DesignOption;
 using korvan::pages::DesignStop;
 
 std::string_view InputKey(const DesignInput& input) {
@@ -302,30 +304,7 @@ std::string EditId(const DesignInput& input) {
     return korvan::pages::DesignEditName(input.field);
 }
 
-std::string OptionId(const DesignChoiceInfo& choice, const DesignInput& input) {
-    return korvan::pages::DesignOptionName(choice, input.field);
-}
-
 constexpr std::string_view kCircuitListId = korvan::pages::kDesignCircuitListName;
-
-const DesignChoiceInfo& ChoiceInfo(DesignChoice choice) {
-    for (const DesignChoiceInfo& info : korvan::pages::kDesignChoices) {
-        if (info.choice == choice) {
-            return info;
-        }
-    }
-    return korvan::pages::kDesignChoices[0];  // never: every choice is described
-}
-
-// The input chosen at first: the first of its choice.
-bool ChosenAtFirst(const DesignInput& input) {
-    for (const DesignInput& other : korvan::pages::kDesignInputs) {
-        if (other.choice == input.choice) {
-            return &other == &input;
-        }
-    }
-    return false;
-}
 
 const DesignCircuit& DefaultCircuit() {
     for (const DesignCircuit& circuit : korvan::pages::kDesignCircuits) {
@@ -334,6 +313,26 @@ const DesignCircuit& DefaultCircuit() {
         }
     }
     return korvan::pages::kDesignCircuits[0];
+}
+
+// The option chosen at first: the first of its choice.
+bool ChosenAtFirst(const DesignOption& option) {
+    return &korvan::pages::OptionGiven(option.choice, 0) == &option;
+}
+
+// Whether the form as it opens shows a choice, and an input.
+bool ShownAtFirst(DesignChoice choice) {
+    const DesignChoice above = korvan::pages::ChoiceShowing(choice);
+    return above == DesignChoice::none ||
+           (ShownAtFirst(above) &&
+            (korvan::pages::OptionGiven(above, 0).choices & korvan::pages::ChoiceBit(choice)) != 0);
+}
+
+bool ShownAtFirst(const DesignInput& input) {
+    const DesignChoice owner = korvan::pages::ChoiceShowing(input.field);
+    return owner == DesignChoice::none ||
+           (ShownAtFirst(owner) && (korvan::pages::OptionGiven(owner, 0).inputs &
+                                    korvan::pages::FieldBit(input.field)) != 0);
 }
 
 // The words of a space-separated list.
@@ -373,29 +372,31 @@ void AppendCircuitList(std::vector<std::string>& lines) {
 
 void AppendChoice(std::vector<std::string>& lines, const DesignChoiceInfo& choice) {
     const bool three_phase = DefaultCircuit().three_phase;
-    lines.push_back("<fieldset class=\"choice\">");
+    lines.push_back("<fieldset class=\"choice\" id=\"" +
+                    korvan::pages::DesignChoiceName(choice.choice) + "\" data-choice=\"" +
+                    Html(choice.name) + "\"" + (ShownAtFirst(choice.choice) ? "" : " hidden") +
+                    ">");
     lines.push_back("  <legend>" + Html(choice.caption) + "</legend>");
-    for (const DesignInput& input : korvan::pages::kDesignInputs) {
-        if (input.choice != choice.choice) {
+    for (const DesignOption& option : korvan::pages::kDesignOptions) {
+        if (option.choice != choice.choice) {
             continue;
         }
         // An option for some circuits alone is hidden for the others.
-        const bool hidden = input.three_phase_only && !three_phase;
+        const bool hidden = option.three_phase_only && !three_phase;
         lines.push_back(std::string("  <label") + (hidden ? " hidden" : "") +
                         "><input type=\"radio\" name=\"" + Html(choice.name) + "\" value=\"" +
-                        Html(InputKey(input)) + "\" id=\"" + OptionId(choice, input) + "\"" +
-                        (ChosenAtFirst(input) ? " checked" : "") + "> " + Html(input.name) +
-                        "</label>");
+                        Html(option.name) + "\" id=\"" + korvan::pages::DesignOptionName(option) +
+                        "\"" + (ChosenAtFirst(option) ? " checked" : "") + "> " +
+                        Html(option.caption) + "</label>");
     }
     lines.push_back("</fieldset>");
 }
 
 void AppendInput(std::vector<std::string>& lines, const DesignInput& input) {
     const std::string id = EditId(input);
-    const bool hidden = input.choice != DesignChoice::none && !ChosenAtFirst(input);
     const std::vector<std::string_view> suggestions = Words(input.suggestions);
     lines.push_back("<div class=\"field\" data-key=\"" + Html(InputKey(input)) + "\"" +
-                    (hidden ? " hidden" : "") + ">");
+                    (ShownAtFirst(input) ? "" : " hidden") + ">");
     lines.push_back("  <label for=\"" + id + "\">" + Html(input.caption) + "</label>");
     std::string edit = "  <input type=\"text\" id=\"" + id + "\" value=\"" +
                        Html(input.default_text) + "\" spellcheck=\"false\"";
@@ -429,7 +430,7 @@ std::vector<std::string> DesignFormLines() {
                 AppendCircuitList(lines);
                 break;
             case DesignStop::Kind::choice:
-                AppendChoice(lines, ChoiceInfo(stop.choice));
+                AppendChoice(lines, korvan::pages::DesignChoiceOf(stop.choice));
                 break;
             case DesignStop::Kind::input:
                 AppendInput(lines, korvan::pages::DesignInputOf(stop.field));
@@ -442,7 +443,7 @@ std::vector<std::string> DesignFormLines() {
 }
 
 // The head of the figures table for a design as given; design.js rewrites it
-// for a sized capacitor.
+// for a sized capacitor and for a mains tolerance.
 std::vector<std::string> FiguresHeadLines() {
     const korvan::pages::DesignColumns& columns = korvan::pages::kDesignGivenColumns;
     return {"<tr id=\"DesignFiguresHead\"><th scope=\"col\">" + Html(columns.item) +
@@ -458,8 +459,24 @@ std::string JsonList(const std::vector<std::string_view>& texts) {
     return out + "]";
 }
 
+// The request members of a set of inputs, in field order.
+std::string JsonKeys(DesignFieldSet set) {
+    std::vector<std::string_view> keys;
+    for (const DesignInput& input : korvan::pages::kDesignInputs) {
+        if ((set & korvan::pages::FieldBit(input.field)) != 0) {
+            keys.push_back(InputKey(input));
+        }
+    }
+    return JsonList(keys);
+}
+
 std::string JsonBool(bool value) {
     return value ? "true" : "false";
+}
+
+// The name of the choice that shows a choice or an input; null for none.
+std::string JsonOwner(DesignChoice owner) {
+    return owner == DesignChoice::none ? "null" : Json(korvan::pages::DesignChoiceOf(owner).name);
 }
 
 // One exported table: its name, then JSON, one element a line.
@@ -480,18 +497,28 @@ std::string DesignTables() {
           "// (pages/design_form.h). Each table is JSON after its name. Default and\n"
           "// hint texts have \".\" for the decimal separator.\n"
           "//   kCircuits: the circuits in the list's order: the request's kind, caption,\n"
-          "//     diagram file and size, and whether the line voltage is offered.\n"
-          "//   kChoices: each choice's name (of its options), caption and inputs.\n"
-          "//   kInputs: every input by its request member: the ids of its edit and of\n"
-          "//     its option (null outside a choice), caption, short name, unit, default\n"
-          "//     text, the text an empty edit stands for (empty: must be given), the\n"
-          "//     choice it belongs to (null for none), and whether it is for the\n"
-          "//     three-phase circuits alone.\n"
+          "//     diagram file and size, and whether the line voltages are offered.\n"
+          "//   kChoices: each choice's name (of its options), the id of its box,\n"
+          "//     caption, the choice whose options show it (null: always shown) and\n"
+          "//     the names of its options, the first chosen at first.\n"
+          "//   kOptions: each option's choice, name (its value), id, caption, the\n"
+          "//     inputs and choices it shows, whether it is for the three-phase\n"
+          "//     circuits alone, the inputs of its own that must be given and its marks\n"
+          "//     (those and the ones of every option below it): of a choice, the\n"
+          "//     option a request holds is the first whose own inputs are all there\n"
+          "//     with the most of its marks there, or the first where none is.\n"
+          "//   kInputs: every input by its request member: the id of its edit,\n"
+          "//     caption, short name, unit, default text (empty: opens empty), the\n"
+          "//     text an empty edit stands for, whether it may be left empty (it is\n"
+          "//     then left out of the request), and the choice whose options show\n"
+          "//     it (null: always shown).\n"
           "//   kFigures: the answer's figures in order: key, caption, unit.\n"
-          "//   kSizedRows: the rows a sized design adds before them: the answer's\n"
-          "//     member, the E12 member beside it (empty for none), caption, unit.\n"
+          "//   kSizedRows: the rows a design adds before them: the answer's member,\n"
+          "//     the E12 member beside it (empty for none), caption, unit, and the\n"
+          "//     request members that ask for the row.\n"
           "//   kColumns: the figures table's heads, for a design as given, for a sized\n"
-          "//     capacitor, and of the copied table.\n"
+          "//     capacitor, with a mains tolerance (its columns' captions and the\n"
+          "//     answer's members) and of the copied table.\n"
           "//   kTexts: the circuit list's caption, what a diagram is, the hint.\n";
     std::vector<std::string> rows;
     for (const DesignCircuit& circuit : korvan::pages::kDesignCircuits) {
@@ -506,28 +533,48 @@ std::string DesignTables() {
 
     rows.clear();
     for (const DesignChoiceInfo& choice : korvan::pages::kDesignChoices) {
-        std::vector<std::string_view> keys;
-        for (const DesignInput& input : korvan::pages::kDesignInputs) {
-            if (input.choice == choice.choice) {
-                keys.push_back(InputKey(input));
+        std::vector<std::string_view> names;
+        for (const DesignOption& option : korvan::pages::kDesignOptions) {
+            if (option.choice == choice.choice) {
+                names.push_back(option.name);
             }
         }
-        rows.push_back("{\"name\": " + Json(choice.name) + ", \"caption\": " +
-                       Json(choice.caption) + ", \"inputs\": " + JsonList(keys) + "}");
+        rows.push_back("{\"name\": " + Json(choice.name) +
+                       ", \"id\": " + Json(korvan::pages::DesignChoiceName(choice.choice)) +
+                       ", \"caption\": " + Json(choice.caption) +
+                       ", \"shownBy\": " + JsonOwner(korvan::pages::ChoiceShowing(choice.choice)) +
+                       ", \"options\": " + JsonList(names) + "}");
     }
     AppendTable(js, "kChoices", rows);
 
     rows.clear();
+    for (const DesignOption& option : korvan::pages::kDesignOptions) {
+        std::vector<std::string_view> choices;
+        for (const DesignChoiceInfo& choice : korvan::pages::kDesignChoices) {
+            if ((option.choices & korvan::pages::ChoiceBit(choice.choice)) != 0) {
+                choices.push_back(choice.name);
+            }
+        }
+        const DesignFieldSet marks = korvan::pages::OptionMarks(option);
+        rows.push_back("{\"choice\": " + Json(korvan::pages::DesignChoiceOf(option.choice).name) +
+                       ", \"name\": " + Json(option.name) +
+                       ", \"id\": " + Json(korvan::pages::DesignOptionName(option)) +
+                       ", \"caption\": " + Json(option.caption) + ", \"inputs\": " +
+                       JsonKeys(option.inputs) + ", \"choices\": " + JsonList(choices) +
+                       ", \"threePhaseOnly\": " + JsonBool(option.three_phase_only) +
+                       ", \"own\": " + JsonKeys(marks & option.inputs) +
+                       ", \"marks\": " + JsonKeys(marks) + "}");
+    }
+    AppendTable(js, "kOptions", rows);
+
+    rows.clear();
     for (const DesignInput& input : korvan::pages::kDesignInputs) {
-        const bool in_choice = input.choice != DesignChoice::none;
-        const DesignChoiceInfo& choice = ChoiceInfo(input.choice);
         rows.push_back("{\"key\": " + Json(InputKey(input)) + ", \"id\": " + Json(EditId(input)) +
-                       ", \"option\": " + (in_choice ? Json(OptionId(choice, input)) : "null") +
                        ", \"caption\": " + Json(input.caption) + ", \"name\": " + Json(input.name) +
                        ", \"unit\": " + Json(input.unit) + ", \"default\": " +
                        Json(input.default_text) + ", \"empty\": " + Json(input.empty_text) +
-                       ", \"choice\": " + (in_choice ? Json(choice.name) : "null") +
-                       ", \"threePhaseOnly\": " + JsonBool(input.three_phase_only) + "}");
+                       ", \"optional\": " + JsonBool(input.optional) + ", \"shownBy\": " +
+                       JsonOwner(korvan::pages::ChoiceShowing(input.field)) + "}");
     }
     AppendTable(js, "kInputs", rows);
 
@@ -542,15 +589,19 @@ std::string DesignTables() {
     for (const korvan::pages::DesignSizedRow& row : korvan::pages::kDesignSizedRows) {
         rows.push_back("{\"key\": " + Json(row.key) + ", \"e12Key\": " + Json(row.e12_key) +
                        ", \"caption\": " + Json(row.caption) + ", \"unit\": " + Json(row.unit) +
-                       "}");
+                       ", \"askedBy\": " + JsonKeys(row.asked_by) + "}");
     }
     AppendTable(js, "kSizedRows", rows);
 
     const korvan::pages::DesignColumns& given = korvan::pages::kDesignGivenColumns;
     const korvan::pages::DesignColumns& sized = korvan::pages::kDesignSizedColumns;
+    const korvan::pages::DesignMainsColumns& mains = korvan::pages::kDesignMainsColumns;
     const auto& copied = korvan::pages::kDesignCopiedColumns;
     js << "export const kColumns = {\"given\": " << JsonList({given.item, given.value})
        << ", \"sized\": " << JsonList({sized.item, sized.value, sized.e12})
+       << ", \"mains\": {\"low\": " << Json(mains.low) << ", \"nominal\": " << Json(mains.nominal)
+       << ", \"high\": " << Json(mains.high) << ", \"lowKey\": " << Json(mains.low_key)
+       << ", \"highKey\": " << Json(mains.high_key) << "}"
        << ", \"copied\": " << JsonList({copied.begin(), copied.end()}) << "};\n";
     js << "export const kTexts = {\"circuit\": " << Json(korvan::pages::kDesignCircuitCaption)
        << ", \"diagram\": " << Json(korvan::pages::kPictureDescription)
