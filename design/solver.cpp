@@ -1006,22 +1006,28 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
         out.settling_time = 0;
         return out;
     }
+    // A pulse later the circuit is the same with its windings and diodes
+    // relabelled, so every pulse is the first pulse's window marched from
+    // the state the last one left: the same conducting sets in the same
+    // order, whose ending margins each march hands the next.
     double v = 0;
-    double start = phase;
+    unsigned hint = 0;
+    EndingMargins ending{};
     for (long k = 0; k < kMaxSettlingPulses; ++k) {
         double trough = INFINITY;
-        double where = start;
+        double where = phase;
         const MarchResult r =
-            March(m, start, start + pulse, v, 0, EndingMargins{}, kMaxEventsPerPulse,
+            March(m, phase, phase + pulse, v, hint, ending, kMaxEventsPerPulse,
                   [&](const Piece& piece, const Point& a, const Point& b) {
                       trough = -MaxOver(-piece.v, piece.base, a, b, -trough, &where);
                   });
         if (std::fabs(trough - steady_minimum) <= 0.01 * steady_minimum) {
-            out.settling_time = (where - phase) / m.omega;
+            out.settling_time = (static_cast<double>(k) * pulse + (where - phase)) / m.omega;
             return out;
         }
         v = r.v_end;
-        start += pulse;
+        hint = r.first_mask;
+        ending = r.ending;
     }
     return out;  // not settled within the bound: NaN
 }
