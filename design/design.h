@@ -464,7 +464,7 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 //   surge_phase         the phase found, degrees in [0, 360)
 //   settling_time       s from switch-on to the first pulse whose trough is
 //                       within 1 % of the steady state's (the troughs only
-//                       rise towards it); NaN if that takes more than 100000
+//                       rise towards it); NaN if that takes more than 10000
 //                       pulses
 // With no resistance between the source and the capacitor (no winding,
 // diode or capacitor resistance) the first charge is a step and the surge

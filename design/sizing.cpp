@@ -689,7 +689,7 @@ void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& an
             "resistance (or the capacitor's esr)");
     }
     if (followed && std::isnan(s.settling_time)) {
-        note("settling_time: not settled within 100000 pulses");
+        note("settling_time: not settled within 10000 pulses");
     }
 }
 

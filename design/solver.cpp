@@ -828,7 +828,7 @@ namespace korvan::design {
 namespace {
 
 // A start-up is followed for at most this many pulses to its steady state.
-constexpr long kMaxSettlingPulses = 100000;
+constexpr long kMaxSettlingPulses = 10000;
 
 }  // namespace
 
@@ -1010,20 +1010,32 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
     // relabelled, so every pulse is the first pulse's window marched from
     // the state the last one left: the same conducting sets in the same
     // order, whose ending margins each march hands the next.
+    // The troughs rise towards the steady one, so a pulse has settled when
+    // its trough is at least 99 % of it. The load voltage at the ends of the
+    // pulse's pieces bounds its trough from above: while they fall short,
+    // the pulse has not settled and its trough need not be found.
+    const double settled = 0.99 * steady_minimum;
     double v = 0;
     unsigned hint = 0;
     EndingMargins ending{};
     for (long k = 0; k < kMaxSettlingPulses; ++k) {
-        double trough = INFINITY;
-        double where = phase;
+        double ends = INFINITY;
         const MarchResult r =
+            March(m, phase, phase + pulse, v, hint, ending, kMaxEventsPerPulse,
+                  [&](const Piece& piece, const Point& a, const Point& b) {
+                      ends = std::min({ends, Value(piece.v, a), Value(piece.v, b)});
+                  });
+        if (ends >= settled) {
+            double trough = INFINITY;
+            double where = phase;
             March(m, phase, phase + pulse, v, hint, ending, kMaxEventsPerPulse,
                   [&](const Piece& piece, const Point& a, const Point& b) {
                       trough = -MaxOver(-piece.v, piece.base, a, b, -trough, &where);
                   });
-        if (std::fabs(trough - steady_minimum) <= 0.01 * steady_minimum) {
-            out.settling_time = (static_cast<double>(k) * pulse + (where - phase)) / m.omega;
-            return out;
+            if (trough >= settled) {
+                out.settling_time = (static_cast<double>(k) * pulse + (where - phase)) / m.omega;
+                return out;
+            }
         }
         v = r.v_end;
         hint = r.first_mask;
