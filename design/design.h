@@ -461,7 +461,7 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 //                       and the capacitor's voltage only rises)
 //   surge_i2t           that diode's integral of i^2 over the first half
 //                       period, A^2 s (data sheets give it beside IFSM)
-//   surge_phase         the phase found, degrees in [0, 360)
+//   surge_phase         the phase found, degrees in [0, 360 / pulses)
 //   settling_time       s from switch-on to the first pulse whose trough is
 //                       within 1 % of the steady state's (the troughs only
 //                       rise towards it); NaN if that takes more than 10000
