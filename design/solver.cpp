@@ -835,18 +835,27 @@ constexpr long kMaxSettlingPulses = 10000;
 // Marches from an empty capacitor at theta0 over `pulses` pulses, one pulse
 // a march (so that each margin's search spans a pulse, not the whole run),
 // calling visit(piece, start, end); returns the capacitor's voltage at the
-// end.
+// end. A pulse a period later has the same windings and diodes in the same
+// roles: the margins that ended its pieces are searched first.
 template <class Visit>
 double MarchFromEmpty(const detail::Model& m, double theta0, double pulses, Visit&& visit) {
     const double pulse = 2 * kPi / m.pulses;
+    std::array<detail::EndingMargins, 6> ending{};  // by pulse within the period
+    std::array<unsigned, 6> first{};
+    static_assert(detail::kMaxBranches == 6, "at most six pulses a period");
     double v = 0;
     double theta = theta0;
     const double end = theta0 + pulses * pulse;
-    while (theta < end) {
+    for (std::size_t k = 0; theta < end; ++k) {
         const double next = std::min(end, theta + pulse);
-        v = detail::March(m, theta, next, v, 0, detail::EndingMargins{}, detail::kMaxEventsPerPulse,
-                          visit)
-                .v_end;
+        const std::size_t slot = k % static_cast<std::size_t>(m.pulses);
+        const detail::MarchResult r = detail::March(m, theta, next, v, first[slot], ending[slot],
+                                                    detail::kMaxEventsPerPulse, visit);
+        v = r.v_end;
+        if (next - theta == pulse) {
+            ending[slot] = r.ending;
+            first[slot] = r.first_mask;
+        }
         theta = next;
     }
     return v;
