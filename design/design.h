@@ -27,7 +27,20 @@
 // its forward drop `drop` and has the slope resistance `diode_resistance`
 // above it. The load is the resistor `res` with the capacitor `cap` across it
 // (cap = 0 is the plain resistive load, the drop acting through the real
-// conduction angle).
+// conduction angle), a constant current `load_current` drawn beside the
+// resistor or alone (a regulator), and the capacitor's series resistance
+// `esr`, with which the load's voltage is the capacitor's plus esr times its
+// current.
+//
+// A constant current alone empties the capacitor along a straight line
+// between the pulses. The closed forms below hold it exactly as the limit of
+// an exponential: the conductance of the missing resistor is taken as 1e-20
+// of the current's at the peak, whose decay over a period (below 1e-19) and
+// whose current (1e-20 of the load's) lie beneath round-off, and whose
+// expm1 is the line to the last place. With an ESR the capacitor, still the
+// state, follows the same closed form as if it were larger by 1 + esr G (G
+// the conductance its node sees besides it), and the load's voltage and the
+// diodes' margins are formed from it and the source.
 //
 // THE METHOD (exact within round-off; no fixed-step integration)
 //
