@@ -872,24 +872,32 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
     // capacitor empty, and the branch that carries it. It comes in the first
     // pulse: every pulse holds the crest of the EMF that drives it, and the
     // capacitor's voltage, which the current is less by, only rises.
+    // Diodes in series (a top and a bottom one of the three-phase bridge
+    // alone in conduction) share the peak: each of them is kept, as a mask
+    // of branches whose maximum is the peak within its round-off.
     struct Peak {
         double current = -INFINITY;
-        int branch = 0;
+        unsigned branches = 0;
     };
     const auto peak_at = [&](double phase) {
         Peak peak;
+        std::array<double, kMaxBranches> largest;
+        largest.fill(-INFINITY);
         MarchFromEmpty(m, phase, 1, [&](const Piece& piece, const Point& a, const Point& b) {
             std::array<Wave, kMaxBranches> branch;
             const unsigned on = BranchCurrents(m, piece, branch);
             for (int k = 0; k < m.branches; ++k) {
                 if (on & (1u << k)) {
-                    const double value = MaxOver(branch[k], piece.base, a, b, -INFINITY);
-                    if (value > peak.current) {
-                        peak = {value, k};
-                    }
+                    largest[k] = MaxOver(branch[k], piece.base, a, b, largest[k]);
+                    peak.current = std::max(peak.current, largest[k]);
                 }
             }
         });
+        for (int k = 0; k < m.branches; ++k) {
+            if (largest[k] >= peak.current - 1e-12 * std::fabs(peak.current)) {
+                peak.branches |= 1u << k;
+            }
+        }
         return peak;
     };
     // With no resistance between the source and an empty capacitor the first
@@ -988,24 +996,28 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
         // The data sheets' i^2 t: the diode's current squared over the first
         // half period, at the phase where that diode had the peak (before the
         // phase is brought into the first pulse, which relabels the diodes).
-        double i2t = 0;
-        const int branch_index = best.branch;
+        // Of diodes that share the peak, the largest i^2 t.
+        std::array<double, kMaxBranches> i2t{};
         MarchFromEmpty(
             m, phase, m.pulses / 2.0, [&](const Piece& piece, const Point& a, const Point& b) {
                 std::array<Wave, kMaxBranches> branch;
-                const unsigned on = BranchCurrents(m, piece, branch);
-                if ((on & (1u << branch_index)) && b.theta > a.theta) {
+                const unsigned on = BranchCurrents(m, piece, branch) & best.branches;
+                if (on != 0 && b.theta > a.theta) {
                     const Integrals in = Integrate(a.theta, b.theta - a.theta, piece.base.mu);
-                    i2t += IntegrateProduct(in, branch[branch_index], branch[branch_index]);
+                    for (int k = 0; k < m.branches; ++k) {
+                        if (on & (1u << k)) {
+                            i2t[k] += IntegrateProduct(in, branch[k], branch[k]);
+                        }
+                    }
                 }
             });
+        out.surge_i2t = *std::max_element(i2t.begin(), i2t.end()) / m.omega;
         // The phase in the first pulse, in degrees.
         phase = std::fmod(phase, pulse);
         if (phase < 0) {
             phase += pulse;
         }
         out.surge_phase = phase * (180 / kPi);
-        out.surge_i2t = i2t / m.omega;
     }
     // Settling: pulse by pulse from the switch-on, until the trough of the
     // load voltage is within 1 % of the steady state's. The capacitor only
@@ -1023,7 +1035,9 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
     // its trough is at least 99 % of it. The load voltage at the ends of the
     // pulse's pieces bounds its trough from above: while they fall short,
     // the pulse has not settled and its trough need not be found.
-    const double settled = 0.99 * steady_minimum;
+    // (Less the margins' tolerance: a load voltage that falls to 0 between
+    // the pulses touches its steady trough only to that.)
+    const double settled = 0.99 * steady_minimum - 1e3 * m.tol;
     double v = 0;
     unsigned hint = 0;
     EndingMargins ending{};
@@ -1037,9 +1051,24 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
         if (ends >= settled) {
             double trough = INFINITY;
             double where = phase;
+            // A steady trough at 0 (the capacitor empties between the pulses)
+            // is reached where the load voltage first falls to it.
+            const bool empties = steady_minimum <= 1e3 * m.tol;
+            bool reached = false;
             March(m, phase, phase + pulse, v, hint, ending, kMaxEventsPerPulse,
                   [&](const Piece& piece, const Point& a, const Point& b) {
-                      trough = -MaxOver(-piece.v, piece.base, a, b, -trough, &where);
+                      if (!empties) {
+                          trough = -MaxOver(-piece.v, piece.base, a, b, -trough, &where);
+                          return;
+                      }
+                      Point at{};
+                      const Wave above = piece.v - Constant(1e3 * m.tol);
+                      if (!reached && FirstDrop(above, piece.base, a, b, 0.0,
+                                                1e-14 * (b.theta - a.theta), at, 0)) {
+                          reached = true;
+                          trough = 0;
+                          where = at.theta;
+                      }
                   });
             if (trough >= settled) {
                 out.settling_time = (static_cast<double>(k) * pulse + (where - phase)) / m.omega;
