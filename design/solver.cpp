@@ -1092,7 +1092,10 @@ void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, Wave
     ValidateForSolve(inputs);
     const Model m = MakeModel(inputs);
     const double phase = phase_degrees * (kPi / 180);
-    const double end = phase + 2 * kPi * periods;
+    // The end as the march forms it, so that the last instant is its last
+    // piece's end.
+    const double pulses = static_cast<double>(m.pulses) * periods;
+    const double end = phase + pulses * (2 * kPi / m.pulses);
     const double step = (end - phase) / static_cast<double>(count - 1);
     std::size_t next = 0;
     auto sample = [&](const Piece& piece, const Point&, const Point& b) {
@@ -1119,7 +1122,7 @@ void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, Wave
             ++next;
         }
     };
-    MarchFromEmpty(m, phase, static_cast<double>(m.pulses) * periods, sample);
+    MarchFromEmpty(m, phase, pulses, sample);
 }
 
 }  // namespace korvan::design

@@ -358,6 +358,49 @@ inline constexpr std::array<DesignFigure, design::kFigureCount> kDesignFigures =
     {"surge_margin", "浪涌裕量（IFSM / 峰值）", ""},
 }};
 
+// A switch-on figure the answer cannot give as a number (null in JSON) says
+// why in its place, in the table and in the copied table: the surge when no
+// resistance in the path bounds it, and a start-up that did not settle
+// within the pulses the library marches. Any other figure without a number
+// shows kDesignNoValueText in the table and an empty cell when copied. The
+// answer's notes (the library's words on such figures) are shown as given
+// under the table, after kDesignNotesCaption.
+struct DesignNoNumber {
+    std::string_view key;  // a figure's key, as kDesignFigures has it
+    std::string_view text;
+};
+
+inline constexpr std::string_view kDesignUnboundedText = "无上限：请给出绕组或二极管电阻";
+inline constexpr std::array<DesignNoNumber, 4> kDesignNoNumberTexts = {{
+    {"surge_current_peak", kDesignUnboundedText},
+    {"surge_i2t", kDesignUnboundedText},
+    {"surge_phase", kDesignUnboundedText},
+    {"settling_time", "10000 个脉冲内未稳定"},
+}};
+inline constexpr std::string_view kDesignNoValueText = "—";
+inline constexpr std::string_view kDesignNotesCaption = "说明";
+
+// The text of a figure without a number: its own, or kDesignNoValueText.
+constexpr std::string_view NoNumberText(std::string_view key) {
+    for (const DesignNoNumber& entry : kDesignNoNumberTexts) {
+        if (entry.key == key) {
+            return entry.text;
+        }
+    }
+    return kDesignNoValueText;
+}
+
+// The start-up beside the steady state: the supply switched on with the
+// capacitor empty at the answer's surge_phase (winding 1's crest, 90
+// degrees, where the surge has no bound), drawn over `periods` periods.
+struct DesignStartUp {
+    int periods;
+    double unbounded_phase;    // degrees
+    std::string_view caption;  // what the plot shows, before its numbers
+};
+
+inline constexpr DesignStartUp kDesignStartUp = {10, 90.0, "开机过程（从电容放电状态合闸）"};
+
 // What a design shows before its figures: the secondary voltage found for a
 // target voltage, the capacitor found for a ripple target beside the E12
 // value above it, and the model a nameplate gives (the no-load voltage and
@@ -593,6 +636,25 @@ constexpr bool FiguresWritten() {
     return true;
 }
 
+// Each figure without a number of its own text is a figure, once.
+constexpr bool NoNumberTextsOfFigures() {
+    for (std::size_t i = 0; i < kDesignNoNumberTexts.size(); ++i) {
+        bool known = false;
+        for (const DesignFigure& figure : kDesignFigures) {
+            known = known || figure.key == kDesignNoNumberTexts[i].key;
+        }
+        if (!known || kDesignNoNumberTexts[i].text.empty()) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kDesignNoNumberTexts[j].key == kDesignNoNumberTexts[i].key) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Every default text is there and holds at most one separator.
 constexpr bool DefaultTextsWritten() {
     for (const DesignInput& input : kDesignInputs) {
@@ -630,5 +692,7 @@ static_assert(design_checks::SizedRowsAsked(), "each sized row is asked for, onc
 static_assert(design_checks::KeyboardOrderComplete(), "the keyboard stops at everything once");
 static_assert(design_checks::FiguresWritten(), "every figure has a key and caption of its own");
 static_assert(design_checks::DefaultTextsWritten(), "default texts hold one separator at most");
+static_assert(design_checks::NoNumberTextsOfFigures(),
+              "each figure without a number has one text of its own");
 
 }  // namespace korvan::pages

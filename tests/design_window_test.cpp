@@ -150,9 +150,11 @@ class DesignWindowTest : public QObject {
         return "(no row " + Utf8(caption) + ")";
     }
 
-    QString People(double value, std::string_view unit) const {
+    // A figure as its cell shows it: a number for people, or for one the
+    // answer has no number for, the form's words for that figure.
+    QString People(double value, std::string_view unit, std::string_view key = {}) const {
         return std::isfinite(value) ? korvan::PeopleValue(value, unit, window->DecimalSeparator())
-                                    : QString::fromUtf8("—");
+                                    : Utf8(korvan::pages::NoNumberText(key));
     }
 
     // The table shows exactly the figures of the answer, as people read them:
@@ -169,18 +171,19 @@ class DesignWindowTest : public QObject {
                 continue;
             }
             QCOMPARE(Cell(figure.caption, nominal),
-                     People(Figure(answer.solution.figures, figure.key), figure.unit));
+                     People(Figure(answer.solution.figures, figure.key), figure.unit, figure.key));
             if (mains) {
-                QCOMPARE(
-                    Cell(figure.caption, 1),
-                    People(Figure(answer.low_mains->solution.figures, figure.key), figure.unit));
-                QCOMPARE(
-                    Cell(figure.caption, 3),
-                    People(Figure(answer.high_mains->solution.figures, figure.key), figure.unit));
+                QCOMPARE(Cell(figure.caption, 1),
+                         People(Figure(answer.low_mains->solution.figures, figure.key), figure.unit,
+                                figure.key));
+                QCOMPARE(Cell(figure.caption, 3),
+                         People(Figure(answer.high_mains->solution.figures, figure.key),
+                                figure.unit, figure.key));
             }
             if (answer.cap_sized) {
                 QCOMPARE(Cell(figure.caption, e12),
-                         People(Figure(answer.e12_solution.figures, figure.key), figure.unit));
+                         People(Figure(answer.e12_solution.figures, figure.key), figure.unit,
+                                figure.key));
             }
         }
         QCOMPARE(window->figures()->columnCount(),
@@ -198,6 +201,33 @@ class DesignWindowTest : public QObject {
         QCOMPARE(AnswerText(*window->ShownAnswer()), AnswerLine(line));
         CheckTableShows(expected.answer);
         QCOMPARE(window->plot()->Points().size(), TFrmDesign::kPlotPoints);
+        QVERIFY(!window->plot()->IsStartUp());
+        CheckStartUpOf(expected.answer);
+    }
+
+    // The start-up plot shows the design's start-up from the worst switch-on
+    // phase found (winding 1's crest where the surge has no bound) over ten
+    // of its periods, and says so.
+    void CheckStartUpOf(const korvan::design::Answer& answer) {
+        const korvan::TDesignPlot* plot = window->startUpPlot();
+        QVERIFY(plot->IsStartUp());
+        const double phase = answer.solution.figures.surge_phase;
+        std::vector<korvan::design::WaveformPoint> want(TFrmDesign::StartUpPoints());
+        korvan::design::SampleStartUp(answer.inputs, std::isfinite(phase) ? phase : 90.0, 10,
+                                      want.data(), want.size());
+        QCOMPARE(plot->Points().size(), want.size());
+        for (std::size_t i = 0; i < want.size(); i += 97) {
+            QCOMPARE(plot->Points()[i].load_voltage, want[i].load_voltage);
+            QCOMPARE(plot->Points()[i].diode_current, want[i].diode_current);
+        }
+        QCOMPARE(plot->Span(), 10 * window->plot()->Points().back().time);
+        QVERIFY2(plot->Summary().startsWith(QString::fromUtf8("开机过程（从电容放电状态合闸）：")),
+                 qPrintable(plot->Summary()));
+        QVERIFY2(plot->Summary().contains(
+                     QString::fromUtf8("浪涌电流峰值 ") +
+                     People(answer.solution.figures.surge_current_peak, "A", "surge_current_peak")),
+                 qPrintable(plot->Summary()));
+        QCOMPARE(plot->accessibleDescription(), plot->Summary());
     }
 
     bool IsMarked(Field field) const {
@@ -623,6 +653,52 @@ class DesignWindowTest : public QObject {
         Edit(Field::mains_tolerance)->clear();
         CheckShowsItsRequest();
         QCOMPARE(window->figures()->columnCount(), 3);
+    }
+
+    // With no resistance in the path the surge has no bound: its cells and
+    // the copied table say so in the form's words, in every column, the
+    // answer's notes stand under the table as given, and the rest of the
+    // design is answered; a resistance bounds it again and the notes go.
+    void unboundedSurgeSaysWhy() {
+        const QString unbounded = QString::fromUtf8("无上限：请给出绕组或二极管电阻");
+        Edit(Field::winding_resistance)->clear();
+        Edit(Field::diode_resistance)->clear();
+        for (const QString& tolerance : {QString(), QString("10")}) {
+            Type(Edit(Field::mains_tolerance), tolerance);
+            CheckShowsItsRequest();
+            const korvan::design::Answer& answer = *window->ShownAnswer();
+            QVERIFY(!std::isfinite(answer.solution.figures.surge_current_peak));
+            QVERIFY(std::isfinite(answer.solution.figures.settling_time));
+            const int columns = tolerance.isEmpty() ? 1 : 3;
+            for (int c = 1; c <= columns; ++c) {
+                for (const char* caption : {"开机浪涌电流峰值", "开机浪涌 i²t", "最不利合闸相位"}) {
+                    QCOMPARE(Cell(caption, c), unbounded);
+                }
+            }
+            QVERIFY(!answer.notes.empty());
+            QVERIFY(window->notes()->isVisible());
+            for (const std::string& note : answer.notes) {
+                QVERIFY(window->notes()->text().contains(Utf8(note)));
+            }
+            const QStringList lines = window->TableText().split('\n');
+            QVERIFY(lines.contains(QString::fromUtf8("开机浪涌电流峰值\t") + unbounded + "\tA" +
+                                   (columns == 3 ? '\t' + unbounded + '\t' + unbounded : "")));
+            QVERIFY(lines.contains(
+                QString::fromUtf8("稳定时间\t") + Plain(answer.solution.figures.settling_time) +
+                "\ts" +
+                (columns == 3
+                     ? QString("\t") + Plain(answer.low_mains->solution.figures.settling_time) +
+                           '\t' + Plain(answer.high_mains->solution.figures.settling_time)
+                     : QString())));
+            QVERIFY(window->startUpPlot()->Summary().contains(unbounded));
+        }
+        Type(Edit(Field::winding_resistance), "0.3");
+        CheckShowsItsRequest();
+        QVERIFY(std::isfinite(window->ShownAnswer()->solution.figures.surge_current_peak));
+        QVERIFY(!window->notes()->isVisible());
+        QVERIFY(!window->TableText().contains(unbounded));
+        // Switched on empty through a resistance, the load voltage starts at 0.
+        QCOMPARE(window->startUpPlot()->Points().front().load_voltage, 0.0);
     }
 
     // A design file keeps the options and inputs: saved, and opened into a

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "application.h"
+#include "design_form.h"
 #include "value_text.h"
 
 namespace korvan {
@@ -74,6 +75,10 @@ Range RangeOf(const std::vector<design::WaveformPoint>& points, Value value) {
         range.high = std::max(range.high, value(point));
     }
     return range;
+}
+
+QString Utf8Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -144,6 +149,19 @@ void TDesignPlot::SetWaveform(std::vector<design::WaveformPoint> points,
     points_ = std::move(points);
     figures_ = figures;
     separator_ = separator;
+    span_ = points_.empty() ? 0 : points_.back().time;
+    start_up_ = false;
+    UpdateSummary();
+    update();
+}
+
+void TDesignPlot::SetStartUp(std::vector<design::WaveformPoint> points, double span,
+                             const design::Figures& figures, char separator) {
+    points_ = std::move(points);
+    figures_ = figures;
+    separator_ = separator;
+    span_ = span;
+    start_up_ = true;
     UpdateSummary();
     update();
 }
@@ -161,6 +179,29 @@ void TDesignPlot::UpdateSummary() {
         RangeOf(points_, [](const design::WaveformPoint& p) { return p.source_voltage[0]; });
     const Range diode =
         RangeOf(points_, [](const design::WaveformPoint& p) { return p.diode_current; });
+    if (start_up_) {
+        // The surge's figures where it has them (the samples may miss its
+        // crest, and the surge may be another diode's), and why not where
+        // it has none.
+        const auto figure = [&](double x, std::string_view key, std::string_view unit) {
+            return std::isfinite(x) ? value(x, unit) : Utf8Text(pages::NoNumberText(key));
+        };
+        const double phase = std::isfinite(figures_.surge_phase)
+                                 ? figures_.surge_phase
+                                 : pages::kDesignStartUp.unbounded_phase;
+        const Range load =
+            RangeOf(points_, [](const design::WaveformPoint& p) { return p.load_voltage; });
+        summary_ = QString::fromUtf8(
+                       "%1：合闸相位 %2，%3 个周期（%4）；负载电压 0 V 升至 %5；"
+                       "二极管 1 电流最大 %6；浪涌电流峰值 %7；稳定时间 %8。")
+                       .arg(Utf8Text(pages::kDesignStartUp.caption), value(phase, "°"),
+                            QString::number(pages::kDesignStartUp.periods), value(span_, "s"),
+                            value(load.high, "V"), value(diode.high, "A"),
+                            figure(figures_.surge_current_peak, "surge_current_peak", "A"),
+                            figure(figures_.settling_time, "settling_time", "s"));
+        setAccessibleDescription(summary_);
+        return;
+    }
     summary_ = QString::fromUtf8(
                    "一个周期（%1）的稳态波形：负载电压 %2 至 %3；二极管电流 %4 至 "
                    "%5；电源电压 %6 至 %7。")
@@ -205,7 +246,7 @@ void TDesignPlot::Paint() {
         PlotTicks(std::min({0.0, load.low, source.low}), std::max(load.high, source.high));
     const std::vector<double> current_ticks =
         PlotTicks(std::min(0.0, diode.low), std::max(diode.high, 1e-12));
-    const double period = points_.back().time;
+    const double period = span_;
     std::vector<double> time_ticks;
     for (const double t : PlotTicks(0, period * 1000)) {
         if (t <= period * 1000 * (1 + 1e-9)) {

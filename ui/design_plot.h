@@ -1,7 +1,7 @@
-// The waveform of a capacitor-input design: one period of its steady state
-// drawn with QPainter, load and source voltage on the left axis, the current
-// of one diode on the right, a legend below. Drawn as vectors at whatever
-// density the screen has, in the colours of the widget's palette.
+// The waveform of a capacitor-input design: one period of its steady state,
+// or its start-up from switching on, drawn with QPainter, load and source voltage on the left axis,
+// the current of one diode on the right, a legend below. Drawn as vectors at whatever density the
+// screen has, in the colours of the widget's palette.
 #pragma once
 
 #include <QString>
@@ -38,10 +38,21 @@ class TDesignPlot : public QWidget {
     void SetWaveform(std::vector<design::WaveformPoint> points, const design::Figures& figures,
                      char separator);
 
-    const std::vector<design::WaveformPoint>& Points() const { return points_; }
+    // Shows a start-up from switching on with the capacitor empty: its
+    // samples (from design::SampleStartUp, at least two) over `span` seconds
+    // from the switch-on, and the design's figures, whose steady load voltage
+    // extremes are marked and whose switch-on figures are told in words.
+    void SetStartUp(std::vector<design::WaveformPoint> points, double span,
+                    const design::Figures& figures, char separator);
 
-    // The period and the ranges of the three traces in words; also the
-    // plot's accessible description. Empty before the first waveform.
+    const std::vector<design::WaveformPoint>& Points() const { return points_; }
+    // The time the plot spans, s: the period, or the start-up's span.
+    double Span() const { return span_; }
+    bool IsStartUp() const { return start_up_; }
+
+    // What the plot shows in words (the period or the start-up, the ranges
+    // of its traces); also the plot's accessible description. Empty before
+    // the first waveform.
     QString Summary() const { return summary_; }
 
     QSize sizeHint() const override;
@@ -58,6 +69,8 @@ class TDesignPlot : public QWidget {
     std::vector<design::WaveformPoint> points_;
     design::Figures figures_;
     char separator_ = '.';
+    double span_ = 0;
+    bool start_up_ = false;
     QString summary_;
 };
 

@@ -498,6 +498,14 @@ QWidget* TFrmDesign::CreateResults() {
     figures_->on_copy = [this] { CopyTable(); };
     column->addWidget(figures_, 3);
 
+    notes_ = new QLabel(results);
+    notes_->setObjectName("DesignNotes");
+    notes_->setTextFormat(Qt::PlainText);
+    notes_->setWordWrap(true);
+    notes_->setAccessibleName(Utf8(pages::kDesignNotesCaption));
+    notes_->hide();
+    column->addWidget(notes_);
+
     auto* buttons = new QHBoxLayout;
     copy_ = new QPushButton(QString::fromUtf8("复制表格(&C)"), results);
     copy_->setObjectName("DesignCopy");
@@ -517,6 +525,11 @@ QWidget* TFrmDesign::CreateResults() {
 
     plot_ = new TDesignPlot(results);
     column->addWidget(plot_, 4);
+    // Below the steady state, the start-up from switching on.
+    start_up_ = new TDesignPlot(results);
+    start_up_->setObjectName("DesignStartUpPlot");
+    start_up_->setAccessibleName(Utf8(pages::kDesignStartUp.caption));
+    column->addWidget(start_up_, 4);
     return results;
 }
 
@@ -661,6 +674,10 @@ std::string TFrmDesign::BuildRequest(bool portable) const {
     return line;
 }
 
+std::size_t TFrmDesign::StartUpPoints() {
+    return kPlotPoints * static_cast<std::size_t>(pages::kDesignStartUp.periods);
+}
+
 std::string TFrmDesign::RequestLine() const {
     return BuildRequest(false);
 }
@@ -679,10 +696,18 @@ void TFrmDesign::Recalculate() {
     bool answered =
         batch::SolveDesignJsonLine(line, separator_ == '.' ? '\0' : separator_, answer, problem);
     std::vector<design::WaveformPoint> points;
+    std::vector<design::WaveformPoint> start_up;
     if (answered) {
         try {
             points.resize(kPlotPoints);
             design::SampleWaveform(answer.inputs, points);
+            // From the worst switch-on phase found, or winding 1's crest
+            // where the surge has no bound.
+            const double phase = answer.solution.figures.surge_phase;
+            start_up.resize(StartUpPoints());
+            design::SampleStartUp(
+                answer.inputs, std::isfinite(phase) ? phase : pages::kDesignStartUp.unbounded_phase,
+                pages::kDesignStartUp.periods, start_up.data(), start_up.size());
         } catch (const design::DesignError& error) {
             problem = batch::DesignErrorProblem(error, batch::DesignNaming::kJson);
             answered = false;
@@ -714,7 +739,10 @@ void TFrmDesign::Recalculate() {
     }
     shown_answer_ = answer;
     FillFigures();
+    // The start-up spans that many of the steady state's periods.
+    const double span = points.back().time * pages::kDesignStartUp.periods;
     plot_->SetWaveform(std::move(points), answer.solution.figures, separator_);
+    start_up_->SetStartUp(std::move(start_up), span, answer.solution.figures, separator_);
     copy_->setEnabled(true);
     csv_->setEnabled(true);
 }
@@ -781,6 +809,7 @@ namespace {
 // answer has; each with the nominal value, and the E12 design's, the low
 // and the high mains' where the answer has them.
 struct FigureRow {
+    std::string_view key;  // the figure's; empty for what the design found
     std::string_view caption;
     std::string_view unit;
     double value = 0;
@@ -798,8 +827,8 @@ std::vector<FigureRow> FigureRows(const design::Answer& answer, pages::DesignFie
             continue;
         }
         if (const std::optional<double> value = SizedValue(answer, sized.key)) {
-            FigureRow row{sized.caption, sized.unit,   *value,
-                          std::nullopt,  std::nullopt, std::nullopt};
+            FigureRow row{{},           sized.caption, sized.unit,  *value,
+                          std::nullopt, std::nullopt,  std::nullopt};
             if (answer.cap_sized) {
                 row.e12 = SizedValue(answer, sized.e12_key).value_or(none);
             }
@@ -815,7 +844,8 @@ std::vector<FigureRow> FigureRows(const design::Answer& answer, pages::DesignFie
             continue;
         }
         double design::Figures::*member = FigureMember(i);
-        FigureRow row{pages::kDesignFigures[i].caption,
+        FigureRow row{pages::kDesignFigures[i].key,
+                      pages::kDesignFigures[i].caption,
                       pages::kDesignFigures[i].unit,
                       answer.solution.figures.*member,
                       std::nullopt,
@@ -876,28 +906,39 @@ void TFrmDesign::FillFigures() {
         item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
                                       : Qt::AlignLeft | Qt::AlignVCenter);
     };
-    const auto people = [this](std::optional<double> value, std::string_view unit) {
-        // A value the answer cannot give as a number (an unbounded surge) as
-        // a dash.
-        return value && std::isfinite(*value) ? PeopleValue(*value, unit, separator_)
-                                              : QString::fromUtf8("—");
-    };
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const FigureRow& figure = rows[r];
         const int row = static_cast<int>(r);
+        // A value the answer cannot give as a number (an unbounded surge, a
+        // start-up that did not settle) says why in its place.
+        const auto people = [&](std::optional<double> value) {
+            return value && std::isfinite(*value) ? PeopleValue(*value, figure.unit, separator_)
+                                                  : Utf8(pages::NoNumberText(figure.key));
+        };
         int column = 0;
         cell(row, column++, Utf8(figure.caption), false);
         if (mains) {
-            cell(row, column++, people(figure.low, figure.unit), true);
+            cell(row, column++, people(figure.low), true);
         }
-        cell(row, column++, people(figure.value, figure.unit), true);
+        cell(row, column++, people(figure.value), true);
         if (mains) {
-            cell(row, column++, people(figure.high, figure.unit), true);
+            cell(row, column++, people(figure.high), true);
         }
         if (answer.cap_sized) {
-            cell(row, column++, people(figure.e12, figure.unit), true);
+            cell(row, column++, people(figure.e12), true);
         }
     }
+    // The answer's notes, as the library words them.
+    QStringList notes;
+    for (const std::string& note : answer.notes) {
+        notes << QStringLiteral("• ") + Utf8(note);
+    }
+    notes_->setText(notes.isEmpty() ? QString()
+                                    : Utf8(pages::kDesignNotesCaption) + QString::fromUtf8("：\n") +
+                                          notes.join(QLatin1Char('\n')));
+    notes_->setAccessibleName(notes_->text().isEmpty() ? Utf8(pages::kDesignNotesCaption)
+                                                       : notes_->text());
+    notes_->setVisible(!notes.isEmpty());
     QHeaderView* header = figures_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int c = 1; c < figures_->columnCount(); ++c) {
@@ -936,10 +977,17 @@ QString TFrmDesign::TableText() const {
         lines << QStringList{Utf8(InputOf(field).name), text, Utf8(InputOf(field).unit)}.join(
             QLatin1Char('\t'));
     }
-    const auto plain = [this](std::optional<double> value) {
-        return value ? PlainNumber(*value, separator_) : QString();
-    };
     for (const FigureRow& row : FigureRows(answer, FieldsOf(shown_inputs_))) {
+        // A figure the answer has no number for carries the words of its
+        // cell; a value no column has (a sized row's) stays empty.
+        const auto plain = [&](std::optional<double> value) {
+            if (value && std::isfinite(*value)) {
+                return PlainNumber(*value, separator_);
+            }
+            const std::string_view text = pages::NoNumberText(row.key);
+            return value && !row.key.empty() && text != pages::kDesignNoValueText ? Utf8(text)
+                                                                                  : QString();
+        };
         add({Utf8(row.caption), plain(row.value), Utf8(row.unit)}, {plain(row.e12)},
             {plain(row.low), plain(row.high)});
     }
@@ -1201,6 +1249,8 @@ void TFrmDesign::SetDecimalSeparator(char separator) {
     FillFigures();
     if (shown_answer_) {
         plot_->SetWaveform(plot_->Points(), shown_answer_->solution.figures, separator_);
+        start_up_->SetStartUp(start_up_->Points(), start_up_->Span(),
+                              shown_answer_->solution.figures, separator_);
     }
     Recalculate();
 }

@@ -97,7 +97,11 @@ class TFrmDesign : public QMainWindow {
     QTableWidget* figures() const { return figures_; }
     QLabel* status() const { return status_; }
     QLabel* notice() const { return notice_; }
+    // The answer's notes under the figures table; hidden when it has none.
+    QLabel* notes() const { return notes_; }
     TDesignPlot* plot() const { return plot_; }
+    // The start-up from switching on with the capacitor empty, below it.
+    TDesignPlot* startUpPlot() const { return start_up_; }
     QPushButton* copyButton() const { return copy_; }
     QPushButton* csvButton() const { return csv_; }
     QPushButton* openButton() const { return open_; }
@@ -122,8 +126,9 @@ class TFrmDesign : public QMainWindow {
     // typed, its unit), the values found (sized, or the nameplate's model)
     // and every figure of the answer (the shortest text of its number, with
     // the people's separator; the E12 design's beside it when the capacitor
-    // was sized, and the low and high mains' with a tolerance). Empty before
-    // the first design.
+    // was sized, and the low and high mains' with a tolerance; a figure the
+    // answer has no number for, the words its cell shows). Empty before the
+    // first design.
     QString TableText() const;
     void CopyTable();
 
@@ -143,6 +148,9 @@ class TFrmDesign : public QMainWindow {
     // design --waveform` writes by default).
     static constexpr std::size_t kPlotPoints = 600;
     static constexpr std::size_t kCsvPoints = 1000;
+    // Points of the plotted start-up: as dense as the period's, over all its
+    // periods.
+    static std::size_t StartUpPoints();
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -202,7 +210,9 @@ class TFrmDesign : public QMainWindow {
     TFigureTable* figures_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* notice_ = nullptr;
+    QLabel* notes_ = nullptr;
     TDesignPlot* plot_ = nullptr;
+    TDesignPlot* start_up_ = nullptr;
     QPushButton* copy_ = nullptr;
     QPushButton* csv_ = nullptr;
     QPushButton* open_ = nullptr;

@@ -1,8 +1,9 @@
 // The design page: reads the inputs, asks the calculation module for the
 // design (the answer of `rectcalc design --jsonl` for the same request),
-// shows its figures and one period of its waveform, and keeps the design in
-// the address's fragment. Every number comes from the module, and is written
-// by the module's formatters; this file moves texts and draws.
+// shows its figures, one period of its waveform and its start-up from
+// switching on, and keeps the design in the address's fragment. Every number
+// comes from the module, and is written by the module's formatters; this
+// file moves texts and draws.
 //
 // The form (design.html) and the tables below are written from the design
 // form's description (pages/design_form.h): the circuits, every input with its
@@ -13,7 +14,8 @@
 // --jsonl` on one line).
 import createKorvan from './korvan.mjs';
 import {
-  kChoices, kCircuits, kColumns, kFigures, kInputs, kOptions, kSizedRows, kTexts,
+  kChoices, kCircuits, kColumns, kFigures, kInputs, kNoNumber, kOptions, kSizedRows, kStartUp,
+  kTexts,
 } from './design_form.mjs';
 import { decimalSeparator, defaultText, showDefaultTexts } from './locale.js';
 
@@ -255,7 +257,7 @@ function figureRows(request, answer) {
   for (const { key, caption, unit } of kFigures) {
     if (!(key in answer.figures)) continue;
     rows.push({
-      caption, unit, value: answer.figures[key],
+      key, caption, unit, value: answer.figures[key],
       e12: sized ? answer.e12_figures[key] : undefined,
       low: mains ? answer[kColumns.mains.lowKey][key] : undefined,
       high: mains ? answer[kColumns.mains.highKey][key] : undefined,
@@ -269,6 +271,32 @@ function rowValues(row) {
   return [row.low, row.value, row.high, row.e12].filter((value) => value !== undefined);
 }
 
+// A figure's cell: its value for people, or where the answer has no number
+// (null: an unbounded surge, a start-up that did not settle) why not.
+function cellText(row, value, separator) {
+  if (typeof value === 'number') return formatValue(value, row.unit, separator);
+  return row.key !== undefined ? kNoNumber[row.key] ?? kTexts.noValue : kTexts.noValue;
+}
+
+// The answer's notes (the library's words on what its figures cannot say
+// as numbers), as given, under the table; hidden when it has none.
+function showNotes(answer) {
+  const notes = $('DesignNotes');
+  const list = answer.notes ?? [];
+  notes.hidden = list.length === 0;
+  const caption = document.createElement('p');
+  caption.className = 'caption';
+  caption.textContent = kTexts.notes;
+  const items = document.createElement('ul');
+  for (const note of list) {
+    const item = document.createElement('li');
+    item.lang = 'en';
+    item.textContent = note;
+    items.append(item);
+  }
+  notes.replaceChildren(...(list.length ? [caption, items] : []));
+}
+
 function showFigures(request, answer, separator) {
   const head = $('DesignFiguresHead');
   head.replaceChildren();
@@ -278,23 +306,26 @@ function showFigures(request, answer, separator) {
   for (const row of figureRows(request, answer)) {
     const line = document.createElement('tr');
     cell(line, 'th', row.caption, 'row');
-    for (const value of rowValues(row)) {
-      cell(line, 'td', formatValue(value, row.unit, separator));
-    }
+    for (const value of rowValues(row)) cell(line, 'td', cellText(row, value, separator));
     body.append(line);
   }
+  showNotes(answer);
 }
 
 // Inputs and figures as tab-separated lines, for a spreadsheet: caption,
 // value, unit, the E12 design's value for a sized capacitor, the low and the
 // high mains' with a tolerance; inputs as typed, figures as the shortest
-// decimal text of their double, with the page's separator.
+// decimal text of their double, with the page's separator. A figure the
+// answer has no number for carries the words of its cell (kNoNumber); any
+// other value without a number (no E12 or mains value of a sized row) is
+// left empty.
 export function tableText() {
   if (!shown) return '';
   const { request, answer, separator } = shown;
   const sized = isSized(answer);
   const mains = hasMains(answer);
-  const plain = (value) => (typeof value === 'number' ? plainText(value, separator) : '');
+  const copied = (row, value) => (typeof value === 'number' ? plainText(value, separator)
+    : value === null && row.key !== undefined ? kNoNumber[row.key] ?? '' : '');
   const [item, value, unit, e12, low, high] = kColumns.copied;
   const extra = (row) => [...(sized ? [row.e12] : []), ...(mains ? [row.low, row.high] : [])];
   const lines = [[item, value, unit, ...extra({ e12, low, high })]];
@@ -304,6 +335,7 @@ export function tableText() {
     if (input.key in request) lines.push([input.name, request[input.key], input.unit]);
   }
   for (const row of figureRows(request, answer)) {
+    const plain = (value) => copied(row, value);
     lines.push([row.caption, plain(row.value), row.unit,
       ...extra({ e12: plain(row.e12), low: plain(row.low), high: plain(row.high) })]);
   }
@@ -335,12 +367,13 @@ function ticks(low, high) {
   return values;
 }
 
-// One period: load voltage and source voltage on the left axis (V), the
-// current of diode 1 on the right (A), time in ms; dashed lines at the
-// load voltage's maximum and minimum figures.
-function drawPlot(wave, answer, separator) {
+// A waveform drawn in the element `place.area` as the svg `place.svg`,
+// labelled by the element `place.caption`: load voltage and source voltage
+// on the left axis (V), the current of diode 1 on the right (A), time in ms
+// from the first sample to `span` (s); dashed lines at the voltages `marks`
+// gives by figure key.
+function drawWave(wave, span, place, marks, separator) {
   const time = wave.time;
-  const period = time[time.length - 1];
   const source = wave.source_voltage[0];
   const voltages = [...wave.load_voltage, ...source];
   const vTicks = ticks(Math.min(0, ...voltages), Math.max(...voltages));
@@ -349,13 +382,13 @@ function drawPlot(wave, answer, separator) {
   const { width, height, left, right, top, bottom } = kPlot;
   const plotWidth = width - left - right;
   const plotHeight = height - top - bottom;
-  const x = (t) => left + (t / period) * plotWidth;
+  const x = (t) => left + (t / span) * plotWidth;
   const yv = (v) => top + plotHeight * (1 - (v - vTicks[0]) / (vTicks.at(-1) - vTicks[0]));
   const yi = (i) => top + plotHeight * (1 - (i - iTicks[0]) / (iTicks.at(-1) - iTicks[0]));
 
   const root = svg('svg', {
-    viewBox: `0 0 ${width} ${height}`, role: 'img', 'aria-labelledby': 'DesignPlotCaption',
-    class: 'plot', id: 'DesignPlotSvg',
+    viewBox: `0 0 ${width} ${height}`, role: 'img', 'aria-labelledby': place.caption,
+    class: 'plot', id: place.svg,
   });
   svg('rect', { x: left, y: top, width: plotWidth, height: plotHeight, class: 'frame' }, root);
   const text = (content, attributes) => {
@@ -364,11 +397,13 @@ function drawPlot(wave, answer, separator) {
     return element;
   };
   // Grid, ticks and their labels.
-  const tTicks = ticks(0, period * 1000).filter((t) => t <= period * 1000 + 1e-9);
+  const tTicks = ticks(0, span * 1000).filter((t) => t <= span * 1000 + 1e-9);
   for (const t of tTicks) {
     const px = x(t / 1000).toFixed(2);
     svg('line', { x1: px, x2: px, y1: top, y2: top + plotHeight, class: 'grid' }, root);
-    text(plainText(t, separator), { x: px, y: top + plotHeight + 16, class: 'tick', 'text-anchor': 'middle' });
+    text(plainText(t, separator), {
+      x: px, y: top + plotHeight + 16, class: 'tick time', 'text-anchor': 'middle',
+    });
   }
   for (const v of vTicks) {
     const py = yv(v).toFixed(2);
@@ -398,11 +433,11 @@ function drawPlot(wave, answer, separator) {
   line(source, yv, 'source');
   line(currents, yi, 'diode');
   line(wave.load_voltage, yv, 'load');
-  for (const key of ['load_voltage_max', 'load_voltage_min']) {
-    const py = yv(answer.figures[key]).toFixed(3);
+  for (const [key, value] of Object.entries(marks)) {
+    const py = yv(value).toFixed(3);
     svg('line', {
       x1: left, x2: left + plotWidth, y1: py, y2: py, class: 'extreme', 'data-figure': key,
-      'data-value': String(answer.figures[key]),
+      'data-value': String(value),
     }, root);
   }
   // The axis mapping, for readers of the drawing (and its tests).
@@ -416,19 +451,51 @@ function drawPlot(wave, answer, separator) {
     svg('line', { x1: lx, x2: lx + 24, y1: ly - 4, y2: ly - 4, class: 'trace ' + name }, root);
     text(caption, { x: lx + 30, y: ly, class: 'legend' });
   });
-  $('DesignPlotArea').replaceChildren(root);
+  $(place.area).replaceChildren(root);
+}
 
-  // The same numbers in words.
-  const range = (values) => [Math.min(...values), Math.max(...values)];
-  const [sLow, sHigh] = range(source);
+const range = (values) => [Math.min(...values), Math.max(...values)];
+
+// One period of the steady state, the load voltage's maximum and minimum
+// figures marked, and the same numbers in words.
+function drawPlot(wave, answer, separator) {
+  const { load_voltage_max: vMax, load_voltage_min: vMin } = answer.figures;
+  drawWave(wave, wave.time.at(-1), { area: 'DesignPlotArea', svg: 'DesignPlotSvg', caption: 'DesignPlotCaption' },
+    { load_voltage_max: vMax, load_voltage_min: vMin }, separator);
+  const [sLow, sHigh] = range(wave.source_voltage[0]);
   // The peak current is the figure: the samples may fall either side of it.
-  const [iLow] = range(currents);
+  const [iLow] = range(wave.diode_current);
   const iHigh = answer.figures.diode_current_peak;
   const f = (value, unit) => formatValue(value, unit, separator);
   $('DesignPlotCaption').textContent =
-    `一个周期（${f(period, 's')}）的稳态波形：负载电压 ${f(answer.figures.load_voltage_min, 'V')}` +
-    ` 至 ${f(answer.figures.load_voltage_max, 'V')}；二极管电流 ${f(iLow, 'A')}` +
+    `一个周期（${f(wave.time.at(-1), 's')}）的稳态波形：负载电压 ${f(vMin, 'V')}` +
+    ` 至 ${f(vMax, 'V')}；二极管电流 ${f(iLow, 'A')}` +
     ` 至 ${f(iHigh, 'A')}；电源电压 ${f(sLow, 'V')} 至 ${f(sHigh, 'V')}。`;
+}
+
+// The start-up from switching on with the capacitor empty, the steady
+// state's load voltage extremes marked for the level it climbs to, and in
+// words: the switch-on phase, the span, the load voltage reached, the surge
+// (the figure where it has one: the samples may miss its crest, and the
+// surge may be another diode's) and the settling time.
+function drawStartUp(wave, period, answer, separator) {
+  const { load_voltage_max: vMax, load_voltage_min: vMin } = answer.figures;
+  const span = period * kStartUp.periods;
+  drawWave(wave, span, { area: 'DesignStartUpArea', svg: 'DesignStartUpSvg', caption: 'DesignStartUpCaption' },
+    { load_voltage_max: vMax, load_voltage_min: vMin }, separator);
+  const f = (value, unit) => formatValue(value, unit, separator);
+  const figure = (key, unit) => {
+    const value = answer.figures[key];
+    return typeof value === 'number' ? f(value, unit) : kNoNumber[key] ?? kTexts.noValue;
+  };
+  const phase = answer.figures.surge_phase;
+  const [, loadHigh] = range(wave.load_voltage);
+  const [, iHigh] = range(wave.diode_current);
+  $('DesignStartUpCaption').textContent =
+    `${kStartUp.caption}：合闸相位 ${f(typeof phase === 'number' ? phase : kStartUp.unboundedPhase, '°')}，` +
+    `${kStartUp.periods} 个周期（${f(span, 's')}）；负载电压 0 V 升至 ${f(loadHigh, 'V')}；` +
+    `二极管 1 电流最大 ${f(iHigh, 'A')}；浪涌电流峰值 ${figure('surge_current_peak', 'A')}；` +
+    `稳定时间 ${figure('settling_time', 's')}。`;
 }
 
 // ---- Design files ------------------------------------------------------------------
@@ -618,6 +685,9 @@ function download(text, type, name) {
 
 // Enough for a smooth trace at any width the plot is drawn at.
 const kPlotPoints = 600;
+// The start-up's periods at the same density as the steady state's, so that
+// the surge's narrow pulses are drawn as well as the steady state's.
+const kStartUpPoints = kPlotPoints * kStartUp.periods;
 
 // Works out the design of the fields. A rejected input is marked at its
 // field and the figures shown stay as they were.
@@ -641,7 +711,11 @@ export function recalculate() {
   $('DesignStatus').textContent = '';
   shown = { request, answer, separator };
   showFigures(request, answer, separator);
-  drawPlot(korvan.designSamples(request, kPlotPoints, separator), answer, separator);
+  const steady = korvan.designSamples(request, kPlotPoints, separator);
+  drawPlot(steady, answer, separator);
+  // Its span is that many of the steady state's periods.
+  drawStartUp(korvan.designStartUpSamples(request, kStartUp.periods, kStartUpPoints, separator),
+    steady.time.at(-1), answer, separator);
   document.documentElement.dataset.designed = String(Number(document.documentElement.dataset.designed ?? 0) + 1);
 }
 

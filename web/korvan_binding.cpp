@@ -6,8 +6,9 @@
 // The design page's calls hand over one request of `rectcalc design --jsonl`
 // and get back its answer line, the waveform CSV that `rectcalc design ...
 // --waveform` writes for the same design, or the same period as doubles for
-// drawing (laid out as kSampleColumns says). formatValue and formatPlain are
-// the design library's own formatters, which `rectcalc design` prints with.
+// drawing (laid out as kSampleColumns says), or its start-up from switching
+// on with the capacitor empty (`--waveform-startup`) laid out the same way. formatValue and
+// formatPlain are the design library's own formatters, which `rectcalc design` prints with.
 //
 // The decimal separator is given with each call. A separator that rectcalc's
 // --decimal-separator refuses (`rectcalc design --decimal-separator` for the
@@ -19,6 +20,7 @@
 // korvan_answer_size().
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -92,11 +94,19 @@ bool DesignSeparator(std::string_view separator, char& extra, std::string& probl
 
 constexpr std::size_t kMaxPoints = 1000000;
 
-// Solves the design of one request line and samples one period of its steady
-// state at `points` instants into `samples`: true with the number of windings
-// sampled, or false with the problem.
+constexpr int kMaxPeriods = 10000;
+// The switch-on phase of a start-up whose surge has no bound (no surge_phase
+// in the answer): winding 1's crest, as `rectcalc design --waveform-startup`
+// takes it.
+constexpr double kUnboundedPhase = 90.0;
+
+// Solves the design of one request line and samples at `points` instants
+// into `samples` one period of its steady state (periods 0), or its start-up
+// from switching on with the capacitor empty at the answer's surge_phase over
+// `periods` periods: true with the number of windings sampled, or false with
+// the problem.
 bool SampleDesign(std::string_view line, std::string_view separator, std::size_t points,
-                  int& windings, korvan::batch::DesignProblem& problem) {
+                  int periods, int& windings, korvan::batch::DesignProblem& problem) {
     char extra = '\0';
     std::string separator_problem;
     if (!DesignSeparator(separator, extra, separator_problem)) {
@@ -107,13 +117,24 @@ bool SampleDesign(std::string_view line, std::string_view separator, std::size_t
         problem = {"usage", std::nullopt, "points must be a whole number from 2 to 1000000"};
         return false;
     }
+    if (periods < 0 || periods > kMaxPeriods) {
+        problem = {"usage", std::nullopt, "periods must be a whole number from 1 to 10000"};
+        return false;
+    }
     korvan::design::Answer design_answer;
     if (!korvan::batch::SolveDesignJsonLine(line, extra, design_answer, problem)) {
         return false;
     }
     try {
         samples.assign(points, WaveformPoint{});
-        korvan::design::SampleWaveform(design_answer.inputs, samples);
+        if (periods == 0) {
+            korvan::design::SampleWaveform(design_answer.inputs, samples);
+        } else {
+            const double phase = design_answer.solution.figures.surge_phase;
+            korvan::design::SampleStartUp(design_answer.inputs,
+                                          std::isfinite(phase) ? phase : kUnboundedPhase, periods,
+                                          samples.data(), samples.size());
+        }
         windings = korvan::design::WindingCount(design_answer.inputs.circuit);
         return true;
     } catch (const korvan::design::DesignError& error) {
@@ -175,7 +196,7 @@ const char* korvan_design_waveform(const char* request, std::size_t request_size
     int windings = 0;
     korvan::batch::DesignProblem problem;
     if (!SampleDesign(std::string_view(request, request_size),
-                      std::string_view(separator, separator_size), points, windings, problem)) {
+                      std::string_view(separator, separator_size), points, 0, windings, problem)) {
         AnswerProblem(problem);
         return answer.data();
     }
@@ -187,6 +208,31 @@ const char* korvan_design_waveform(const char* request, std::size_t request_size
     return answer.data();
 }
 
+}  // extern "C"
+
+namespace {
+
+// The samples of korvan_design_samples (periods 0) and of
+// korvan_design_startup_samples.
+const double* SamplesOf(const char* request, std::size_t request_size, std::size_t points,
+                        int periods, const char* separator, std::size_t separator_size) {
+    int windings = 0;
+    korvan::batch::DesignProblem problem;
+    if (!SampleDesign(std::string_view(request, request_size),
+                      std::string_view(separator, separator_size), points, periods, windings,
+                      problem)) {
+        AnswerProblem(problem);
+        return nullptr;
+    }
+    answer.clear();
+    static_assert(alignof(WaveformPoint) == alignof(double));
+    return &samples.front().time;
+}
+
+}  // namespace
+
+extern "C" {
+
 // The same period as doubles, for drawing: `points` samples laid out as
 // korvan_sample_layout says (the sources of windings a circuit lacks are 0),
 // valid until the next call. A request that fails gives nullptr, and its
@@ -194,16 +240,23 @@ const char* korvan_design_waveform(const char* request, std::size_t request_size
 const double* korvan_design_samples(const char* request, std::size_t request_size,
                                     std::size_t points, const char* separator,
                                     std::size_t separator_size) {
-    int windings = 0;
-    korvan::batch::DesignProblem problem;
-    if (!SampleDesign(std::string_view(request, request_size),
-                      std::string_view(separator, separator_size), points, windings, problem)) {
-        AnswerProblem(problem);
+    return SamplesOf(request, request_size, points, 0, separator, separator_size);
+}
+
+// The start-up of the same design, as `rectcalc design --waveform-startup
+// --periods periods` samples it: switched on with the capacitor empty at the
+// answer's surge_phase (90 degrees, winding 1's crest, where the surge has no
+// bound), `points` samples evenly spaced from the switch-on (time 0) over
+// `periods` periods (1 to 10000), laid out as korvan_design_samples lays
+// them out. A request that fails gives nullptr, and its answer line.
+const double* korvan_design_startup_samples(const char* request, std::size_t request_size,
+                                            std::size_t points, int periods, const char* separator,
+                                            std::size_t separator_size) {
+    if (periods < 1) {
+        AnswerProblem({"usage", std::nullopt, "periods must be a whole number from 1 to 10000"});
         return nullptr;
     }
-    answer.clear();
-    static_assert(alignof(WaveformPoint) == alignof(double));
-    return &samples.front().time;
+    return SamplesOf(request, request_size, points, periods, separator, separator_size);
 }
 
 // The layout of korvan_design_samples' samples, as JSON:

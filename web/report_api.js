@@ -46,6 +46,12 @@ Module['buildReport'] = function (kind, drop, volt, res, separator) {
 //     for drawing: {time, load_voltage, diode_current, winding_current,
 //     source_voltage: [three Float64Arrays]} (the windings a circuit lacks
 //     all 0), or the answer object of the error
+//   designStartUpSamples(request, periods, points, separator) -> the start-up
+//     from switching on with the capacitor empty at the answer's surge_phase
+//     (90 degrees where it is null), as `rectcalc design ...
+//     --waveform-startup FILE --periods periods --points points` samples it:
+//     the same members as designSamples, time from the switch-on over
+//     `periods` periods (default 10), or the answer object of the error
 //   designSampleLayout() -> how the binding lays the samples out:
 //     {stride: 7, columns: {time: 0, load_voltage: 1, ...}}
 //   formatValue(value, unit, separator) -> the text `rectcalc design` prints
@@ -121,11 +127,11 @@ Module['designSampleLayout'] = function () {
   return korvanSampleLayout;
 };
 
-Module['designSamples'] = function (request, points, separator) {
-  const count = points ?? 1000;
+// The samples that sample(line, lineSize, count, sep, sepSize) hands over.
+function korvanSamples(request, count, separator, sample) {
   const { stride, columns } = Module['designSampleLayout']();
   const data = korvanWithTexts([korvanRequestLine(request), String(separator ?? '.')],
-    (line, lineSize, sep, sepSize) => _korvan_design_samples(line, lineSize, count, sep, sepSize));
+    (line, lineSize, sep, sepSize) => sample(line, lineSize, count, sep, sepSize));
   // A failing design: its answer, as designAnswer gives it.
   if (!data) return JSON.parse(korvanAnswerText());
   const all = HEAPF64.subarray(data / 8, data / 8 + count * stride);
@@ -141,6 +147,17 @@ Module['designSamples'] = function (request, points, separator) {
     source_voltage: [column('source_voltage_1'), column('source_voltage_2'),
       column('source_voltage_3')],
   };
+}
+
+Module['designSamples'] = function (request, points, separator) {
+  return korvanSamples(request, points ?? 1000, separator, _korvan_design_samples);
+};
+
+Module['designStartUpSamples'] = function (request, periods, points, separator) {
+  const periodCount = periods ?? 10;
+  return korvanSamples(request, points ?? 1000, separator,
+    (line, lineSize, count, sep, sepSize) =>
+      _korvan_design_startup_samples(line, lineSize, count, periodCount, sep, sepSize));
 };
 
 Module['formatValue'] = function (value, unit, separator) {

@@ -539,6 +539,21 @@ TEST(StartUp, SettlesWhereTheTroughsReachTheSteadyState) {
     EXPECT_TRUE(below_before);
 }
 
+// The start-up's samples run from the switch-on to the end of its periods,
+// the last one included, in every circuit.
+TEST(StartUp, SamplesReachTheEndOfTheirPeriods) {
+    for (Circuit c : kCircuits) {
+        const Inputs in = SurgeDesign(c);
+        for (const double phase : {0.0, 30.0, 90.0}) {
+            std::array<WaveformPoint, 5> points;
+            SampleStartUp(in, phase, 4, points.data(), points.size());
+            EXPECT_EQ(points.front().time, 0) << CircuitName(c);
+            EXPECT_NEAR(points.back().time, 4 / in.freq, 1e-15) << CircuitName(c) << phase;
+            EXPECT_GT(points.back().load_voltage, 0) << CircuitName(c) << phase;
+        }
+    }
+}
+
 TEST(StartUp, WithoutResistanceTheSurgeIsUnboundedAndSaysSo) {
     Request q;
     q.circuit = Circuit::bridge;

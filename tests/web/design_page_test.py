@@ -13,7 +13,9 @@ language whose decimal separator is "," the texts are read and written with
 it and the address keeps "."; the copied table and the downloaded waveform;
 the design file that 保存 downloads and 打开 reads, as the desktop design
 window writes and reads it, answered by rectcalc as the page answers it;
-the plot's drawn load voltage reaches the maximum and minimum figures; the
+the plot's drawn load voltage reaches the maximum and minimum figures; a
+surge no resistance bounds told in its cells, the copied table and the
+answer's notes; the start-up drawn as rectcalc samples it; the
 links between the pages; no sideways scroll at phone width; the page offline
 from the service worker; and axe's WCAG 2.1 A and AA rules in both schemes,
 wide and narrow (axe-core from tests/web/node_modules: `npm ci` there first).
@@ -171,11 +173,13 @@ class DesignSession(chromium.Session):
 
     def expect_people_figures(self, request, separator="."):
         """The figure rows read as rectcalc prints them for people; a figure
-        the answer cannot give as a number (null in JSON, a note for people)
-        is a dash on the page."""
+        the answer cannot give as a number (null in JSON, rectcalc's words
+        for people) shows the form's words for it on the page."""
         figures = rectcalc_json(request)["figures"]
-        want = [["—"] * len(texts) if value is None else texts
-                for value, texts in zip(figures.values(), rectcalc_people(request, separator))]
+        no_number = form_tables()["kNoNumber"]
+        want = [[no_number[key]] * len(texts) if value is None else texts
+                for (key, value), texts in zip(figures.items(),
+                                               rectcalc_people(request, separator))]
         self.assertEqual(self.figure_texts(len(figures)), want)
 
     def notice(self):
@@ -924,6 +928,124 @@ class CommaLocale(DesignSession):
         WebDriverWait(self.driver, 5).until(lambda d: self.address() == list(request.items()))
 
 
+class SwitchOn(DesignSession):
+    """A surge no resistance bounds says so in its cells, the copied table
+    and the answer's notes; the start-up is drawn beside the steady state."""
+
+    UNBOUNDED = {k: v for k, v in WORKED.items()
+                 if k not in ("diode_resistance", "winding_resistance")}
+    SURGE = {"开机浪涌电流峰值": "surge_current_peak", "开机浪涌 i²t": "surge_i2t",
+             "最不利合闸相位": "surge_phase"}
+
+    def notes(self):
+        return self.driver.execute_script("""
+            const notes = document.getElementById('DesignNotes');
+            return {hidden: notes.hidden, shown: notes.checkVisibility(),
+                    items: [...notes.querySelectorAll('li')].map((li) => [li.lang, li.textContent]),
+                    text: notes.textContent};""")
+
+    def test_an_unbounded_surge_says_why_in_its_cells_the_copy_and_the_notes(self):
+        no_number = form_tables()["kNoNumber"]
+        self.assertEqual(no_number["surge_current_peak"], "无上限：请给出绕组或二极管电阻")
+        for request, columns in ((self.UNBOUNDED, 1), (dict(self.UNBOUNDED, mains_tolerance="10"), 3)):
+            with self.subTest(columns=columns):
+                self.open(request)
+                answer = rectcalc_json(request)
+                self.assertIsNone(answer["figures"]["surge_current_peak"])
+                figures = self.figures()
+                for caption, key in self.SURGE.items():
+                    self.assertEqual(figures[caption], [no_number[key]] * columns, caption)
+                # The rest of the design is answered, the settling time too.
+                self.expect_figures_of(request)
+                self.assertEqual(len(figures["稳定时间"]), columns)
+                self.assertNotIn(no_number["settling_time"], figures["稳定时间"])
+                # The notes as the answer gives them, in English, under the table.
+                notes = self.notes()
+                self.assertTrue(notes["shown"])
+                self.assertEqual(notes["items"], [["en", note] for note in answer["notes"]])
+                self.assertIn("说明", notes["text"])
+                # The copied table carries the same words; the numbers stay numbers.
+                rows = {line.split("\t")[0]: line.split("\t")[1:] for line in
+                        self.driver.execute_script("return window.korvanDesign.tableText()")
+                        .split("\n") if line}
+                self.assertEqual(rows["开机浪涌电流峰值"][:2], [no_number["surge_current_peak"], "A"])
+                if columns == 3:
+                    self.assertEqual(rows["开机浪涌 i²t"][2:], [no_number["surge_i2t"]] * 2)
+                self.assertTrue(close(float(rows["稳定时间"][0]),
+                                      answer["figures"]["settling_time"], 1e-12))
+        # A resistance in the path bounds the surge: numbers, and no notes.
+        self.type_into("DesignWindingResistance", "0.3")
+        answer = rectcalc_json(dict(self.UNBOUNDED, winding_resistance="0.3", mains_tolerance="10"))
+        self.assertNotIn("notes", answer)
+        self.assertEqual([shown_number(t) for t in self.figures()["开机浪涌电流峰值"]],
+                         [float("%.4g" % answer[k]["surge_current_peak"])
+                          for k in ("low_mains", "figures", "high_mains")])
+        self.assertEqual(self.notes(), {"hidden": True, "shown": False, "items": [], "text": ""})
+
+    def drawn_start_up(self):
+        """The start-up plot's load voltage trace in volts and its time span
+        in ms, read back through its axes, and its caption."""
+        return self.driver.execute_script("""
+            const svg = document.getElementById('DesignStartUpSvg');
+            const [low, high, yLow, yHigh] = svg.dataset.voltAxis.split(' ').map(Number);
+            const volts = (y) => low + (high - low) * (y - yLow) / (yHigh - yLow);
+            const points = (name) => svg.querySelector(`[data-trace=${name}]`).getAttribute('points')
+              .trim().split(' ').map((p) => p.split(',').map(Number));
+            const load = points('load');
+            return {load: load.map(([, y]) => volts(y)),
+                    perPixel: (high - low) / (yLow - yHigh),
+                    traces: [...svg.querySelectorAll('polyline')].map((p) => p.dataset.trace),
+                    ticks: [...svg.querySelectorAll('text.tick.time')].map((t) => t.textContent),
+                    role: svg.getAttribute('role'), labelledBy: svg.getAttribute('aria-labelledby'),
+                    caption: document.getElementById('DesignStartUpCaption').textContent};""")
+
+    def start_up_csv(self, request):
+        """rectcalc's start-up waveform of the request: its load voltages."""
+        folder = tempfile.mkdtemp(prefix="korvan-start-up-")
+        try:
+            path = os.path.join(folder, "request.json")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(json.dumps(request) + "\n")
+            wave = os.path.join(folder, "start-up.csv")
+            subprocess.run([RECTCALC, "design", "--request", path, "--waveform-startup", wave,
+                            "--points", "6000"], check=True, capture_output=True)
+            with open(wave, encoding="utf-8") as f:
+                rows = f.read().split()[1:]
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        return [float(row.split(",")[1]) for row in rows]
+
+    def test_the_start_up_is_drawn_below_the_steady_state(self):
+        for request in (WORKED, self.UNBOUNDED, dict(WORKED, kind="three-phase-bridge", freq="60")):
+            with self.subTest(request=request):
+                self.open(request)
+                drawn = self.drawn_start_up()
+                want = self.start_up_csv(request)
+                self.assertEqual(sorted(drawn["traces"]), ["diode", "load", "source"])
+                self.assertEqual((drawn["role"], drawn["labelledBy"]), ("img", "DesignStartUpCaption"))
+                # rectcalc's start-up, point for point, to a hundredth of a pixel.
+                self.assertEqual(len(drawn["load"]), len(want))
+                for got, wanted in zip(drawn["load"], want):
+                    self.assertAlmostEqual(got, wanted, delta=drawn["perPixel"] / 100)
+                # Ten periods, time in ms: the last time tick within the span's last quarter.
+                span = 10 * 1000 / float(request["freq"])
+                times = [float(t) for t in drawn["ticks"]]
+                self.assertTrue(0.75 * span <= max(times) <= span, (times, span))
+                figures = self.figures()
+                caption = drawn["caption"]
+                self.assertTrue(caption.startswith("开机过程（从电容放电状态合闸）："), caption)
+                self.assertIn("浪涌电流峰值 %s" % figures["开机浪涌电流峰值"][0], caption)
+                self.assertIn("稳定时间 %s" % figures["稳定时间"][0], caption)
+                # Below the steady state's plot.
+                self.assertGreater(self.element("DesignStartUp").rect["y"],
+                                   self.element("DesignPlot").rect["y"])
+        # With a resistance the capacitor starts empty and climbs.
+        self.open(WORKED)
+        load = self.drawn_start_up()["load"]
+        self.assertAlmostEqual(load[0], 0, delta=0.05)
+        self.assertGreater(max(load), 0.9 * rectcalc_json(WORKED)["figures"]["load_voltage_min"])
+
+
 class Plot(DesignSession):
     def drawn_load_voltage(self):
         """The load voltage trace's highest and lowest points, read back
@@ -1084,8 +1206,10 @@ class Accessibility(DesignSession):
             screens.set_viewport(self.driver, width, height, mobile)
             for scheme in ("light", "dark"):
                 screens.set_scheme(self.driver, scheme)
-                for request, bad in ((WORKED, None), (sized, "DesignRes")):
-                    with self.subTest(width=width, scheme=scheme, sized="ripple" in request):
+                unbounded = {k: v for k, v in WORKED.items() if k != "winding_resistance"}
+                del unbounded["diode_resistance"]
+                for request, bad in ((WORKED, None), (sized, "DesignRes"), (unbounded, None)):
+                    with self.subTest(width=width, scheme=scheme, request=request):
                         self.open(request)
                         if bad:
                             self.type_into(bad, "47x")

@@ -519,7 +519,12 @@ std::string DesignTables() {
           "//   kColumns: the figures table's heads, for a design as given, for a sized\n"
           "//     capacitor, with a mains tolerance (its columns' captions and the\n"
           "//     answer's members) and of the copied table.\n"
-          "//   kTexts: the circuit list's caption, what a diagram is, the hint.\n";
+          "//   kNoNumber: what a figure the answer gives as null shows in its place,\n"
+          "//     by its key; any other shows kTexts.noValue.\n"
+          "//   kStartUp: the start-up plot's periods, the switch-on phase where the\n"
+          "//     answer has none (the surge has no bound), and its caption.\n"
+          "//   kTexts: the circuit list's caption, what a diagram is, the hint, the\n"
+          "//     text of a figure without a number and the caption of the notes.\n";
     std::vector<std::string> rows;
     for (const DesignCircuit& circuit : korvan::pages::kDesignCircuits) {
         rows.push_back("{\"kind\": " + Json(korvan::design::CircuitName(circuit.circuit)) +
@@ -603,9 +608,21 @@ std::string DesignTables() {
        << ", \"high\": " << Json(mains.high) << ", \"lowKey\": " << Json(mains.low_key)
        << ", \"highKey\": " << Json(mains.high_key) << "}"
        << ", \"copied\": " << JsonList({copied.begin(), copied.end()}) << "};\n";
+    js << "export const kNoNumber = {";
+    const char* between = "";
+    for (const korvan::pages::DesignNoNumber& entry : korvan::pages::kDesignNoNumberTexts) {
+        js << between << Json(entry.key) << ": " << Json(entry.text);
+        between = ", ";
+    }
+    js << "};\n";
+    js << "export const kStartUp = {\"periods\": " << korvan::pages::kDesignStartUp.periods
+       << ", \"unboundedPhase\": " << korvan::pages::kDesignStartUp.unbounded_phase
+       << ", \"caption\": " << Json(korvan::pages::kDesignStartUp.caption) << "};\n";
     js << "export const kTexts = {\"circuit\": " << Json(korvan::pages::kDesignCircuitCaption)
        << ", \"diagram\": " << Json(korvan::pages::kPictureDescription)
-       << ", \"hint\": " << Json(korvan::pages::kDesignValueHint) << "};\n";
+       << ", \"hint\": " << Json(korvan::pages::kDesignValueHint)
+       << ", \"noValue\": " << Json(korvan::pages::kDesignNoValueText)
+       << ", \"notes\": " << Json(korvan::pages::kDesignNotesCaption) << "};\n";
     return js.str();
 }
 

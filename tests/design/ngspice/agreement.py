@@ -1,12 +1,12 @@
 """What the comparison of rectcalc design with ngspice shares: rectcalc's
 answers, ngspice's figures in parallel processes, the figures the test
 works out itself (the no-load ones in closed form, the transformer's load
-and the regulator's from ngspice's), the nameplate's model and the mains'
+and the regulator's from ngspice's, the switch-on's from ngspice's
+transient from an empty capacitor), the nameplate's model and the mains'
 ends as the test derives them, the rule of agreement and the table of the
 worst differences.
 """
 import concurrent.futures
-import functools
 import json
 import math
 import os
@@ -19,7 +19,7 @@ FIGURES = ["load_voltage_average", "load_voltage_max", "load_voltage_min", "ripp
            "diode_current_average", "diode_current_rms", "diode_current_peak",
            "diode_conduction_angle", "diode_reverse_voltage_peak", "winding_current_rms",
            "winding_current_peak", "transformer_rating", "source_power", "power_factor",
-           "efficiency", "capacitor_current_rms"]
+           "efficiency", "capacitor_current_rms", "capacitor_power"]
 # Figures of every design that the test works out in closed form, from the
 # inputs alone: the load voltage with the load removed, and a diode's peak
 # reverse voltage then (see no_load_figures).
@@ -28,7 +28,13 @@ NO_LOAD_FIGURES = ["no_load_voltage", "diode_reverse_voltage_no_load"]
 # (a nameplate, a regulator): worked out from ngspice's figures as
 # supply_figures says.
 SUPPLY_FIGURES = ["transformer_load", "regulator_headroom", "regulator_dissipation"]
-ALL_FIGURES = FIGURES + NO_LOAD_FIGURES + SUPPLY_FIGURES
+# The switch-on from an empty capacitor, in a design marked "switch_on":
+# from ngspice's transient from the switch-on at our surge_phase and from
+# its peaks a little before and after that phase (startup_figures); the
+# margin where the design gives the diode's IFSM.
+STARTUP_FIGURES = ["surge_current_peak", "surge_i2t", "surge_phase", "settling_time",
+                   "surge_margin"]
+ALL_FIGURES = FIGURES + NO_LOAD_FIGURES + SUPPLY_FIGURES + STARTUP_FIGURES
 # The regulator's dropout where a request gives none (what rectcalc takes).
 DEFAULT_REGULATOR_DROPOUT = 2.0
 KINDS = spice_model.KINDS
@@ -59,14 +65,27 @@ NEAR_ZERO = " (near zero)"
 
 def floor(key, figures, design=None):
     """The absolute tolerance of a figure (0 where only the relative one
-    applies); the design is needed for the regulator's dissipation."""
+    applies); the design is needed for the regulator's dissipation and the
+    switch-on's phase."""
     if key in NEAR_ZERO_VOLTAGES:
         return VOLTAGE_FLOOR
     if key == "ripple_factor":
         return VOLTAGE_FLOOR / abs(figures["load_voltage_average"])
     if key == "regulator_dissipation":
         return VOLTAGE_FLOOR * design["load_current"]
+    if key == "surge_phase":
+        return RELATIVE * SHORTEST_PULSE
     return 0.0
+
+
+def gap(key, a, b, design=None):
+    """ours - theirs of a figure; for the switch-on's phase, the shorter way
+    round a pulse (phases a whole pulse apart are the same switch-on with
+    the windings relabelled)."""
+    if key == "surge_phase":
+        pulse = pulse_degrees(design)
+        return (a - b + pulse / 2) % pulse - pulse / 2
+    return a - b
 
 
 def difference(key, ours, theirs, allowance=0.0, design=None):
@@ -74,8 +93,9 @@ def difference(key, ours, theirs, allowance=0.0, design=None):
     allowance widens the absolute tolerance)."""
     a, b = ours[key], theirs[key]
     scale = max(abs(a), abs(b))
-    relative = abs(a - b) / scale if scale > 0 else 0.0
-    agrees = abs(a - b) <= max(RELATIVE * scale, floor(key, ours, design)) + allowance
+    apart = abs(gap(key, a, b, design))
+    relative = apart / scale if scale > 0 else 0.0
+    agrees = apart <= max(RELATIVE * scale, floor(key, ours, design)) + allowance
     return relative, agrees
 
 
@@ -85,7 +105,7 @@ def difference(key, ours, theirs, allowance=0.0, design=None):
 REQUEST_KEYS = ("volt", "line_volt", "freq", "drop", "diode_resistance", "winding_resistance",
                 "cap", "res", "load_current", "rated_volt", "rated_line_volt", "rated_va",
                 "rated_current", "regulation", "no_load_volt", "mains_tolerance",
-                "regulator_output", "regulator_dropout")
+                "regulator_output", "regulator_dropout", "esr", "diode_ifsm")
 
 
 def design_request(design):
@@ -207,19 +227,174 @@ def rectcalc_figures(rectcalc, designs):
     return [answer["figures"] for answer in rectcalc_answers(rectcalc, designs)]
 
 
-def _simulate(design, junction_n=None):
+def _run(task):
+    """One ngspice task: ("steady", design, junction N or None), or
+    ("startup", design, phase, duration, flat). Returns (result, info), the
+    result None where ngspice gave up."""
     try:
-        return spice_model.simulate(design, junction_n=junction_n)
+        if task[0] == "steady":
+            return spice_model.simulate(task[1], junction_n=task[2])
+        return spice_model.simulate_startup(*task[1:])
     except spice_model.SimulationFailed as e:
         return None, {"error": str(e)}
 
 
-def spice_figures(designs, jobs=None, junction_n=None):
-    """ngspice's figures and the run's information for every design, `jobs`
-    simulations at a time; the figures are None where ngspice gave up."""
+def spice_runs(tasks, jobs=None):
+    """The results of the ngspice tasks (as _run takes them), `jobs` at a
+    time."""
     jobs = jobs or min(2, os.cpu_count() or 1)
     with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
-        return list(pool.map(functools.partial(_simulate, junction_n=junction_n), designs))
+        return list(pool.map(_run, tasks))
+
+
+def spice_figures(designs, jobs=None, junction_n=None, startups=()):
+    """ngspice's figures and the run's information for every design, `jobs`
+    simulations at a time; the figures are None where ngspice gave up.
+    With start-up tasks (startup_tasks), their results too, from the same
+    pool: (figures, start-up results)."""
+    tasks = [("steady", d, junction_n) for d in designs] + list(startups)
+    results = spice_runs(tasks, jobs)
+    if not startups:
+        return results
+    return results[:len(designs)], results[len(designs):]
+
+
+# THE SWITCH-ON
+#
+# ngspice is switched on at our surge_phase with the capacitor empty
+# (spice_model.simulate_startup) and gives the largest diode current of the
+# first period, that diode's i^2 t over the first half period and the load
+# voltage's trough in each pulse from the switch-on.
+#
+# The phase. Two more runs switch ngspice on a little before and after our
+# phase, by the phase's tolerance: where its peak at our phase is at least
+# as large as at both (within PEAK_NOISE), its worst phase lies between
+# them; the parabola through the three peaks puts it, and that is the phase
+# compared (for a peak that is a corner, where two diodes' currents meet,
+# the parabola's vertex is within half the step of the corner). The phase
+# is compared within RELATIVE of itself, and a phase near zero within
+# RELATIVE of the shortest pulse (the three-phase bridge's 60 degrees).
+#
+# The settling time is the time of a trough, the first within 1 % of the
+# steady state's load_voltage_min (ours, as rectcalc compares with it), so
+# it moves by a whole pulse where a trough lies at that line: ours and
+# ngspice's troughs agree within about 1e-4 of the load voltage (5e-4 where
+# the load voltage jumps and ngspice samples the trough a step before the
+# jump), and either may fall on either side of it. So every pulse whose
+# trough is within 1 % of that minimum give or take SETTLING_SLACK of it,
+# from the first within 1.1 % to the first within 0.9 %, is a pulse that
+# the rule may pick, and the ngspice figure is the time of the trough of
+# the one among them nearest ours; that time then agrees within the rule
+# of agreement (ngspice's trough is a sample, within a step of the corner
+# where conduction starts: below 1e-3 of the time for settling times of a
+# period and more). A trough outside all those pulses is a disagreement.
+# ngspice's load voltage carries its junction's voltage, which the model
+# leaves out, so a trough within VOLTAGE_FLOOR of the minimum may be within
+# the band whatever the band (the first such pulse may be picked, and
+# every later one until the first within 0.9 % of the minimum), and a
+# trough's time is any instant of its pulse where the load voltage is
+# within VOLTAGE_FLOOR of its lowest (spice_model._trough). Both matter
+# only where the load voltage falls to zero between pulses (a minimum below
+# 0.2 V, 1 % of which is below what ngspice resolves): ngspice's lowest
+# sample is then its junction's leakage anywhere in that stretch, not the
+# model's corner, and the load voltage can be 0 at the switch-on as well.
+SETTLING_BAND = 0.01
+SETTLING_SLACK = 0.001
+SHORTEST_PULSE = 60.0
+# The relative noise of ngspice's peak between nearby switch-on phases (its
+# value at the switch-on carried back over steps of a hundredth of the step
+# and less); peaks of two diodes within it are the same current.
+PEAK_NOISE = 1e-6
+
+
+def pulse_degrees(design):
+    return 360.0 / spice_model.PULSES[design["kind"]]
+
+
+def phase_step(design, ours):
+    """How far before and after our phase ngspice is switched on as well:
+    the phase's tolerance."""
+    return max(RELATIVE * abs(ours["surge_phase"]), floor("surge_phase", ours, design))
+
+
+# Periods simulated from the switch-on where we answer no settling time.
+UNSETTLED_PERIODS = 4
+
+
+def startup_tasks(design, ours):
+    """The ngspice tasks of a design's switch-on: at our phase over the
+    pulses up to our settling time and two more (a period at least;
+    UNSETTLED_PERIODS where we answer none), and a period at the phase a
+    step before and after it."""
+    period = 1.0 / design["freq"]
+    pulse = period / spice_model.PULSES[design["kind"]]
+    phase = ours["surge_phase"]
+    if ours["settling_time"] is None:
+        duration = UNSETTLED_PERIODS * period
+    else:
+        duration = max(period, (math.floor(ours["settling_time"] / pulse) + 2) * pulse)
+    step = phase_step(design, ours)
+    return [("startup", design, phase, duration, VOLTAGE_FLOOR),
+            ("startup", design, phase - step, period, VOLTAGE_FLOOR),
+            ("startup", design, phase + step, period, VOLTAGE_FLOOR)]
+
+
+def startup_figures(design, ours, results):
+    """The switch-on's figures from ngspice's runs (startup_tasks' results),
+    and the problems that no figure shows: a peak larger at either side of
+    our phase, no trough that the settling rule may pick. None where
+    ngspice gave up."""
+    (main, _), (before, _), (after, _) = results
+    if main is None or before is None or after is None:
+        return None, []
+    problems = []
+    # The i^2 t of the diode with the largest current; where two diodes
+    # carry it together (the two diodes of a bridge's path that the
+    # switch-on meets), whichever of theirs is nearest ours.
+    tied = [i2t for peak, i2t in main["diodes"] if peak >= main["peak"] * (1 - PEAK_NOISE)]
+    f = {"surge_current_peak": main["peak"],
+         "surge_i2t": min(tied, key=lambda x: abs(x - ours["surge_i2t"]))}
+    if "diode_ifsm" in design:
+        f["surge_margin"] = design["diode_ifsm"] / main["peak"]
+    step = phase_step(design, ours)
+    low, mid, high = before["peak"], main["peak"], after["peak"]
+    for side, value in ((-step, low), (step, high)):
+        if value > mid * (1 + PEAK_NOISE):
+            problems.append("%s: ngspice's surge is %.9g A at %.9g degrees, %.9g A at ours, "
+                            "%.9g degrees" % (describe(design), value, ours["surge_phase"] + side,
+                                              mid, ours["surge_phase"]))
+    curvature = low - 2 * mid + high
+    offset = step * (low - high) / (2 * curvature) if curvature < 0 else 0.0
+    f["surge_phase"] = ours["surge_phase"] + offset
+    minimum = ours["load_voltage_min"]
+
+    def first_within(band, floor_=0.0):
+        for k, (_, v, _) in enumerate(main["troughs"]):
+            if abs(v - minimum) <= max(band * abs(minimum), floor_):
+                return k
+        return None
+
+    loose = first_within(SETTLING_BAND + SETTLING_SLACK, VOLTAGE_FLOOR)
+    strict = first_within(SETTLING_BAND - SETTLING_SLACK)
+    if loose is None:
+        problems.append("%s: ngspice's load voltage is not within %g %% of %.9g V in %d "
+                        "pulses from the switch-on; ours settles in %r s" % (
+                            describe(design), 100 * (SETTLING_BAND + SETTLING_SLACK),
+                            minimum, len(main["troughs"]), ours["settling_time"]))
+        f["settling_time"] = math.nan
+    elif ours["settling_time"] is None:
+        # Ours is missing (compare says so); ngspice's is its first trough
+        # within the band, for the message.
+        f["settling_time"] = main["troughs"][loose][0]
+    else:
+        # The instant nearest ours where the load voltage is within
+        # VOLTAGE_FLOOR of a trough of those pulses.
+        last = len(main["troughs"]) - 1 if strict is None else strict
+        ts = ours["settling_time"]
+        f["settling_time"] = min((min(max(ts, first), end)
+                                  for _, _, stretches in main["troughs"][loose:last + 1]
+                                  for first, end in stretches), key=lambda t: abs(t - ts))
+    return f, problems
 
 
 def describe(design):
@@ -230,6 +405,10 @@ def describe(design):
         text += " R %g" % design["res"]
     if design.get("load_current"):
         text += " I %g" % design["load_current"]
+    if design.get("esr"):
+        text += " ESR %g" % design["esr"]
+    if "diode_ifsm" in design:
+        text += " IFSM %g" % design["diode_ifsm"]
     if is_nameplate(design):
         text += " (nameplate %s)" % ", ".join(
             "%s %g" % (k, design[k]) for k in ("rated_volt", "rated_line_volt", "rated_va",
@@ -247,12 +426,16 @@ def describe(design):
 
 def compared_figures(design):
     """The figures compared for a design: every one ngspice measures, the
-    no-load ones, and the supply's that it asks for."""
+    no-load ones, the supply's that it asks for, and the switch-on's where
+    it is marked "switch_on"."""
     keys = FIGURES + NO_LOAD_FIGURES
     if is_nameplate(design):
         keys = keys + ["transformer_load"]
     if "regulator_output" in design:
         keys = keys + ["regulator_headroom", "regulator_dissipation"]
+    if design.get("switch_on"):
+        keys = keys + [k for k in STARTUP_FIGURES
+                       if k != "surge_margin" or "diode_ifsm" in design]
     return keys
 
 
@@ -275,9 +458,15 @@ def compare(designs, ours, theirs, allowances=None):
         b = expected_figures(design, b)
         allowance = (allowances or {}).get(i, {})
         for key in compared_figures(design):
-            if key not in a:
+            if a.get(key) is None:
                 failing.setdefault(i, []).append(key)
-                failures.append("%s: %s missing from our answer" % (describe(design), key))
+                failures.append("%s: %s missing from our answer%s" % (
+                    describe(design), key,
+                    ", ngspice %.9g" % b[key] if b.get(key) is not None else ""))
+                continue
+            if key not in b:
+                failing.setdefault(i, []).append(key)
+                failures.append("%s: ngspice gave no %s" % (describe(design), key))
                 continue
             relative, agrees = difference(key, a, b, allowance.get(key, 0.0), design)
             cell = (key, design["kind"])
@@ -287,7 +476,7 @@ def compare(designs, ours, theirs, allowances=None):
                 # Near zero, where the floor is the tolerance: the absolute
                 # difference, under the key "<figure> (near zero)".
                 cell = (key + NEAR_ZERO, design["kind"])
-                worst[cell] = max(worst.get(cell, 0.0), abs(a[key] - b[key]))
+                worst[cell] = max(worst.get(cell, 0.0), abs(gap(key, a[key], b[key], design)))
             if not agrees:
                 failing.setdefault(i, []).append(key)
                 failures.append("%s: %s ours %.9g, %s %.9g, %.3g %% apart" % (
@@ -319,7 +508,8 @@ def junction_allowances(designs, ours, theirs, failing, jobs=None):
         allowances[i] = {}
         first = expected_figures(designs[i], theirs[i])
         for key in failing[i]:
-            if key not in ours[i]:
+            # (The switch-on's figures are not simulated again.)
+            if ours[i].get(key) is None or key not in figures:
                 continue
             if abs(ours[i][key] - figures[key]) < abs(ours[i][key] - first[key]):
                 allowances[i][key] = 2.5 * abs(first[key] - figures[key])
@@ -327,7 +517,8 @@ def junction_allowances(designs, ours, theirs, failing, jobs=None):
 
 
 # The unit of a figure's absolute difference in the table: mV, mW, or none.
-NEAR_ZERO_UNITS = {"ripple_factor": ("", 1.0), "regulator_dissipation": (" (mW)", 1e3)}
+NEAR_ZERO_UNITS = {"ripple_factor": ("", 1.0), "regulator_dissipation": (" (mW)", 1e3),
+                   "surge_phase": (" (degrees)", 1.0)}
 
 
 def table(worst, kinds=KINDS, figures=None):

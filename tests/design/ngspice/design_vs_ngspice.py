@@ -9,23 +9,37 @@ figure must agree within 0.5 % (agreement.py gives the rule and its floors).
 The no-load voltage and a diode's reverse voltage at no load are checked
 against their closed forms, the transformer's load and the regulator's
 headroom and dissipation against what ngspice's winding current and load
-voltages give. Prints the worst relative difference per figure and
-circuit. Exit status 77 (a skip for ctest) when ngspice is not installed.
+voltages give, the ESR's loss against ngspice's capacitor current. Where a
+design is marked for it, the switch-on from an empty capacitor is
+simulated too (spice_model.simulate_startup, at our surge_phase and a
+little before and after it) and its figures compared: the surge's peak,
+i^2 t, phase and margin, and the settling time (agreement.py tells how a
+time that moves by whole pulses is compared). Prints the worst relative
+difference per figure and circuit. Exit status 77 (a skip for ctest) when
+ngspice is not installed.
 
 The table, for each of the five circuits:
 - with and without a capacitor, with and without resistances (winding and
   diode), each of these four at 50 Hz with a heavy resistive load and at
-  60 Hz with a light one;
+  60 Hz with a light one; the heavy load with a capacitor and resistances
+  also switched on;
 - a constant current alone feeding a regulator, with the paths' resistances
   and without (then the capacitor follows the source while a diode conducts
-  and the currents jump), the regulator's headroom positive, small or
-  negative;
+  and the currents jump; a diode's IFSM given), the regulator's headroom
+  positive, small or negative;
 - a resistor with a constant current beside it, light, with a symmetric
   mains tolerance: the nominal design and its low end;
 - a transformer given by its nameplate (rated voltage, per winding or of
   the line; rated VA or current; regulation or no-load voltage), a
   resistor and a constant current feeding a regulator, with an asymmetric
-  mains tolerance: the nominal design and both ends.
+  mains tolerance: the nominal design and both ends, each also switched on;
+- a capacitor with an ESR, with the paths' resistances and a diode's IFSM
+  (a start-up over several pulses), and with the ESR alone limiting its
+  charging current, each also switched on.
+Where a capacitor has no resistance at all in front of it (the designs
+without resistances), the surge has no bound: its figures must be null,
+its margin 0 where the IFSM is given, and the answer must carry a note;
+elsewhere they are numbers and there is no note.
 rectcalc's model of the nameplate (the EMF and the winding's resistance it
 answers with) is checked against the nameplate's definition, and the
 netlist built from it; the mains' ends are simulated with every EMF scaled
@@ -75,9 +89,27 @@ NAMEPLATE_LOAD = dict(freq=50.0, drop=0.7, diode_resistance=0.02, cap=2200e-6, r
                       load_current=0.5, mains_tolerance="-15/+10")
 
 
+# The capacitor's ESR with the paths' resistances: 4700 uF behind 0.1 ohm,
+# 22 ohm, 1 ohm windings and 50 mOhm diodes of a 30 A surge rating, whose
+# start-up settles over several pulses. The ESR alone in the path: 100 uF
+# behind 2 ohm, 2.2 kohm, at 230 V and 60 Hz.
+ESR_WITH_PATH = dict(volt=12.0, freq=50.0, drop=0.7, diode_resistance=0.05,
+                     winding_resistance=1.0, cap=4700e-6, res=22.0, esr=0.1, diode_ifsm=30.0)
+ESR_ALONE = dict(volt=230.0, freq=60.0, drop=1.0, diode_resistance=0.0, winding_resistance=0.0,
+                 cap=100e-6, res=2200.0, esr=2.0)
+
+
 def table():
-    """The designs: the resistive ones, then those of the supply's inputs."""
-    return resistive_table() + supply_table()
+    """The designs: the resistive ones, those of the supply's inputs, those
+    with the capacitor's ESR."""
+    return resistive_table() + supply_table() + esr_table()
+
+
+def esr_table():
+    """Per circuit: the ESR with the paths' resistances and alone, each with
+    its switch-on."""
+    return [dict(base, kind=kind, switch_on=True) for kind in agreement.KINDS
+            for base in (ESR_WITH_PATH, ESR_ALONE)]
 
 
 def supply_table():
@@ -90,10 +122,11 @@ def supply_table():
         del current_only["res"]
         designs.append(current_only)
         designs.append(dict(current_only, diode_resistance=0.0, winding_resistance=0.0,
-                            load_current=1.0, regulator_dropout=1.2))
+                            load_current=1.0, regulator_dropout=1.2, diode_ifsm=100.0))
         designs.append(dict(LIGHT_WITH_CURRENT, kind=kind))
         designs.append(dict(NAMEPLATE_LOAD, kind=kind, **NAMEPLATE[kind],
-                            regulator_output=28.0 if kind == "three-phase-bridge" else 12.0))
+                            regulator_output=28.0 if kind == "three-phase-bridge" else 12.0,
+                            switch_on=True))
     return designs
 
 
@@ -124,6 +157,7 @@ def cases(designs, answers):
                         design["kind"], key, answer[key], value))
                 design[key] = answer.get(key, value)
         out.append((design, answer["figures"]))
+        problems += unbounded_problems(design, answer)
         if "mains_tolerance" in design:
             for end, tolerance in simulated_ends(design):
                 if end not in answer:
@@ -132,6 +166,36 @@ def cases(designs, answers):
                     continue
                 out.append((agreement.at_mains(design, tolerance), answer[end]))
     return out, problems
+
+
+SURGE = ("surge_current_peak", "surge_i2t", "surge_phase")
+
+
+def unbounded_problems(design, answer):
+    """With a capacitor and no resistance at all between the sources and it
+    (no winding, diode or capacitor resistance) the switch-on's first
+    current is a step and has no bound: its three figures must be null, the
+    margin 0 where the diode's IFSM is given, and a note must say so.
+    Elsewhere they are numbers and there is no note."""
+    figures = answer["figures"]
+    unbounded = design["cap"] > 0 and spice_model.path_resistance(design) == 0
+    problems = []
+    for key in SURGE:
+        if (figures.get(key) is None) != unbounded:
+            problems.append("%s: %s is %r, %s" % (agreement.describe(design), key,
+                                                  figures.get(key), "the surge has no bound"
+                                                  if unbounded else "the surge is bounded"))
+    notes = answer.get("notes") or []
+    if unbounded:
+        if "diode_ifsm" in design and figures.get("surge_margin") != 0:
+            problems.append("%s: surge_margin is %r, not 0 for an unbounded surge" % (
+                agreement.describe(design), figures.get("surge_margin")))
+        if not any(key in note for key in SURGE for note in notes):
+            problems.append("%s: no note of the unbounded surge in %r" % (
+                agreement.describe(design), notes))
+    elif notes:
+        problems.append("%s: notes %r" % (agreement.describe(design), notes))
+    return problems
 
 
 def resistive_table():
@@ -148,6 +212,8 @@ def resistive_table():
                         design["winding_resistance"] = 0.0
                         if not with_cap and base is HEAVY:
                             design["drop"] = 0.0
+                    elif with_cap and base is HEAVY:
+                        design["switch_on"] = True
                     designs.append(design)
     return designs
 
@@ -170,18 +236,28 @@ def main():
     compared, problems = cases(designs, answers)
     simulated = [design for design, _ in compared]
     ours = [figures for _, figures in compared]
-    theirs = agreement.spice_figures(simulated, jobs)
+    switched = [i for i, design in enumerate(simulated) if design.get("switch_on")]
+    tasks = [task for i in switched
+             for task in agreement.startup_tasks(simulated[i], ours[i])]
+    steady, startups = agreement.spice_figures(simulated, jobs, startups=tasks)
+    theirs = [f for f, _ in steady]
+    for n, i in enumerate(switched):
+        figures, startup_problems = agreement.startup_figures(simulated[i], ours[i],
+                                                              startups[3 * n:3 * n + 3])
+        problems += startup_problems
+        if theirs[i] is not None and figures is not None:
+            theirs[i] = dict(theirs[i], **figures)
     elapsed = time.monotonic() - start
-    failures, worst, _ = agreement.compare(simulated, ours, [f for f, _ in theirs])
-    print("%d designs, %d simulations (the mains' ends among them), %d to %d figures each, "
-          "compared with ngspice in %.1f s" % (
-              len(designs), len(simulated),
+    failures, worst, _ = agreement.compare(simulated, ours, theirs)
+    print("%d designs, %d steady states (the mains' ends among them) and %d switch-ons "
+          "simulated, %d to %d figures each, compared with ngspice in %.1f s" % (
+              len(designs), len(simulated), len(switched),
               min(len(agreement.compared_figures(d)) for d in simulated),
               max(len(agreement.compared_figures(d)) for d in simulated), elapsed))
     print(agreement.table(worst))
     if problems:
-        print("\n%d answers are not what their nameplate or mains tolerance says:"
-              % len(problems))
+        print("\n%d problems beside the figures (a nameplate's model, a mains end, "
+              "the switch-on):" % len(problems))
         print("\n".join(problems))
     if failures:
         print("\n%d figures disagree by more than %g %%:" % (len(failures),

@@ -7,11 +7,17 @@ default) from seed S (1 by default): any of the five circuits; 5 to 400 V;
 50 or 60 Hz, or now and then 400 Hz; drops of 0 or 0.3 to 1.2 V; diode and
 winding resistances of 0 or 1 mOhm to 0.5 ohm and 10 mOhm to 5 ohm; no
 capacitor or 10 uF to 22 mF; loads of 2 ohm to 10 kohm, each on a
-logarithmic scale; the load's time constant RC at most 100 periods. Every
-figure must agree within the rule of agreement.py; where one does not, the
-design is simulated again with a more ideal junction, and a figure that
-moves towards ours by enough to cover the difference is listed as limited
-by the junction (agreement.junction_allowances). Prints the worst relative
+logarithmic scale; the load's time constant RC at most 100 periods; with a
+capacitor, half the time an ESR of 1 mOhm to 1 ohm (logarithmic), and
+half the time a diode's IFSM of 50 A. The ESR and the IFSM come from a
+generator of their own (seeded from S), so that they leave the rest of a
+seed's designs as they are. Where the capacitor's first charge has a bound
+(a resistance in the path), the switch-on is compared as well
+(agreement.startup_tasks). Every figure must agree within the rule of
+agreement.py; where one of the steady state's does not, the design is
+simulated again with a more ideal junction, and a figure that moves
+towards ours by enough to cover the difference is listed as limited by
+the junction (agreement.junction_allowances). Prints the worst relative
 difference per figure and circuit, those listed, and every disagreement
 with its design; exit status 1 if there is one (or if ngspice gives up on a
 design).
@@ -27,6 +33,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import agreement  # noqa: E402
+import spice_model  # noqa: E402
 
 
 def log_uniform(rng, low, high):
@@ -54,6 +61,19 @@ def random_design(rng):
             return design
 
 
+def add_capacitor_parts(rng, design):
+    """The ESR and the IFSM, where the design has a capacitor; the switch-on
+    compared where its surge has a bound."""
+    if design["cap"] > 0:
+        if rng.random() < 0.5:
+            design["esr"] = log_uniform(rng, 1e-3, 1.0)
+        if rng.random() < 0.5:
+            design["diode_ifsm"] = 50.0
+        if spice_model.path_resistance(design) > 0:
+            design["switch_on"] = True
+    return design
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--count", type=int, default=100)
@@ -67,14 +87,24 @@ def main():
         print("ngspice is not installed (Debian package ngspice)")
         return 2
     rng = random.Random(args.seed)
-    designs = [random_design(rng) for _ in range(args.count)]
+    parts = random.Random("capacitor parts %d" % args.seed)
+    designs = [add_capacitor_parts(parts, random_design(rng)) for _ in range(args.count)]
     start = time.monotonic()
     ours = agreement.rectcalc_figures(args.rectcalc, designs)
-    runs = agreement.spice_figures(designs, args.jobs)
+    switched = [i for i, design in enumerate(designs) if design.get("switch_on")]
+    tasks = [task for i in switched for task in agreement.startup_tasks(designs[i], ours[i])]
+    runs, startups = agreement.spice_figures(designs, args.jobs, startups=tasks)
     theirs = [f for f, _ in runs]
+    problems = []
+    for n, i in enumerate(switched):
+        figures, startup_problems = agreement.startup_figures(designs[i], ours[i],
+                                                              startups[3 * n:3 * n + 3])
+        problems += startup_problems
+        if theirs[i] is not None and figures is not None:
+            theirs[i] = dict(theirs[i], **figures)
     failures, worst, failing = agreement.compare(designs, ours, theirs)
-    print("%d random designs (seed %d) compared with ngspice in %.1f s" % (
-        len(designs), args.seed, time.monotonic() - start))
+    print("%d random designs (seed %d, %d with their switch-on) compared with ngspice in "
+          "%.1f s" % (len(designs), args.seed, len(switched), time.monotonic() - start))
     print(agreement.table(worst))
     limited = []
     if failing:
@@ -92,11 +122,13 @@ def main():
         print("\n%d figures agree only within the junction's own effect (ngspice moves "
               "towards ours as its junction nears the ideal):" % len(limited))
         print("\n".join(limited))
+    if problems:
+        print("\n%d problems of the switch-on beside its figures:" % len(problems))
+        print("\n".join(problems))
     if failures:
         print("\n%d figures disagree:" % len(failures))
         print("\n".join(failures))
-        return 1
-    return 0
+    return 1 if failures or problems else 0
 
 
 if __name__ == "__main__":

@@ -14,12 +14,18 @@ SPICE's own elements so that ngspice, which we did not write, integrates it:
 - the load from `out` to ground: the resistor `res` (none where it is 0 or
   absent), a DC current source of `load_current` (none where it is 0 or
   absent) drawing that constant current from `out` to ground, and the
-  capacitor.
+  capacitor, behind its series resistance `esr` (from `out` to the
+  capacitor's node `c`) where one is given.
 
 The figures are rectcalc's: those of the load (its current and power are
-the resistor's and the constant current's together), of diode 1, of
-winding 1, and the RMS current of the capacitor, which ngspice keeps as the
-device's current @cl[i].
+the resistor's and the constant current's together; the load voltage is
+v(out), which with an ESR jumps wherever the capacitor's current does), of
+diode 1, of winding 1, and the RMS current of the capacitor, which ngspice
+keeps as the device's current @cl[i], and the ESR's loss.
+
+The switch-on (simulate_startup): the same netlist with every source's
+phase advanced by the switch-on phase, so that time 0 is the switch-on, the
+capacitor empty (IC=0 with `uic`), and every diode's current measured.
 
 A resistance of zero is a plain connection (SPICE would turn a zero resistor
 into 1 mOhm). The drop source is there even for a zero drop: a 0 V source is
@@ -64,6 +70,8 @@ Run as a program, it writes (or checks) the example netlists of the typical
 design of each circuit:
   spice_model.py --write-examples DIR | --check-examples DIR
 """
+import bisect
+import functools
 import math
 import os
 import subprocess
@@ -79,6 +87,9 @@ STEPS_PER_PERIOD = 4000
 CAPACITOR_CURRENT = "@cl[i]"
 
 KINDS = ["half-wave", "full-wave", "bridge", "three-phase-half-wave", "three-phase-bridge"]
+# Pulses per period: the diodes' conduction repeats this many times.
+PULSES = {"half-wave": 1, "full-wave": 2, "bridge": 2, "three-phase-half-wave": 3,
+          "three-phase-bridge": 6}
 
 # The near-ideal junction.
 JUNCTION_IS = 1e-12
@@ -114,7 +125,7 @@ class Netlist:
     """
 
     def __init__(self, design, reltol=RELTOL, steps_per_period=STEPS_PER_PERIOD,
-                 junction_n=JUNCTION_N):
+                 junction_n=JUNCTION_N, switch_on=None):
         kind = design["kind"]
         if kind not in KINDS:
             raise ValueError("unknown kind %r" % kind)
@@ -130,6 +141,12 @@ class Netlist:
         # The junction's slope resistance is nvt / I.
         self.junction_n = junction_n
         self.nvt = junction_n * THERMAL_VOLTAGE
+        # The switch-on's phase of winding 1 (degrees) at time 0: None for the
+        # periodic steady state, whose time 0 is winding 1's rising zero.
+        self.switch_on = switch_on
+        # The capacitor's own node: behind its ESR, or the load's + end.
+        self.esr = esr_of(design)
+        self.cap_node = "c" if self.esr > 0 else "out"
         self.body = []
         self.windings = []
         self.diodes = []
@@ -178,12 +195,17 @@ class Netlist:
                 self._diode("0", end)
         # What is measured: the load voltage, winding 1 (its EMF and current),
         # diode 1 (its current and the voltages at its ends) and the
-        # capacitor's current.
+        # capacitor's current and voltage; at a switch-on, every diode's
+        # current.
         name, plus, minus = self.windings[0]
         anode, cathode, current = self.diodes[0]
         self.vectors = ["v(out)", "i(%s)" % name, current]
         if design["cap"] > 0:
             self.vectors.append(CAPACITOR_CURRENT)
+        if self.cap_node != "out":
+            self.vectors.append("v(%s)" % self.cap_node)
+        if switch_on is not None:
+            self.vectors += [d[2] for d in self.diodes[1:]]
         for node in (plus, minus, anode, cathode):
             if node not in ("0", "out") and "v(%s)" % node not in self.vectors:
                 self.vectors.append("v(%s)" % node)
@@ -193,6 +215,8 @@ class Netlist:
         a<index>; returns the node the winding feeds."""
         d = self.design
         plus = "w%d" % index
+        if self.switch_on is not None:
+            phase_degrees += self.switch_on
         self.body.append("V%d %s %s SIN(0 %s %s 0 0 %s)" % (
             index, plus, minus, _fmt(self.vm), _fmt(d["freq"]), _fmt(phase_degrees)))
         self.windings.append(("v%d" % index, plus, minus))
@@ -225,14 +249,17 @@ class Netlist:
         if load_current > 0:
             load.append("IL out 0 DC %s" % _fmt(load_current))
         if d["cap"] > 0:
-            load.append("CL out 0 %s IC=%s" % (_fmt(d["cap"]), _fmt(v0)))
+            if self.esr > 0:
+                load.append("RESR out %s %s" % (self.cap_node, _fmt(self.esr)))
+            load.append("CL %s 0 %s IC=%s" % (self.cap_node, _fmt(d["cap"]), _fmt(v0)))
         parts = []
         if res > 0:
             parts.append("its resistor")
         if load_current > 0:
             parts.append("a constant current of %s A from out to ground" % _fmt(load_current))
         if d["cap"] > 0:
-            parts.append("the capacitor, charged to %s V at the start" % _fmt(v0))
+            parts.append("the capacitor%s, charged to %s V at the start" % (
+                " behind its ESR" if self.esr > 0 else "", _fmt(v0)))
         load_comment = "* The load: %s." % ", and ".join(parts)
         extra = []
         if breakpoints:
@@ -257,7 +284,10 @@ class Netlist:
             "* winding_resistance %s ohm, cap %s F, res %s"
             % (_fmt(d["winding_resistance"]), _fmt(d["cap"]),
                "%s ohm" % _fmt(res) if res > 0 else "none")
-            + (", load_current %s A" % _fmt(load_current) if load_current > 0 else ""),
+            + (", load_current %s A" % _fmt(load_current) if load_current > 0 else "")
+            + (", esr %s ohm" % _fmt(self.esr) if self.esr > 0 else ""),
+            *(["* Switched on at %s degrees of winding 1, the capacitor empty."
+               % _fmt(self.switch_on)] if self.switch_on is not None else []),
             "",
             "* One diode of the model: a near-ideal junction, a DC source of the",
             "* forward drop (also the ammeter of the diode's current), the slope",
@@ -474,6 +504,8 @@ def figures_of(netlist, t, cols):
     f["efficiency"] = f["load_power"] / f["source_power"]
     i_c = cols.get(CAPACITOR_CURRENT)
     f["capacitor_current_rms"] = math.sqrt(_mean(t, [x * x for x in i_c])) if i_c else 0.0
+    # The ESR's loss: its resistance times the mean of the current squared.
+    f["capacitor_power"] = esr_of(d) * f["capacitor_current_rms"] ** 2
     return f
 
 
@@ -487,13 +519,18 @@ def load_current_of(design):
     return design.get("load_current") or 0.0
 
 
+def esr_of(design):
+    """The capacitor's series resistance, 0 where there is none."""
+    return design.get("esr") or 0.0
+
+
 def path_resistance(design):
-    """The resistance of one conducting path: a diode and a winding, two
-    diodes and the winding (bridge), two diodes and two phases
-    (three-phase bridge)."""
+    """The resistance of one conducting path up to the capacitor: a diode and
+    a winding, two diodes and the winding (bridge), two diodes and two
+    phases (three-phase bridge), and the capacitor's ESR."""
     rd, rw = design["diode_resistance"], design["winding_resistance"]
     return {"bridge": 2 * rd + rw, "three-phase-bridge": 2 * rd + 2 * rw}.get(
-        design["kind"], rd + rw)
+        design["kind"], rd + rw) + (esr_of(design) if design["cap"] > 0 else 0.0)
 
 
 def path_peak(design):
@@ -537,9 +574,12 @@ def _settle(netlist, workdir, periods, max_rounds, tolerance):
         cols = run_ngspice(netlist, workdir, v0=v0, tstop=tstop,
                            tstart=tstart - 2 * netlist.step)
         times = cols["time"]
-        va = _interpolate(times, cols["v(out)"], tstart)
-        vb = _interpolate(times, cols["v(out)"], tstart + period)
-        vc = _interpolate(times, cols["v(out)"], tstop)
+        # The capacitor's own voltage, the state (with an ESR the load
+        # voltage is apart from it by the ESR's drop).
+        vcap = cols["v(%s)" % netlist.cap_node]
+        va = _interpolate(times, vcap, tstart)
+        vb = _interpolate(times, vcap, tstart + period)
+        vc = _interpolate(times, vcap, tstop)
         d1, d2 = vb - va, vc - vb
         ratio = d2 / d1 if d1 != 0 else 0.0
         # The map of the capacitor's voltage over a period is increasing with
@@ -613,6 +653,15 @@ def simulate(design, workdir=None, junction_n=None, steps_per_period=None):
     those with junction_n, when it is given; all with steps_per_period, when
     it is given). info["runs"] holds the seconds of every ngspice run it
     took."""
+    return _first_attempt(design, workdir, junction_n, steps_per_period,
+                          lambda n, reltol, steps: Netlist(design, reltol, steps, n), _simulate)
+
+
+def _first_attempt(design, workdir, junction_n, steps_per_period, make, run):
+    """run(netlist, workdir) with the netlist make(junction N, reltol, steps per
+    period) of the first of ATTEMPTS (as simulate() picks them) that ngspice
+    carries through, in a temporary folder where workdir is None; its
+    result (figures, info) with the attempt and the runs' seconds in info."""
     own = workdir is None
     if own:
         tmp = tempfile.TemporaryDirectory(prefix="design-ngspice-")
@@ -625,9 +674,9 @@ def simulate(design, workdir=None, junction_n=None, steps_per_period=None):
         if steps_per_period is not None:
             attempts = [(n, reltol, steps_per_period) for n, reltol, _ in attempts]
         for n, reltol, steps in attempts:
-            netlist = Netlist(design, reltol, steps, n)
+            netlist = make(n, reltol, steps)
             try:
-                figures, info = _simulate(netlist, workdir)
+                figures, info = run(netlist, workdir)
                 info.update(junction_n=n, reltol=reltol, steps_per_period=steps,
                             failed_attempts=failures, runs=runs + netlist.runs)
                 return figures, info
@@ -712,6 +761,143 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
     info = {"settling": history, "refinements": refinements, "points": len(t),
             "breakpoints": len(points)}
     return figures, info
+
+
+def simulate_startup(design, phase, duration, flat=0.0, workdir=None, junction_n=None):
+    """ngspice's switch-on at `phase` (degrees of winding 1 from its rising
+    zero crossing) with the capacitor empty, over `duration` seconds: the
+    measurements of _startup (`flat`: see _trough), with the first of
+    ATTEMPTS that ngspice carries through (as simulate())."""
+    return _first_attempt(
+        design, workdir, junction_n, None,
+        lambda n, reltol, steps: Netlist(design, reltol, steps, n, switch_on=phase),
+        functools.partial(_startup, duration=duration, flat=flat))
+
+
+def _startup(netlist, workdir, duration, flat):
+    """One attempt of simulate_startup(): the transient from the switch-on
+    (time 0), the capacitor empty.
+
+    Time 0 itself is not in the data: every diode's current at the
+    switch-on is carried back to 0 along the line through its first two
+    samples. Where the switch-on meets a conducting path, the current starts
+    at its largest and falls with the time constant tau of the path's
+    resistance and the capacitor; ngspice's first steps are a hundredth of
+    the step and less, but a small capacitor behind a few milliohms has a
+    tau of a fraction of a microsecond, whose spike can be most of the i^2
+    t. So where tau is below 50 steps, the simulator steps on breakpoints
+    every tau / 50 up to 10 tau: the line back to 0 then misses the
+    exponential by about (1/50)^2 / 2 of the current, and the trapezoids
+    its i^2 by (1/25)^2 / 12. Where a current jumps later in the first
+    period (a commutation between diodes whose paths have no resistance of
+    their own), the run is made again with breakpoints across the jump, as
+    _simulate does in the steady state.
+
+    Returns ({"peak": the largest diode current of the first period,
+    "diode": the index (from 0) of the diode that carries it, "i2t": that
+    diode's integral of i^2 over the first half period, "diodes": (peak,
+    i2t) of every diode, "troughs": the trough of the load voltage in each
+    pulse from the switch-on, as _trough gives it (the pulses that the run
+    holds in full)}, info).
+    """
+    design = netlist.design
+    period = netlist.period
+    pulse = period / PULSES[netlist.kind]
+    currents = [d[2] for d in netlist.diodes]
+    tau = design["cap"] * path_resistance(design)
+    points = set()
+    if 0 < tau < 50 * netlist.step:
+        points = {k * tau / 50 for k in range(1, 501)}
+    cols = run_ngspice(netlist, workdir, v0=0.0, tstop=duration, breakpoints=sorted(points))
+    fine = netlist.step / 2000
+    largest = max(abs(x) for name in currents for x in cols[name])
+    fine = min(fine, design["cap"] * netlist.nvt / largest)
+    windows = _unresolved_jumps(cols["time"], cols, currents, 0.0, period, fine)
+    refinements = 0
+    while windows:
+        if refinements == MAX_REFINEMENTS:
+            raise SimulationFailed("%r: jumps not resolved after %d runs" % (
+                design, MAX_REFINEMENTS))
+        for lo, hi, spacing in windows:
+            count = int(math.ceil((hi - lo) / spacing))
+            points |= {lo + k * spacing for k in range(count + 1)
+                       if 0 < lo + k * spacing < duration}
+        corners = []
+        for t in sorted(points):
+            if not corners or t - corners[-1] > 0.25 * fine:
+                corners.append(t)
+        cols = run_ngspice(netlist, workdir, v0=0.0, tstop=duration, breakpoints=corners)
+        refinements += 1
+        windows = _unresolved_jumps(cols["time"], cols, currents, 0.0, period, fine)
+    times = cols["time"]
+    t = [0.0] + times
+    # Every diode's current from the switch-on, the value at time 0 first;
+    # its largest in the first period and its i^2 t over the first half.
+    diodes = []
+    for name in currents:
+        i = [_back_to_zero(times, cols[name])] + cols[name]
+        diodes.append((max(i[:bisect.bisect_right(t, period)]),
+                       _integral_of_square(t, i, period / 2)))
+    peak = max(p for p, _ in diodes)
+    diode = [p for p, _ in diodes].index(peak)
+    # The load voltage at the switch-on: the empty capacitor's 0, and the
+    # ESR's drop at the capacitor's first current.
+    v0 = 0.0
+    if netlist.esr > 0:
+        v0 = netlist.esr * _back_to_zero(times, cols[CAPACITOR_CURRENT])
+    v = [v0] + cols["v(out)"]
+    troughs = []
+    k = 0
+    while (k + 1) * pulse <= t[-1] * (1 + 1e-12):
+        troughs.append(_trough(t, v, k * pulse, min((k + 1) * pulse, t[-1]), flat))
+        k += 1
+    return ({"peak": peak, "diode": diode, "i2t": diodes[diode][1], "diodes": diodes,
+             "troughs": troughs},
+            {"refinements": refinements, "points": len(t), "breakpoints": len(points)})
+
+
+def _back_to_zero(times, values):
+    """The value at time 0 on the line through the first two samples."""
+    return values[0] - (values[1] - values[0]) * times[0] / (times[1] - times[0])
+
+
+def _integral_of_square(t, y, end):
+    """The integral of y^2 from t[0] to `end` by trapezoids."""
+    total = 0.0
+    for j in range(1, len(t)):
+        if t[j - 1] >= end:
+            break
+        if t[j] <= end:
+            total += 0.5 * (y[j] ** 2 + y[j - 1] ** 2) * (t[j] - t[j - 1])
+        else:
+            last = _interpolate(t, y, end)
+            total += 0.5 * (last ** 2 + y[j - 1] ** 2) * (end - t[j - 1])
+    return total
+
+
+def _trough(t, v, lo, hi, flat):
+    """The lowest load voltage in [lo, hi] (a sample, or an end where it is
+    lower): (time, value, stretches), where stretches are the intervals
+    (first, last) in which the samples stay within `flat` of it, any
+    instant of which is as much the trough as its time (the time of a
+    trough at the corner where a diode starts to conduct is sharp; that of
+    a load voltage lying at zero between pulses is not, nor that of two
+    troughs within `flat` of each other)."""
+    a, b = bisect.bisect_right(t, lo), bisect.bisect_left(t, hi)
+    points = [(lo, _interpolate(t, v, lo))] + list(zip(t[a:b], v[a:b])) + \
+        [(hi, _interpolate(t, v, hi))]
+    time, value = min(points, key=lambda p: p[1])
+    stretches = []
+    inside = False
+    for x, y in points:
+        if y > value + flat:
+            inside = False
+        elif inside:
+            stretches[-1][1] = x
+        else:
+            stretches.append([x, x])
+            inside = True
+    return time, value, [tuple(s) for s in stretches]
 
 
 # The example of each circuit: 12 V, 50 Hz, 0.7 V drops, 0.02 ohm diodes,
