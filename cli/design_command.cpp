@@ -270,8 +270,8 @@ std::string PeopleText(const design::Answer& answer, char separator) {
             // A switch-on figure that is no number says why in its place.
             cells.push_back(!info.start_up || std::isfinite(value) ? people(value, info.unit)
                             : info.member == &design::Figures::settling_time
-                                ? "not settled within 10000 pulses"
-                                : "unbounded: give a winding or diode resistance");
+                                ? std::string(design::kNotSettledText)
+                                : std::string(design::kUnboundedSurgeText));
         }
         add(std::string(info.label), std::move(cells));
     }

@@ -482,6 +482,13 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 // With no resistance between the source and the capacitor (no winding,
 // diode or capacitor resistance) the first charge is a step and the surge
 // has no bound: bounded is false and the three surge figures NaN.
+// How far the settling is followed, and what a figure without a number says
+// in its place.
+inline constexpr long kMaxSettlingPulses = 10000;
+inline constexpr std::string_view kUnboundedSurgeText =
+    "unbounded: give a winding or diode resistance";
+inline constexpr std::string_view kNotSettledText = "not settled within 10000 pulses";
+
 struct StartUp {
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     bool bounded = true;

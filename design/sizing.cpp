@@ -651,6 +651,13 @@ void ReadNameplate(const Request& request, Answer& answer) {
 
 // The switch-on's figures of one design, and the notes of what they
 // cannot say (once for the answer).
+// A note of the answer, once.
+void AddNote(Answer& answer, std::string text) {
+    if (std::find(answer.notes.begin(), answer.notes.end(), text) == answer.notes.end()) {
+        answer.notes.push_back(std::move(text));
+    }
+}
+
 void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& answer,
                 std::optional<double> phase_hint = std::nullopt) {
     StartUp s;
@@ -664,11 +671,8 @@ void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& an
             throw;
         }
         followed = false;
-        const std::string text =
-            "surge_current_peak, surge_i2t, surge_phase, settling_time: " + error.Detail();
-        if (std::find(answer.notes.begin(), answer.notes.end(), text) == answer.notes.end()) {
-            answer.notes.push_back(text);
-        }
+        AddNote(answer,
+                "surge_current_peak, surge_i2t, surge_phase, settling_time: " + error.Detail());
     }
     f.surge_current_peak = s.surge_current_peak;
     f.surge_i2t = s.surge_i2t;
@@ -678,18 +682,12 @@ void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& an
     if (request.diode_ifsm) {
         f.surge_margin = s.bounded ? *request.diode_ifsm / s.surge_current_peak : 0.0;
     }
-    const auto note = [&](std::string text) {
-        if (std::find(answer.notes.begin(), answer.notes.end(), text) == answer.notes.end()) {
-            answer.notes.push_back(std::move(text));
-        }
-    };
     if (!s.bounded) {
-        note(
-            "surge_current_peak, surge_i2t, surge_phase: unbounded: give a winding or diode "
-            "resistance (or the capacitor's esr)");
+        AddNote(answer, "surge_current_peak, surge_i2t, surge_phase: " +
+                            std::string(kUnboundedSurgeText) + " (or the capacitor's esr)");
     }
     if (followed && std::isnan(s.settling_time)) {
-        note("settling_time: not settled within 10000 pulses");
+        AddNote(answer, "settling_time: " + std::string(kNotSettledText));
     }
 }
 

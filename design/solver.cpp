@@ -782,32 +782,35 @@ Solution Solve(const Inputs& inputs) {
     return sol;
 }
 
-void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count) {
-    using namespace detail;
-    if (count < 2) {
-        throw DesignError(DesignErrorKind::out_of_range, std::nullopt,
-                          "waveform: at least 2 points are needed");
-    }
-    ValidateForSolve(inputs);
-    const Steady st = FindSteadyState(inputs);
-    const Model& m = st.model;
-    const std::size_t n = count;
-    const double step = 2 * kPi / static_cast<double>(n - 1);
+namespace detail {
+namespace {
+
+// Fills points[0 .. count - 1] at count instants evenly spaced from `start`
+// to `end` (the last one `end` itself), times counted from `start`, as a
+// march from `start` to `end` visits its pieces.
+struct Sampler {
+    const Model& m;
+    double start;
+    double end;
+    WaveformPoint* points;
+    std::size_t count;
     std::size_t next = 0;
-    auto sample = [&](const Piece& piece, const Point&, const Point& b) {
+
+    void operator()(const Piece& piece, const Point&, const Point& b) {
         std::array<Wave, kMaxBranches> branch;
         std::array<Wave, kMaxPaths> winding;
         BranchCurrents(m, piece, branch);
         WindingCurrents(m, branch, winding);
-        const bool last_piece = b.theta >= 2 * kPi;
-        while (next < n) {
-            const double theta = next + 1 == n ? 2 * kPi : static_cast<double>(next) * step;
+        const double step = (end - start) / static_cast<double>(count - 1);
+        const bool last_piece = b.theta >= end;
+        while (next < count) {
+            const double theta = next + 1 == count ? end : start + static_cast<double>(next) * step;
             if (theta > b.theta || (theta == b.theta && !last_piece)) {
                 break;
             }
             const Point p = At(piece.base, theta);
             WaveformPoint& out = points[next];
-            out.time = theta / m.omega;
+            out.time = (theta - start) / m.omega;
             out.load_voltage = Value(piece.v, p);
             out.diode_current = Value(branch[0], p);
             out.winding_current = Value(winding[0], p);
@@ -817,7 +820,26 @@ void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t cou
             }
             ++next;
         }
-    };
+    }
+};
+
+void CheckSampleCount(std::size_t count) {
+    if (count < 2) {
+        throw DesignError(DesignErrorKind::out_of_range, std::nullopt,
+                          "waveform: at least 2 points are needed");
+    }
+}
+
+}  // namespace
+}  // namespace detail
+
+void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t count) {
+    using namespace detail;
+    CheckSampleCount(count);
+    ValidateForSolve(inputs);
+    const Steady st = FindSteadyState(inputs);
+    const Model& m = st.model;
+    Sampler sample{m, 0, 2 * kPi, points, count};
     March(m, 0, 2 * kPi, st.v0, st.mask0, st.ending, kMaxEventsPerPulse * m.pulses, sample);
 }
 
@@ -825,12 +847,7 @@ void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t cou
 
 namespace korvan::design {
 
-namespace {
-
-// A start-up is followed for at most this many pulses to its steady state.
-constexpr long kMaxSettlingPulses = 10000;
-
-}  // namespace
+namespace {}  // namespace
 
 // Marches from an empty capacitor at theta0 over `pulses` pulses, one pulse
 // a march (so that each margin's search spans a pulse, not the whole run),
@@ -1085,43 +1102,14 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
 void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, WaveformPoint* points,
                    std::size_t count) {
     using namespace detail;
-    if (count < 2) {
-        throw DesignError(DesignErrorKind::out_of_range, std::nullopt,
-                          "waveform: at least 2 points are needed");
-    }
+    CheckSampleCount(count);
     ValidateForSolve(inputs);
     const Model m = MakeModel(inputs);
     const double phase = phase_degrees * (kPi / 180);
     // The end as the march forms it, so that the last instant is its last
     // piece's end.
     const double pulses = static_cast<double>(m.pulses) * periods;
-    const double end = phase + pulses * (2 * kPi / m.pulses);
-    const double step = (end - phase) / static_cast<double>(count - 1);
-    std::size_t next = 0;
-    auto sample = [&](const Piece& piece, const Point&, const Point& b) {
-        std::array<Wave, kMaxBranches> branch;
-        std::array<Wave, kMaxPaths> winding;
-        BranchCurrents(m, piece, branch);
-        WindingCurrents(m, branch, winding);
-        const bool last_piece = b.theta >= end;
-        while (next < count) {
-            const double theta = next + 1 == count ? end : phase + static_cast<double>(next) * step;
-            if (theta > b.theta || (theta == b.theta && !last_piece)) {
-                break;
-            }
-            const Point p = At(piece.base, theta);
-            WaveformPoint& out = points[next];
-            out.time = (theta - phase) / m.omega;
-            out.load_voltage = Value(piece.v, p);
-            out.diode_current = Value(branch[0], p);
-            out.winding_current = Value(winding[0], p);
-            out.source_voltage = {};
-            for (int k = 0; k < m.windings; ++k) {
-                out.source_voltage[k] = Value(WindingEmf(m, k), p);
-            }
-            ++next;
-        }
-    };
+    Sampler sample{m, phase, phase + pulses * (2 * kPi / m.pulses), points, count};
     MarchFromEmpty(m, phase, pulses, sample);
 }
 

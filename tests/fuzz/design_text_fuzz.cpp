@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const korvan::design::MainsTolerance t =
                 korvan::design::ParseMainsTolerance(text, separator);
-            KORVAN_FUZZ_CHECK(t.low <= 0 && t.high >= 0 && std::isfinite(t.low) &&
-                                  std::isfinite(t.high),
-                              "a tolerance's ends are on the wrong side of 0", text);
+            KORVAN_FUZZ_CHECK(
+                t.low <= 0 && t.high >= 0 && std::isfinite(t.low) && std::isfinite(t.high),
+                "a tolerance's ends are on the wrong side of 0", text);
             if (text.find('/') == std::string_view::npos) {
                 KORVAN_FUZZ_CHECK(t.high == korvan::design::ParseValue(text, field, separator) &&
                                       t.low == -t.high,
