@@ -383,7 +383,9 @@ struct Solution {
 //   freq                 1 Hz to 100 kHz
 //   res                  1 mohm to 10 Mohm
 //   diode_resistance,
-//   winding_resistance   0 to 1 kohm
+//   esr                  0 to 1 kohm
+//   winding_resistance   0 to 100 kohm (a small high-voltage transformer's
+//                        winding has kilohms to tens of kilohms)
 //   cap                  0 up to res x cap x freq = 1e7; a capacitor whose time
 //                        constant R C is below 1e-15 of a radian acts as absent
 //   drop                 0 up to 0.999 of the peak that drives a path (over the
@@ -394,7 +396,11 @@ struct Solution {
 // Sizing keeps within the same ranges: a ripple target that needs a capacitor
 // beyond res x cap x freq = 8e6 (so that its E12 neighbour, at most 27/22
 // above, is still inside) and a target voltage that needs a volt outside its
-// range are refused with the range the design allows.
+// range are refused with the range the design allows. With a constant
+// current (which needs a capacitor) the smallest capacitor sized has
+// res x cap x freq = 1e-3, the load as a resistance at the peak: below it the
+// ripple is the same as without one, so a ripple target above that
+// capacitor's is one every capacitor meets, and is refused as such.
 struct SupportedRange {
     double min;
     double max;
@@ -403,8 +409,10 @@ inline constexpr SupportedRange kVoltRange{0.5, 1e4};            // V
 inline constexpr SupportedRange kFreqRange{1, 1e5};              // Hz
 inline constexpr SupportedRange kResRange{1e-3, 1e7};            // ohm
 inline constexpr SupportedRange kSeriesResistanceRange{0, 1e3};  // ohm
+inline constexpr SupportedRange kWindingResistanceRange{0, 1e5};  // ohm
 inline constexpr double kMaxTimeConstant = 1e7;                  // res x cap x freq
 inline constexpr double kMaxSizedTimeConstant = 8e6;             // the same, sizing a capacitor
+inline constexpr double kMinSizedTimeConstant = 1e-3;  // the least sized for a constant current
 inline constexpr double kMaxDropShare = 0.999;                   // path drop over its peak
 
 // The range part of an out_of_range message, one pattern for every field:
@@ -426,6 +434,11 @@ void ValidateValues(const Inputs& inputs, bool volt_given = true);
 // voltage that drives a path, "the diodes never conduct: ..."
 // (DesignErrorKind::impossible); above 0.999 of it, out of range.
 void Validate(const Inputs& inputs);
+
+// Why a constant current without a capacitor is refused (impossible,
+// load_current), by Solve and by Design before any sizing.
+inline constexpr std::string_view kCurrentNeedsCapacitorText =
+    "a constant current needs a capacitor: while no diode conducts nothing else can carry it";
 
 // The peak no-load voltage of the load (the peak source voltage of a path
 // less its drops), and the load as a resistance there: res, or with a
@@ -531,7 +544,10 @@ double NextE12(double value);
 // of the load voltage) has a ripple within that round-off of the target.
 // 0 when the resistive load already meets it. A ripple below that of the
 // largest capacitor sized (res x cap x freq = 8e6) is refused: "ripple: must
-// be at least ... V (...)".
+// be at least ... V (...)"; so is, with a constant current, a ripple that the
+// smallest capacitor sized (res x cap x freq = 1e-3) already meets: "ripple:
+// must be below ... V (...: every capacitor meets a larger target; give cap
+// instead)".
 double SizeCapacitor(const Inputs& inputs, double ripple);
 
 // The design whose load_voltage_average is `target`, to 1e-13 relative (or
@@ -541,7 +557,12 @@ double SizeCapacitor(const Inputs& inputs, double ripple);
 // SizeCapacitor would size it there). With a ripple target the search is on the capacitor,
 // each trial at the volt that gives the target, starting from the last
 // trial's volt. A target outside the load voltages of the supported volts is
-// refused: "target_voltage: must be from ... to ... V (...)".
+// refused: "target_voltage: must be from ... to ... V (...)". With a
+// constant current the load voltage jumps at the lowest volt that delivers
+// it (below, the capacitor empties between the pulses): a target below that
+// jump is refused with the least load voltage that delivers the current,
+// "target_voltage: must be at least ... V (...)"; an answer always meets its
+// target.
 Inputs SizeSecondaryVoltage(const Inputs& inputs, double target,
                             std::optional<double> ripple = std::nullopt);
 
@@ -570,19 +591,33 @@ Inputs SizeSecondaryVoltage(const Inputs& inputs, double target,
 // the resistance that gives the rated voltage at the rated current into a
 // resistive load. rated_current = rated_va / (windings x rated phase
 // voltage). transformer_load is then the winding's RMS current over it.
+// Regulation 0 (no_load_volt equal to the rated voltage) is an ideal
+// transformer, with no winding resistance.
 //
 // THE MAINS. mains_tolerance gives the low and high ends of the mains, per
 // cent of nominal: mains_low < 0 <= mains_high ("10" is -10/+10, "-15/+10"
 // from a data sheet is -15/+10). Every EMF is scaled by 1 + t/100 at each
 // end, the resistances stay; the answer then holds the design at low and at
-// high mains beside the nominal one (a sized capacitor and a sized volt are
-// sized at nominal mains).
+// high mains beside the nominal one. A sized volt gives its target voltage at
+// nominal mains; a sized capacitor meets its ripple at both ends and at
+// nominal mains (the largest capacitor any of them needs), and the E12
+// capacitor's design is given at both ends too. An end whose secondary
+// voltage leaves the supported range is refused naming mains_tolerance.
 //
 // THE REGULATOR. regulator_output (V) with regulator_dropout (default 2 V)
 // describes a linear regulator drawing load_current: regulator_headroom is
 // the load voltage's minimum less both (negative: the regulator drops out
 // at the trough), regulator_dissipation the average of (load voltage -
-// output) x load_current.
+// output) x load_current. An output at or above the no-load voltage (the
+// most the rectifier can give) is refused. Where the load voltage averages
+// below the output the regulator is out of regulation: the dissipation is
+// left out (NaN) with a note, never negative.
+//
+// Values derived from the inputs (the nameplate's EMF and resistance, the
+// secondary voltage at a mains end) are checked against the supported
+// ranges, and a refusal names the inputs they came from, with what those
+// imply: "rated_va: rated_volt, rated_va, regulation: the winding
+// resistance they give, ... = 15.87 kΩ, must be from 0 Ω to 100 kΩ".
 struct Request {
     Circuit circuit = Circuit::bridge;
     std::optional<double> volt;
@@ -614,6 +649,7 @@ struct Request {
 struct MainsEnd {
     Inputs inputs;
     Solution solution;
+    Solution e12_solution;  // with the E12 capacitor, when the capacitor was sized
 };
 
 struct Answer {

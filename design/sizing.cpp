@@ -27,6 +27,8 @@ namespace korvan::design {
 namespace {
 
 constexpr int kMaxSearchSteps = 200;
+// Rounds of sizing the capacitor at the mains' ends and the volt at nominal.
+constexpr int kMaxMainsRounds = 8;
 // The load voltage found for a target is within this of it (relative), or
 // of its round-off.
 constexpr double kVoltTolerance = 1e-13;
@@ -233,13 +235,39 @@ double LargestSizedCapacitor(const Inputs& in) {
     return kMaxSizedTimeConstant / (EquivalentLoadResistance(in) * in.freq);
 }
 
+// The smallest capacitor sized for a constant current: below it the
+// ripple is that of no capacitor at all, which such a load cannot have.
+static_assert(kMinSizedTimeConstant == 1e-3);
+double SmallestSizedCapacitor(const Inputs& in) {
+    return kMinSizedTimeConstant / (EquivalentLoadResistance(in) * in.freq);
+}
+
+// The capacitors a search may try, as logarithms.
+double LowestLogCapacitor(const Inputs& in) {
+    return elementary::Log(in.load_current > 0 ? SmallestSizedCapacitor(in) : AbsentCapacitor(in));
+}
+
 [[noreturn]] void FailRipple(const Inputs& in, double ripple, double smallest) {
+    std::string why =
+        "the least ripple of the capacitors it is sized to, up to res x cap x freq = "
+        "8e6, " +
+        FormatValue(LargestSizedCapacitor(in), "F") + " here";
+    if (in.esr > 0) {
+        why += "; with the esr " + FormatValue(in.esr, "Ω") +
+               " the capacitor's current makes a ripple of its own that no capacitance removes";
+    }
     Fail(DesignErrorKind::out_of_range, Field::ripple,
-         RangeText(smallest, INFINITY, "V", Field::ripple,
-                   "the ripple of the largest capacitor it is sized to, res x cap x freq = "
-                   "8e6, " +
-                       FormatValue(LargestSizedCapacitor(in), "F") + " here") +
-             ", not " + FormatPlain(ripple));
+         RangeText(smallest, INFINITY, "V", Field::ripple, why) + ", not " + FormatPlain(ripple));
+}
+
+[[noreturn]] void FailRippleMetByAll(const Inputs& in, double ripple, double largest) {
+    Fail(DesignErrorKind::out_of_range, Field::ripple,
+         "must be below " + FormatValue(largest, "V") +
+             " (the ripple of the smallest capacitor sized for a constant current, res x cap x "
+             "freq = 1e-3, " +
+             FormatValue(SmallestSizedCapacitor(in), "F") +
+             " here: every capacitor meets a larger target; give cap instead), not " +
+             FormatPlain(ripple));
 }
 
 // What a trial of the capacitor search gives: its solution; or, sizing the
@@ -250,6 +278,10 @@ struct CapacitorTrial {
     std::optional<Solution> solution;
     int beyond = 0;
     bool emptied = false;  // a constant current emptied the capacitor: too small
+    // Beyond the capacitors supported at the volt the trial found (the load
+    // as a resistance, and with it the largest capacitor, moves with the
+    // volt): too large to be an answer, and heading for the search's limit.
+    bool over_range = false;
 };
 
 // How CapacitorFor searches: from `guess`; `jitter` the relative tolerance of
@@ -271,7 +303,7 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
                    Refuse&& refuse) {
     using elementary::Exp;
     using elementary::Log;
-    const double lo = Log(AbsentCapacitor(in));
+    const double lo = LowestLogCapacitor(in);
     const double hi = Log(LargestSizedCapacitor(in));
     const double target = Log(ripple);
     Sized best;  // the trial that met the target with the smallest capacitor
@@ -280,13 +312,21 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
     int last_beyond = 0;
     std::optional<double> beyond_cap;  // the last capacitor with no volt for the target
     double round_off = 0;              // of log ripple near the target
+    bool over_range = false;           // a trial beyond the capacitors its volt allows
+    bool solved = false;               // some trial had a steady state
     auto g = [&](double x) {
         Sized trial;
         trial.inputs = in;
-        trial.inputs.cap = x <= lo ? 0.0 : Exp(x);
+        // At the lower limit no capacitor, but where a constant current
+        // needs one: then the smallest sized.
+        trial.inputs.cap = x <= lo && in.load_current == 0 ? 0.0 : Exp(x);
         CapacitorTrial result = solve(trial.inputs);
         last_beyond = result.beyond;
         if (result.emptied) {
+            return -1.0;
+        }
+        if (result.over_range) {
+            over_range = true;
             return -1.0;
         }
         if (!result.solution) {
@@ -296,6 +336,7 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
             return result.beyond < 0 ? -1.0 : 1.0;
         }
         trial.solution = std::move(*result.solution);
+        solved = true;
         last_ripple = trial.solution.figures.ripple_peak_to_peak;
         round_off = LoadRoundOff(trial.inputs, trial.solution.figures) / ripple;
         // The sign from the ripples themselves, which the logarithms may
@@ -338,8 +379,16 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
             refuse(*beyond_cap);
             FailSearch(search);
         }
-        if (!(last_ripple <= ripple)) {
+        if (!solved) {
+            FailSearch(search);
+        }
+        if (over_range || !(last_ripple <= ripple)) {
             FailRipple(in, ripple, last_ripple);
+        }
+        if (in.load_current > 0) {
+            // Down to the smallest capacitor sized, which meets the target
+            // too: so does every capacitor.
+            FailRippleMetByAll(in, ripple, last_ripple);
         }
         return best;
     }
@@ -379,6 +428,12 @@ struct VoltageSearch {
     int beyond = 0;  // -1: the target is below them; +1: above
     // The load voltages at the lowest and the highest volt, where tried.
     std::optional<double> at_lowest, at_highest;
+    // With a constant current: the target lies in the gap between the volts
+    // at which the capacitor empties between the pulses and the lowest that
+    // delivers the current, whose load voltage this is (beyond is -1).
+    std::optional<double> least_delivering;
+    // No supported volt delivers the constant current with this capacitor.
+    bool never_delivers = false;
 };
 
 // The secondary voltage for `target` with the capacitor of `in`, searched
@@ -390,6 +445,7 @@ VoltageSearch FindVoltage(const Inputs& in, double target, double guess) {
     Sized best;
     double best_error = INFINITY;
     double last_volt = 0;
+    bool emptied = false;
     auto g = [&](double volt) {
         Sized trial;
         trial.inputs = in;
@@ -397,6 +453,7 @@ VoltageSearch FindVoltage(const Inputs& in, double target, double guess) {
         last_volt = volt;
         std::optional<Solution> solution = SolveUnlessEmptied(trial.inputs);
         if (!solution) {
+            emptied = true;
             // A constant current the supply cannot deliver at this volt: the
             // load voltage is as good as 0.
             if (volt == lowest) {
@@ -427,8 +484,47 @@ VoltageSearch FindVoltage(const Inputs& in, double target, double guess) {
         out.beyond = 1;
         return out;
     }
-    const double x = std::clamp(std::max(guess, above), lowest, highest);
-    const double gx = g(x);
+    double x = std::clamp(std::max(guess, above), lowest, highest);
+    double gx = g(x);
+    double floor = lowest;
+    if (emptied) {
+        // With a constant current the load voltage starts with a jump at the
+        // lowest volt that delivers the current (below it the capacitor
+        // empties between the pulses). That volt is found first, by doubling
+        // and then bisection to 1e-12 of it: a target below the load voltage
+        // there has no answer, and above it the search starts there.
+        double empty = x;
+        double full = x;
+        for (;;) {
+            if (full == highest) {
+                out.never_delivers = true;
+                return out;
+            }
+            empty = full;
+            full = std::min(2 * full, highest);
+            emptied = false;
+            gx = g(full);
+            if (!emptied) {
+                break;
+            }
+        }
+        for (int step = 0; full - empty > 1e-12 * full; ++step) {
+            if (step >= kMaxSearchSteps) {
+                FailSearch(search);
+            }
+            const double middle = empty + (full - empty) / 2;
+            emptied = false;
+            const double g_middle = g(middle);
+            if (emptied) {
+                empty = middle;
+            } else {
+                full = middle;
+                gx = g_middle;
+            }
+        }
+        x = full;
+        floor = full;
+    }
     // The load voltage grows about as the peak less the drops.
     const double open = PeakFactor(in) * x - PathDrop(in);
     const double slope =
@@ -437,13 +533,34 @@ VoltageSearch FindVoltage(const Inputs& in, double target, double guess) {
     // voltage.
     const double g_tol =
         std::max(kVoltTolerance * target, LoadRoundOff(best.inputs, best.solution.figures));
-    const RootSearch how{lowest, highest, slope, 0.01, 1e-9 * x, 1e-15 * x, g_tol, true};
+    if (floor > lowest && gx > g_tol) {
+        out.beyond = -1;
+        out.least_delivering = gx + target;
+        return out;
+    }
+    const RootSearch how{floor, highest, slope, 0.01, 1e-9 * x, 1e-15 * x, g_tol, true};
     if (!FindRoot(g, x, gx, how, search)) {
         out.beyond = last_volt == highest ? 1 : -1;  // the limit it headed for
         return out;
     }
+    // Above the jump the load voltage is continuous in the volt: a bracket
+    // closed on anything but the target would be a fault of the search.
+    if (best_error > g_tol + 1e-9 * target) {
+        FailSearch(search);
+    }
     out.sized = std::move(best);
     return out;
+}
+
+// The refusal of a target voltage below the least at which the supply
+// delivers its constant current with the capacitor given.
+[[noreturn]] void FailLeastDelivering(const Inputs& in, double target, double least) {
+    Fail(DesignErrorKind::out_of_range, Field::target_voltage,
+         RangeText(least, INFINITY, "V", Field::target_voltage,
+                   "the least load voltage at which the supply delivers " +
+                       FormatValue(in.load_current, "A") + " with cap " + FormatValue(in.cap, "F") +
+                       ": at a lower secondary voltage the capacitor empties between the pulses") +
+             ", not " + FormatPlain(target));
 }
 
 // FindVoltage's design, or the refusal of the target with the range of load
@@ -452,6 +569,15 @@ Sized VoltageFor(const Inputs& in, double target, double guess) {
     VoltageSearch found = FindVoltage(in, target, guess);
     if (found.sized) {
         return std::move(*found.sized);
+    }
+    if (found.least_delivering) {
+        FailLeastDelivering(in, target, *found.least_delivering);
+    }
+    if (found.never_delivers) {
+        Fail(DesignErrorKind::impossible, Field::load_current,
+             "the supply cannot deliver " + FormatValue(in.load_current, "A") + " with cap " +
+                 FormatValue(in.cap, "F") + " at any secondary voltage up to " +
+                 FormatValue(kVoltRange.max, "V") + ": the capacitor empties between the pulses");
     }
     const double lowest = LowestVolt(in);
     const double highest = kVoltRange.max;
@@ -495,8 +621,22 @@ Sized SizeVoltage(const Inputs& inputs, double target, std::optional<double> rip
         if (known > 1 && trial.cap > 0 && log_cap[0] != log_cap[1]) {
             guess += (volt[1] - volt[0]) / (log_cap[1] - log_cap[0]) * (x - log_cap[1]);
         }
-        VoltageSearch found = FindVoltage(trial, target, guess);
         CapacitorTrial out;
+        VoltageSearch found;
+        try {
+            found = FindVoltage(trial, target, guess);
+        } catch (const DesignError& error) {
+            if (error.Kind() != DesignErrorKind::out_of_range ||
+                error.FieldAtFault() != Field::cap) {
+                throw;
+            }
+            out.over_range = true;
+            return out;
+        }
+        if (found.least_delivering || found.never_delivers) {
+            out.emptied = true;  // a larger capacitor delivers the current lower down
+            return out;
+        }
         if (!found.sized) {
             out.beyond = -found.beyond;  // the load voltage below a target above it
             return out;
@@ -621,30 +761,67 @@ void ReadNameplate(const Request& request, Answer& answer) {
     const double to_phase = line ? 1 / std::sqrt(3.0) : 1.0;
     const double rated = rated_given * to_phase;
     double no_load = 0;
+    // The regulation (or the no-load voltage) names what the EMF came from.
+    const std::string_view regulation_name = request.regulation ? "regulation" : "no_load_volt";
+    const Field regulation_field = request.regulation ? Field::regulation : Field::no_load_volt;
     if (request.regulation) {
-        CheckTarget(*request.regulation, Field::regulation);
-        no_load = rated * (1 + *request.regulation / 100);
+        // 0 is an ideal transformer: no winding resistance.
+        const double regulation = *request.regulation;
+        if (!std::isfinite(regulation) || regulation < 0) {
+            Fail(DesignErrorKind::out_of_range, Field::regulation,
+                 "must not be negative, not " + FormatPlain(regulation));
+        }
+        no_load = rated * (1 + regulation / 100);
     } else {
         CheckTarget(*request.no_load_volt, Field::no_load_volt);
-        if (!(*request.no_load_volt > rated_given)) {
+        if (!(*request.no_load_volt >= rated_given)) {
             Fail(DesignErrorKind::out_of_range, Field::no_load_volt,
-                 "must be above the rated voltage " + FormatValue(rated_given, "V") +
+                 "must be at least the rated voltage " + FormatValue(rated_given, "V") +
                      " (a transformer's voltage falls under load), not " +
                      FormatPlain(*request.no_load_volt));
         }
         no_load = *request.no_load_volt * to_phase;
     }
+    const std::string rated_name(line ? "rated_line_volt" : "rated_volt");
+    if (!(no_load >= kVoltRange.min && no_load <= kVoltRange.max)) {
+        const Field field =
+            no_load > kVoltRange.max && !request.no_load_volt ? rated_field : regulation_field;
+        Fail(DesignErrorKind::out_of_range, field,
+             rated_name + ", " + std::string(regulation_name) +
+                 ": the no-load phase voltage they " + "give, " + FormatValue(no_load, "V") + ", " +
+                 RangeText(kVoltRange.min, kVoltRange.max, "V", Field::volt) +
+                 " (the secondary voltage's range)");
+    }
     const int windings = WindingCount(request.circuit);
     double rated_current = 0;
+    const Field rating_field = request.rated_va ? Field::rated_va : Field::rated_current;
+    const std::string_view rating_name = request.rated_va ? "rated_va" : "rated_current";
     if (request.rated_va) {
         CheckTarget(*request.rated_va, Field::rated_va);
         rated_current = *request.rated_va / (windings * rated);
+        if (!(rated_current > 0) || !std::isfinite(rated_current)) {
+            Fail(DesignErrorKind::out_of_range, Field::rated_va,
+                 "the rated current it gives each winding, rated_va / (" +
+                     std::to_string(windings) + " x the rated phase voltage), is " +
+                     FormatPlain(rated_current) + " A: not a usable current");
+        }
     } else {
         CheckTarget(*request.rated_current, Field::rated_current);
         rated_current = *request.rated_current;
     }
+    const double resistance = (no_load - rated) / rated_current;
+    if (!(resistance >= kWindingResistanceRange.min && resistance <= kWindingResistanceRange.max)) {
+        Fail(DesignErrorKind::out_of_range, rating_field,
+             rated_name + ", " + std::string(rating_name) + ", " + std::string(regulation_name) +
+                 ": the winding resistance they give, (no-load - rated voltage) / rated "
+                 "current = " +
+                 FormatValue(no_load - rated, "V") + " / " + FormatValue(rated_current, "A") +
+                 " = " + FormatValue(resistance, "Ω") + ", " +
+                 RangeText(kWindingResistanceRange.min, kWindingResistanceRange.max, "Ω",
+                           Field::winding_resistance));
+    }
     in.volt = no_load;
-    in.winding_resistance = (no_load - rated) / rated_current;
+    in.winding_resistance = resistance;
     answer.from_nameplate = true;
     answer.rated_current = rated_current;
 }
@@ -692,13 +869,78 @@ void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& an
 }
 
 // The figures of the supply around the rectifier (NaN where not asked).
-void AddSupplyFigures(const Request& request, const Answer& answer, Figures& f) {
+// A regulator whose input averages below its output is out of regulation:
+// it passes its input less its dropout, and its dissipation is not the
+// difference of the averages, so that figure is left out with a note
+// (`where` says of which design, empty for the nominal one).
+void AddSupplyFigures(const Request& request, Figures& f, Answer& answer, std::string_view where) {
     f.transformer_load = answer.from_nameplate ? f.winding_current_rms / answer.rated_current : NAN;
     if (request.regulator_output) {
         const double output = *request.regulator_output;
         const double dropout = request.regulator_dropout.value_or(kDefaultRegulatorDropout);
         f.regulator_headroom = f.load_voltage_min - output - dropout;
         f.regulator_dissipation = (f.load_voltage_average - output) * *request.load_current;
+        if (!(f.load_voltage_average >= output)) {
+            f.regulator_dissipation = NAN;
+            AddNote(answer, "regulator_dissipation" +
+                                (where.empty() ? std::string() : " " + std::string(where)) +
+                                ": out of regulation: the load voltage averages " +
+                                FormatValue(f.load_voltage_average, "V") +
+                                ", below the regulator's output");
+        }
+    }
+}
+
+// The design at a mains end: every EMF scaled by 1 + tolerance / 100.
+Inputs AtMainsEnd(const Inputs& in, double tolerance) {
+    Inputs end = in;
+    end.volt = in.volt * (1 + tolerance / 100);
+    return end;
+}
+
+// The name of a mains end in a message: "low mains (-10 %)".
+std::string MainsEndName(double tolerance) {
+    return std::string(tolerance < 0 ? "low" : "high") + " mains (" + (tolerance < 0 ? "" : "+") +
+           FormatPlain(tolerance) + " %)";
+}
+
+// Runs work for a mains end; a refusal there says which end, and a value
+// of the scaled secondary voltage names the tolerance that scaled it.
+template <class Work>
+auto AtEnd(double tolerance, Work&& work) {
+    try {
+        return work();
+    } catch (const DesignError& error) {
+        const std::optional<Field> field = error.FieldAtFault() == Field::volt
+                                               ? std::optional(Field::mains_tolerance)
+                                               : error.FieldAtFault();
+        throw DesignError(error.Kind(), field,
+                          "at " + MainsEndName(tolerance) + ": " +
+                              (field != error.FieldAtFault() ? "volt: " : "") + error.Detail());
+    }
+}
+
+// Both ends' secondary voltages inside the supported range.
+void CheckMainsEnds(double volt, double low, double high) {
+    for (const double tolerance : {low, high}) {
+        const double end = volt * (1 + tolerance / 100);
+        if (!(end >= kVoltRange.min && end <= kVoltRange.max)) {
+            Fail(DesignErrorKind::out_of_range, Field::mains_tolerance,
+                 "at " + MainsEndName(tolerance) + " the secondary voltage " +
+                     FormatValue(volt, "V") + " becomes " + FormatValue(end, "V") + ", outside " +
+                     "its range: it " +
+                     RangeText(kVoltRange.min, kVoltRange.max, "V", Field::volt));
+        }
+    }
+}
+
+// The regulator's output below what the rectifier can give it.
+void CheckRegulatorOutput(const Request& request, const Figures& f) {
+    if (request.regulator_output && !(*request.regulator_output < f.no_load_voltage)) {
+        Fail(DesignErrorKind::out_of_range, Field::regulator_output,
+             "must be below the no-load voltage " + FormatValue(f.no_load_voltage, "V") +
+                 " (the most the rectifier can give the regulator), not " +
+                 FormatPlain(*request.regulator_output));
     }
 }
 
@@ -827,53 +1069,99 @@ Answer Design(const Request& request) {
     } else {
         in.cap = *request.cap;
     }
+    if (in.load_current > 0 && request.cap && *request.cap == 0) {
+        Fail(DesignErrorKind::impossible, Field::load_current,
+             std::string(kCurrentNeedsCapacitorText));
+    }
     ValidateValues(in, !request.target_voltage);
+    const double mains_low = request.mains_low.value_or(0);
+    const double mains_high = request.mains_high.value_or(0);
+    if (mains && !request.target_voltage) {
+        CheckMainsEnds(in.volt, mains_low, mains_high);
+    }
 
     if (request.target_voltage) {
         answer.volt_sized = true;
         Sized sized = SizeVoltage(in, *request.target_voltage, request.ripple);
         in = sized.inputs;
         answer.solution = sized.solution;
+        if (mains) {
+            CheckMainsEnds(in.volt, mains_low, mains_high);
+        }
     } else {
         if (request.ripple) {
             in.cap = SizeCapacitor(in, *request.ripple);
         }
         answer.solution = Solve(in);
     }
-    AddSupplyFigures(request, answer, answer.solution.figures);
+    if (request.ripple && mains) {
+        // The ripple target holds at both ends of the mains: the capacitor
+        // is the largest that any end needs. A sized volt gives the target
+        // voltage at nominal mains with that capacitor, which moves the ends
+        // a little, so the ends are sized again until none needs more.
+        for (int round = 0;; ++round) {
+            double needed = in.cap;
+            for (const double tolerance : {mains_low, mains_high}) {
+                Inputs end = AtMainsEnd(in, tolerance);
+                needed = std::max(
+                    needed, AtEnd(tolerance, [&] { return SizeCapacitor(end, *request.ripple); }));
+            }
+            if (needed <= in.cap) {
+                break;
+            }
+            if (round >= kMaxMainsRounds) {
+                Fail(DesignErrorKind::solver_bound, Field::ripple,
+                     "the capacitor that meets the ripple at both ends of the mains was not "
+                     "found within the step bound");
+            }
+            in.cap = needed;
+            if (request.target_voltage) {
+                Sized sized = VoltageFor(in, *request.target_voltage, in.volt);
+                in = sized.inputs;
+                answer.solution = sized.solution;
+                CheckMainsEnds(in.volt, mains_low, mains_high);
+            } else {
+                answer.solution = Solve(in);
+            }
+        }
+    }
+    CheckRegulatorOutput(request, answer.solution.figures);
+    AddSupplyFigures(request, answer.solution.figures, answer, "");
     AddStartUp(request, in, answer.solution.figures, answer);
+    Inputs e12 = in;
     if (request.ripple) {
         answer.cap_sized = true;
         answer.e12_cap = in.cap > 0 ? NextE12(in.cap) : 0.0;
-        Inputs e12 = in;
         e12.cap = answer.e12_cap;
         answer.e12_solution = Solve(e12);
-        AddSupplyFigures(request, answer, answer.e12_solution.figures);
+        AddSupplyFigures(request, answer.e12_solution.figures, answer, "with the E12 capacitor");
         AddStartUp(request, e12, answer.e12_solution.figures, answer);
     }
     if (mains) {
         // Each end scales every EMF; the resistances, the capacitor and the
         // load stay as at nominal mains.
-        auto at = [&](double tolerance, std::string_view end) {
+        auto at = [&](double tolerance, std::string_view name) {
             MainsEnd out;
-            out.inputs = in;
-            out.inputs.volt = in.volt * (1 + tolerance / 100);
-            try {
-                out.solution = Solve(out.inputs);
-            } catch (const DesignError& error) {
-                throw DesignError(error.Kind(), error.FieldAtFault(),
-                                  "at " + std::string(end) + " mains (" + FormatPlain(tolerance) +
-                                      " %): " + error.Detail());
-            }
-            AddSupplyFigures(request, answer, out.solution.figures);
+            out.inputs = AtMainsEnd(in, tolerance);
+            const std::string where = "at " + std::string(name) + " mains";
+            out.solution = AtEnd(tolerance, [&] { return Solve(out.inputs); });
+            AddSupplyFigures(request, out.solution.figures, answer, where);
             // The worst phase does not move with the EMF's size: the
             // nominal design's is where the search starts.
             AddStartUp(request, out.inputs, out.solution.figures, answer,
                        answer.solution.figures.surge_phase);
+            if (request.ripple) {
+                const Inputs e12_end = AtMainsEnd(e12, tolerance);
+                out.e12_solution = AtEnd(tolerance, [&] { return Solve(e12_end); });
+                AddSupplyFigures(request, out.e12_solution.figures, answer,
+                                 where + " with the E12 capacitor");
+                AddStartUp(request, e12_end, out.e12_solution.figures, answer,
+                           answer.solution.figures.surge_phase);
+            }
             return out;
         };
-        answer.low_mains = at(request.mains_low.value_or(0), "low");
-        answer.high_mains = at(request.mains_high.value_or(0), "high");
+        answer.low_mains = at(mains_low, "low");
+        answer.high_mains = at(mains_high, "high");
     }
     return answer;
 }

@@ -136,7 +136,7 @@ void ValidateValues(const Inputs& in, bool volt_given) {
     CheckNotNegative(in.diode_resistance, Field::diode_resistance);
     CheckRange(in.diode_resistance, Field::diode_resistance, kSeriesResistanceRange);
     CheckNotNegative(in.winding_resistance, Field::winding_resistance);
-    CheckRange(in.winding_resistance, Field::winding_resistance, kSeriesResistanceRange);
+    CheckRange(in.winding_resistance, Field::winding_resistance, kWindingResistanceRange);
     CheckNotNegative(in.cap, Field::cap);
     CheckNotNegative(in.esr, Field::esr);
     CheckRange(in.esr, Field::esr, kSeriesResistanceRange);
@@ -218,8 +218,7 @@ void ValidateForSolve(const Inputs& in) {
     Validate(in);
     if (in.load_current > 0 && in.cap == 0) {
         Fail(DesignErrorKind::impossible, Field::load_current,
-             "a constant current needs a capacitor: while no diode conducts nothing else "
-             "can carry it");
+             std::string(kCurrentNeedsCapacitorText));
     }
 }
 

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                          q.winding_resistance = 1e17;
                      }),
                 kOut, Field::winding_resistance,
-                "winding_resistance: must be from 0 Ω to 1 kΩ, not 100000000000000000"),
+                "winding_resistance: must be from 0 Ω to 100 kΩ, not 100000000000000000"),
         Refuses("SeveralBad",
                 With(Circuit::half_wave, 10e-9,
                      [](Request& q) {
@@ -298,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                          q.ripple = 5e-324;
                      }),
                 kOut, Field::ripple,
-                "ripple: must be at least 973.1 nV (the ripple of the largest capacitor it is "
-                "sized to, res x cap x freq = 8e6, 3.404 kF here), not 5e-324"),
+                "ripple: must be at least 973.1 nV (the least ripple of the capacitors it is "
+                "sized to, up to res x cap x freq = 8e6, 3.404 kF here), not 5e-324"),
         Refuses("TargetHigh",
                 With(Circuit::bridge, 47,
                      [](Request& q) {
