@@ -104,9 +104,13 @@ bool ReadDesignRequest(std::span<const JsonMember> members, char extra_separator
             continue;
         }
         const auto field = static_cast<Field>(i);
-        if (field == Field::mains_tolerance && member.type == JsonMember::Type::kString) {
+        // A tolerance is read as its text, so that a number is checked as
+        // the same digits in a text are: -10 alone is no tolerance.
+        if (field == Field::mains_tolerance && (member.type == JsonMember::Type::kString ||
+                                                member.type == JsonMember::Type::kNumber)) {
             try {
-                ReadDesignField(request, field, member.text, extra_separator);
+                ReadDesignField(request, field, member.text,
+                                member.type == JsonMember::Type::kNumber ? '\0' : extra_separator);
             } catch (const design::DesignError& error) {
                 problem = DesignErrorProblem(error, DesignNaming::kJson);
                 return false;
@@ -123,6 +127,12 @@ bool ReadDesignRequest(std::span<const JsonMember> members, char extra_separator
 }
 
 }  // namespace
+
+std::string DesignRequestLimitText() {
+    static_assert(kDesignRequestLimit % (std::size_t{1} << 20) == 0);
+    return std::to_string(kDesignRequestLimit >> 20) + " MiB (" +
+           std::to_string(kDesignRequestLimit) + " bytes)";
+}
 
 void SetDesignField(design::Request& request, design::Field field, double value) {
     switch (field) {
@@ -243,9 +253,8 @@ std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProble
     if (std::optional<design::Circuit> circuit = design::CircuitFromName(name)) {
         return circuit;
     }
-    problem = {
-        kInput, "kind",
-        "kind: '" + std::string(name) + "' is not a kind; the kinds are " + DesignKindList()};
+    problem = {kInput, "kind",
+               "kind: " + QuotedEcho(name) + " is not a kind; the kinds are " + DesignKindList()};
     return std::nullopt;
 }
 
@@ -325,10 +334,28 @@ std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
                       {request.cap.has_value(), request.ripple.has_value()}, naming);
 }
 
+std::string DesignErrorDetail(const design::DesignError& error) {
+    // The library quotes a rejected text once, between single quotes ("'22x'
+    // is not a valid value", "..., not '-5/-3'"); the text may hold quotes of
+    // its own, so it runs from the first quote to the last.
+    std::string detail = error.Detail();
+    const std::size_t open = detail.find('\'');
+    const std::size_t close = detail.rfind('\'');
+    if (open == std::string::npos || close <= open) {
+        return detail;
+    }
+    const std::string_view quoted = std::string_view(detail).substr(open + 1, close - open - 1);
+    const std::string note = EchoNote(quoted);
+    if (note.empty()) {
+        return detail;
+    }
+    return detail.substr(0, open) + "'" + EchoCut(quoted) + "'" + note + detail.substr(close + 1);
+}
+
 DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming naming) {
     const std::optional<Field> field = error.FieldAtFault();
-    std::string message =
-        field ? DesignInputName(*field, naming) + ": " + error.Detail() : error.Detail();
+    const std::string detail = DesignErrorDetail(error);
+    std::string message = field ? DesignInputName(*field, naming) + ": " + detail : detail;
     if (design::IsInputFault(error.Kind())) {
         return {kInput, field ? std::optional<std::string>(design::FieldKey(*field)) : std::nullopt,
                 std::move(message)};
@@ -442,7 +469,9 @@ bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::An
                          DesignProblem& problem) {
     std::array<JsonMember, kDesignMemberNames.size()> members;
     std::optional<std::string> unknown;
-    const JsonRequest::Shape shape = ReadJsonObject(line, kDesignMemberNames, members, unknown);
+    std::optional<std::string> repeated;
+    const JsonRequest::Shape shape =
+        ReadJsonObject(line, kDesignMemberNames, members, unknown, &repeated);
     design::Request request;
     if (shape == JsonRequest::Shape::kInvalid) {
         problem = {kUsage, std::nullopt, line.empty() ? "empty line" : "not a valid JSON text"};
@@ -450,6 +479,14 @@ bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::An
     }
     if (shape == JsonRequest::Shape::kNotObject) {
         problem = {kUsage, std::nullopt, "expected a JSON object"};
+        return false;
+    }
+    if (repeated) {
+        // A second value would silently replace the first.
+        std::string message = "duplicate member ";
+        AppendJsonString(message, *repeated);
+        message += "; give each member once";
+        problem = {kInput, *repeated, std::move(message)};
         return false;
     }
     if (unknown) {
@@ -469,6 +506,31 @@ void AnswerDesignJsonLine(std::string_view line, std::string& out, char extra_se
         AppendDesignProblem(out, problem);
     }
     out += '\n';
+}
+
+void AnswerOverlongDesignJsonLine(std::string& out) {
+    AppendJsonError(out, kUsage,
+                    "line longer than " + DesignRequestLimitText() + ", the limit of a request");
+    out += '\n';
+}
+
+bool SolveDesignFile(std::string_view text, design::Answer& answer, DesignProblem& problem) {
+    if (text.size() > kDesignRequestLimit) {
+        problem = {kUsage, std::nullopt,
+                   "larger than " + DesignRequestLimitText() + ", the limit of a design file"};
+        return false;
+    }
+    // Editors on Windows begin a UTF-8 file with a byte order mark; RFC 8259
+    // lets a reader skip it.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    if (text.empty()) {
+        problem = {kUsage, std::nullopt, "empty file"};
+        return false;
+    }
+    return SolveDesignJsonLine(text, '\0', answer, problem);
 }
 
 }  // namespace korvan::batch

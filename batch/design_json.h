@@ -11,7 +11,11 @@
 //   with exactly one of "volt", "line_volt" (three-phase only),
 //   "target_voltage", "rated_volt" and "rated_line_volt" (three-phase only),
 //   exactly one of "cap" and "ripple", and "res", "load_current" or both.
-//   "mains_tolerance" is a number (symmetric) or a text such as "-15/+10".
+//   "mains_tolerance" is a number (symmetric, not negative) or a text such as
+//   "-15/+10". A member given twice is refused, naming it.
+// A design file is one request (a leading UTF-8 byte order mark, as editors
+// on Windows write one, is skipped); a file or a --jsonl line holds at most
+// kDesignRequestLimit bytes.
 // Answers, one a line:
 //   {"figures": {"load_voltage_average": 15.2, ...}}
 //   {"figures": {...}, "volt": 11.8}                           volt sized
@@ -23,12 +27,17 @@
 // nameplate, the regulator's without regulator_output) is left out.
 //   {"error": "usage", "message": "not a valid JSON text"}      no request at all
 //   {"error": "input", "message": "res: must be greater than 0, not -1", "field": "res"}
+//   {"error": "input", "message": "duplicate member \"kind\"; give each member once",
+//    "field": "kind"}
 //   {"error": "design", "message": "the diodes never conduct: ..."}
 // Every number is the shortest decimal text that reads back to the same
-// double; a figure that is not a finite number would be null.
+// double; a figure that is not a finite number would be null. A message
+// quotes at most kEchoCharacters characters of a rejected text ("cap:
+// '2222…' (1048576 bytes in all) is not a valid value").
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +46,15 @@
 #include "value_text.h"
 
 namespace korvan::batch {
+
+// The most bytes of one design request: a design file, a line of
+// `rectcalc design --jsonl`. A request is a few hundred bytes; the bound
+// keeps an endless stream (/dev/zero given as a file) from filling memory.
+// The design program and the design page open files of at most as much.
+inline constexpr std::size_t kDesignRequestLimit = std::size_t{1} << 20;
+
+// "1 MiB (1048576 bytes)"
+std::string DesignRequestLimitText();
 
 // The members of a design request: "kind", then the design::Field keys in
 // the order of that enumeration.
@@ -66,7 +84,8 @@ inline constexpr std::array<std::string_view, 1 + design::kFieldCount> kDesignMe
     "diode_ifsm"};
 
 // Sets the request's member for one field; a value of mains_tolerance is
-// symmetric (-value/+value).
+// symmetric (-value/+value), and is not checked here: read one that may be
+// negative with ReadDesignField, from its FormatPlain text.
 void SetDesignField(design::Request& request, design::Field field, double value);
 
 // Reads a field's text (ParseValue; for mains_tolerance ParseMainsTolerance,
@@ -106,9 +125,14 @@ std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProble
 std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
                                                 DesignNaming naming);
 
+// A DesignError's detail, the text it quotes ('22x') cut as QuotedEcho
+// cuts it.
+std::string DesignErrorDetail(const design::DesignError& error);
+
 // A DesignError as a problem: "input" (with its field, when it names one) for
 // a rejected text or value, "design" for a design that cannot be done. The
-// message names the field as `naming` does: "cap: ..." or "--cap: ...".
+// message names the field as `naming` does: "cap: ..." or "--cap: ...", and
+// is the detail of DesignErrorDetail.
 DesignProblem DesignErrorProblem(const design::DesignError& error, DesignNaming naming);
 
 // Checks the choices, then sizes and solves. Returns true with the answer,
@@ -145,5 +169,15 @@ bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::An
 // its "\n"). Texts are read with design::ParseValue and extra_separator
 // ('\0' for none) as a second decimal point; JSON numbers with '.' alone.
 void AnswerDesignJsonLine(std::string_view line, std::string& out, char extra_separator);
+
+// Appends the answer and "\n" for a request line longer than
+// kDesignRequestLimit, which is not read: {"error": "usage", "message":
+// "line longer than 1 MiB (1048576 bytes), the limit of a request"}.
+void AnswerOverlongDesignJsonLine(std::string& out);
+
+// Reads a design file's whole text (at most kDesignRequestLimit bytes, else
+// a "usage" problem) and runs it as SolveDesignJsonLine does with '.' alone,
+// after a leading UTF-8 byte order mark; an empty file is "empty file".
+bool SolveDesignFile(std::string_view text, design::Answer& answer, DesignProblem& problem);
 
 }  // namespace korvan::batch

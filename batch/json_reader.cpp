@@ -351,6 +351,7 @@ struct MemberSlots {
     std::span<const std::string_view> names;
     std::span<JsonMember> members;
     std::optional<std::string>* unknown;
+    std::optional<std::string>* repeated;  // may be null
 
     JsonMember* Find(std::string_view name) const {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -377,6 +378,11 @@ bool ReadObjectMembers(Reader& reader, const MemberSlots& slots) {
         if (member == nullptr && !slots.unknown->has_value()) {
             *slots.unknown = key;
         }
+        // Every member starts absent, so one already read is a repeat.
+        if (member != nullptr && member->type != JsonMember::Type::kAbsent &&
+            slots.repeated != nullptr && !slots.repeated->has_value()) {
+            *slots.repeated = key;
+        }
         if (!ReadMemberValue(reader, member)) {
             return false;
         }
@@ -394,9 +400,16 @@ bool ReadObjectMembers(Reader& reader, const MemberSlots& slots) {
 
 JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::string_view> names,
                                   std::span<JsonMember> members,
-                                  std::optional<std::string>& unknown) {
+                                  std::optional<std::string>& unknown,
+                                  std::optional<std::string>* repeated) {
     unknown.reset();
-    const MemberSlots slots{names, members, &unknown};
+    if (repeated != nullptr) {
+        repeated->reset();
+    }
+    for (JsonMember& member : members) {
+        member = JsonMember{};
+    }
+    const MemberSlots slots{names, members, &unknown, repeated};
     Reader reader(line);
     reader.SkipWhitespace();
     bool valid;
@@ -417,13 +430,17 @@ JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::st
             member = JsonMember{};
         }
         unknown.reset();
+        if (repeated != nullptr) {
+            repeated->reset();
+        }
     }
     return shape;
 }
 
 std::string UnknownMemberMessage(std::string_view name, std::span<const std::string_view> names) {
     std::string message = "unknown member ";
-    AppendJsonString(message, name);
+    AppendJsonString(message, EchoCut(name));
+    message += EchoNote(name);
     message += "; the members are ";
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i != 0) {

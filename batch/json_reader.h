@@ -9,7 +9,8 @@
 // no lone surrogate escapes); surrounding JSON whitespace is allowed. Members
 // other than the ones asked for are checked for validity, and the name of the
 // first of them is kept, so that a caller can refuse a misspelt member; when
-// a member repeats, the last one counts.
+// a member repeats, the last one counts, and ReadJsonObject can name the
+// first member asked for that repeats, so that a caller can refuse it.
 #pragma once
 
 #include <array>
@@ -39,12 +40,15 @@ inline constexpr std::array<std::string_view, 4> kRequestMemberNames = {"kind", 
 JsonRequest ReadJsonRequest(std::string_view line);
 
 // The same reading for any set of member names: members[i] receives the
-// member called names[i] (members.size() == names.size()), and `unknown` the
-// name of the first member called otherwise. Every member is left absent,
-// and `unknown` empty, unless the shape is kObject.
+// member called names[i] (members.size() == names.size()), `unknown` the
+// name of the first member called otherwise, and `*repeated` (when given)
+// the name of the first of names[] that the object has more than once.
+// Every member is left absent, and `unknown` and `*repeated` empty, unless
+// the shape is kObject.
 JsonRequest::Shape ReadJsonObject(std::string_view line, std::span<const std::string_view> names,
                                   std::span<JsonMember> members,
-                                  std::optional<std::string>& unknown);
+                                  std::optional<std::string>& unknown,
+                                  std::optional<std::string>* repeated = nullptr);
 
 // "unknown member \"NAME\"; the members are A, B and C", the message with
 // which the batch modes refuse a member they do not know.

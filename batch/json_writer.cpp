@@ -43,6 +43,54 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 namespace {
 
+// The length of the first `characters` characters of text, or text.size()
+// if it has no more than that.
+std::size_t EchoLength(std::string_view text, std::size_t characters) {
+    std::size_t count = 0;
+    std::size_t continuations = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (continuation && continuations < 3 && i != 0) {
+            ++continuations;  // part of the character before
+            continue;
+        }
+        continuations = 0;
+        if (count == characters) {
+            return i;
+        }
+        ++count;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::string EchoCut(std::string_view text) {
+    const std::size_t length = EchoLength(text, kEchoCharacters);
+    std::string shown(text.substr(0, length));
+    if (length < text.size()) {
+        shown += "\xE2\x80\xA6";  // …
+    }
+    return shown;
+}
+
+std::string EchoNote(std::string_view text) {
+    if (EchoLength(text, kEchoCharacters) == text.size()) {
+        return "";
+    }
+    return " (" + std::to_string(text.size()) + " bytes in all)";
+}
+
+std::string QuotedEcho(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted += EchoCut(text);
+    quoted += '\'';
+    quoted += EchoNote(text);
+    return quoted;
+}
+
+namespace {
+
 // "key": "text"
 void AppendJsonMember(std::string& out, std::string_view key, std::string_view text) {
     AppendJsonString(out, key);

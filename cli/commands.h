@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -105,5 +106,11 @@ std::string DesignHelp();
 // to answer, which appends the answer; every line is answered before more
 // input is awaited. Returns the exit code, 0.
 int AnswerInputLines(const std::function<void(std::string_view, std::string&)>& answer);
+
+// The same with lines of at most line_limit bytes (without the "\n"): once a
+// line grows beyond that, too_long appends its answer and the rest of the
+// line is read and dropped, so that memory stays bounded whatever the input.
+int AnswerInputLines(const std::function<void(std::string_view, std::string&)>& answer,
+                     std::size_t line_limit, const std::function<void(std::string&)>& too_long);
 
 }  // namespace korvan::rectcalc

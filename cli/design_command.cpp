@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "byte_streams.h"
@@ -16,6 +20,7 @@
 #include "csv_writer.h"
 #include "design.h"
 #include "design_json.h"
+#include "json_writer.h"
 #include "numeric_text.h"
 #include "range_syntax.h"
 #include "table_writer.h"
@@ -118,7 +123,8 @@ constexpr std::string_view kDesignUsage =
     "                           winding); in s, V and A\n"
     "  --waveform-startup FILE  write the start-up from switching on with the capacitor\n"
     "                           empty, at the worst phase found, to FILE (same\n"
-    "                           columns; time from the switch-on)\n"
+    "                           columns; time from the switch-on), not the file of\n"
+    "                           --waveform\n"
     "  --periods K              periods of the start-up, 1 to 10000 (default 10)\n"
     "  --points N               points of a waveform, 2 to 1000000 (default 1000)\n"
     "  --jsonl                  read one JSON request per line from standard input,\n"
@@ -128,11 +134,12 @@ constexpr std::string_view kDesignUsage =
     "                           as numbers or texts, and answer each line at\n"
     "                           once: the --json object or {\"error\": \"usage\" |\n"
     "                           \"input\" | \"design\", \"message\": ...} (\"input\" with\n"
-    "                           the \"field\" at fault)\n"
+    "                           the \"field\" at fault); a line of at most 1 MiB\n"
     "  --request FILE           answer a design file instead of options: one request\n"
     "                           object as --jsonl reads it, the file the design\n"
     "                           program and the design page open and save (its\n"
-    "                           texts use '.'); a member it does not know is refused\n"
+    "                           texts use '.'), of at most 1 MiB; a member it does\n"
+    "                           not know, or gives twice, is refused\n"
     "  --decimal-separator C    a decimal separator that option texts may use beside\n"
     "                           '.' (by default the locale's), and the one the\n"
     "                           figures are printed with; in --jsonl, texts may use it\n"
@@ -167,7 +174,7 @@ std::string ReadDesignRange(std::string_view text, Field field, char extra, Doub
             reading.above_zero = value > 0;
         } catch (const design::DesignError& error) {
             // The option is named before the range already.
-            reading.problem = error.Detail();
+            reading.problem = batch::DesignErrorDetail(error);
         }
         return reading;
     };
@@ -206,6 +213,55 @@ std::string SettleSeparators(const Options& options, char& people, char& extra) 
 // design that cannot be done 1; one line either way.
 int DesignFailure(const batch::DesignProblem& problem) {
     return Failure(problem.message, problem.error == "design" ? kExitFailure : kExitUsage);
+}
+
+// Whether two paths name the same file: the same text, one file where both
+// exist (a link, "./a" and "a"), or the same path once resolved (a file not
+// made yet, through the folders that exist).
+bool SameFile(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true;
+    }
+    namespace fs = std::filesystem;
+    const fs::path first{std::string(a)};
+    const fs::path second{std::string(b)};
+    std::error_code error;
+    if (fs::equivalent(first, second, error) && !error) {
+        return true;
+    }
+    // Resolved from an absolute path: a relative one whose first part does
+    // not exist would stay relative ("a.csv" beside "./a.csv").
+    const auto resolve = [](const fs::path& path, std::error_code& failure) {
+        const fs::path absolute = fs::absolute(path, failure);
+        return failure ? fs::path() : fs::weakly_canonical(absolute, failure);
+    };
+    std::error_code first_error;
+    std::error_code second_error;
+    const fs::path first_resolved = resolve(first, first_error);
+    const fs::path second_resolved = resolve(second, second_error);
+    return !first_error && !second_error && first_resolved == second_resolved;
+}
+
+// The files the command reads and writes, each given by its own option:
+// the problem when two of them are the same file (one waveform would
+// replace the other, or the design file its own answer), or an empty text.
+std::string SameFileProblem(const Options& options) {
+    const std::pair<std::string_view, const std::optional<std::string_view>*> files[] = {
+        {"--request", &options.request},
+        {"--waveform", &options.waveform},
+        {"--waveform-startup", &options.waveform_startup}};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        for (std::size_t j = i + 1; j < std::size(files); ++j) {
+            const auto& [first_option, first] = files[i];
+            const auto& [second_option, second] = files[j];
+            if (*first && *second && SameFile(**first, **second)) {
+                return std::string(first_option) + " '" + std::string(**first) + "' and " +
+                       std::string(second_option) + " '" + std::string(**second) +
+                       "' are the same file: give each its own";
+            }
+        }
+    }
+    return "";
 }
 
 // ---- Output -------------------------------------------------------------
@@ -380,8 +436,10 @@ int RunOne(const design::Request& request, const Options& options, std::size_t p
     return WriteAnswer(answer, options, points, periods, people);
 }
 
-// The whole file, or the problem in `problem`.
-std::optional<std::string> ReadWholeFile(std::string_view path, std::string& problem) {
+// The file's text, or the problem in `problem`. Reads at most one byte more
+// than a design file may hold, in blocks, so that an endless file (a device,
+// a pipe) ends there; SolveDesignFile refuses a text as long as that.
+std::optional<std::string> ReadDesignFile(std::string_view path, std::string& problem) {
     const std::string path_text(path);
     std::FILE* file = std::fopen(path_text.c_str(), "rb");
     if (file == nullptr) {
@@ -389,9 +447,11 @@ std::optional<std::string> ReadWholeFile(std::string_view path, std::string& pro
         return std::nullopt;
     }
     std::string text;
-    char buffer[4096];
+    char buffer[1 << 16];
+    const std::size_t most = batch::kDesignRequestLimit + 1;
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while (text.size() < most &&
+           (count = std::fread(buffer, 1, std::min(sizeof buffer, most - text.size()), file)) > 0) {
         text.append(buffer, count);
     }
     const bool failed = std::ferror(file) != 0;
@@ -409,13 +469,13 @@ std::optional<std::string> ReadWholeFile(std::string_view path, std::string& pro
 int RunRequestFile(std::string_view path, const Options& options, std::size_t points, int periods,
                    char people) {
     std::string failure;
-    const std::optional<std::string> text = ReadWholeFile(path, failure);
+    const std::optional<std::string> text = ReadDesignFile(path, failure);
     if (!text) {
         return Failure(failure, kExitFailure);
     }
     design::Answer answer;
     batch::DesignProblem problem;
-    if (!batch::SolveDesignJsonLine(*text, '\0', answer, problem)) {
+    if (!batch::SolveDesignFile(*text, answer, problem)) {
         problem.message = std::string(path) + ": " + problem.message;
         return DesignFailure(problem);
     }
@@ -468,10 +528,22 @@ int RunRange(design::Request request, Field varied, const DoubleRange& range) {
     batch::DesignProblem problem;
     for (std::uint32_t i = 0; i < range.count; ++i) {
         const double value = RangePoint(range, i);
-        batch::SetDesignField(request, varied, value);
+        bool read = true;
+        if (varied == Field::mains_tolerance) {
+            // Read as the option's text would be: a point below 0 is no
+            // tolerance.
+            try {
+                batch::ReadDesignField(request, varied, design::FormatPlain(value), '\0');
+            } catch (const design::DesignError& error) {
+                problem = batch::DesignErrorProblem(error, batch::DesignNaming::kJson);
+                read = false;
+            }
+        } else {
+            batch::SetDesignField(request, varied, value);
+        }
         CsvRecord row(text);
         batch::AppendJsonDouble(row.PlainField(), value);
-        if (batch::RunDesign(request, batch::DesignNaming::kJson, answer, problem)) {
+        if (read && batch::RunDesign(request, batch::DesignNaming::kJson, answer, problem)) {
             if (volt_sized) {
                 batch::AppendJsonDouble(row.PlainField(), answer.inputs.volt);
             }
@@ -542,11 +614,16 @@ int RunDesign(const Options& options) {
         }
         // JSON texts use '.' unless a separator is given, as rectcalc --jsonl.
         const char json_extra = options.separator ? extra : '\0';
-        return AnswerInputLines([json_extra](std::string_view line, std::string& out) {
-            batch::AnswerDesignJsonLine(line, out, json_extra);
-        });
+        return AnswerInputLines(
+            [json_extra](std::string_view line, std::string& out) {
+                batch::AnswerDesignJsonLine(line, out, json_extra);
+            },
+            batch::kDesignRequestLimit, batch::AnswerOverlongDesignJsonLine);
     }
 
+    if (std::string problem = SameFileProblem(options); !problem.empty()) {
+        return usage(problem);
+    }
     if (options.points && !options.waveform && !options.waveform_startup) {
         return usage("--points goes with --waveform or --waveform-startup");
     }
@@ -557,8 +634,8 @@ int RunDesign(const Options& options) {
     if (options.periods) {
         const std::optional<std::uint64_t> count = ReadWholeNumber(*options.periods, 1, 10000);
         if (!count) {
-            return usage("--periods must be a whole number from 1 to 10000, not '" +
-                         std::string(*options.periods) + "'");
+            return usage("--periods must be a whole number from 1 to 10000, not " +
+                         batch::QuotedEcho(*options.periods));
         }
         periods = static_cast<int>(*count);
     }
@@ -566,8 +643,8 @@ int RunDesign(const Options& options) {
     if (options.points) {
         const std::optional<std::uint64_t> count = ReadWholeNumber(*options.points, 2, 1000000);
         if (!count) {
-            return usage("--points must be a whole number from 2 to 1000000, not '" +
-                         std::string(*options.points) + "'");
+            return usage("--points must be a whole number from 2 to 1000000, not " +
+                         batch::QuotedEcho(*options.points));
         }
         points = static_cast<std::size_t>(*count);
     }
@@ -609,7 +686,8 @@ int RunDesign(const Options& options) {
                              " and " + option);
             }
             if (std::string why = ReadDesignRange(text, field, extra, range); !why.empty()) {
-                return usage(option + " " + std::string(text) + ": " + why);
+                return usage(option + " " + batch::EchoCut(text) + batch::EchoNote(text) + ": " +
+                             why);
             }
             varied = field;
             batch::SetDesignField(request, field, range.from);

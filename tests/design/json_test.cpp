@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "design_json.h"
 #include "json_reader.h"
+#include "json_writer.h"
 
 namespace korvan::batch {
 namespace {
@@ -92,6 +94,77 @@ TEST(DesignJsonReader, RectifierRequestsReadAsBefore) {
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(request.members[i].text, c.texts[i]) << c.line;
         }
+    }
+}
+
+TEST(DesignJsonReader, NamesTheFirstRepeatedMember) {
+    struct Case {
+        std::string_view line;
+        std::optional<std::string> repeated;
+    };
+    const Case cases[] = {
+        {R"({"kind": "bridge", "kind": "half-wave"})", "kind"},
+        // The first member to come again, not the first one written.
+        {R"({"volt": 1, "cap": 2, "cap": 2, "volt": 1})", "cap"},
+        {R"({"res": 1, "res": "1", "res": null})", "res"},
+        {R"({"kind": "bridge", "volt": 12, "cap": "1m", "res": 47})", std::nullopt},
+        // Members of other names are refused by name anyway; members of a
+        // nested object are not the request's.
+        {R"({"x": 1, "x": 2, "kind": "bridge"})", std::nullopt},
+        {R"({"kind": "bridge", "cap": {"res": 1, "res": 2}, "res": 3})", std::nullopt},
+        // No object, no members.
+        {R"({"kind": "bridge", "kind": "bridge")", std::nullopt},
+        {R"([{"kind": "bridge", "kind": "bridge"}])", std::nullopt},
+    };
+    // One set of members through every line: what one line read is no
+    // repeat in the next.
+    std::array<JsonMember, kDesignMemberNames.size()> members;
+    for (const Case& c : cases) {
+        std::optional<std::string> unknown;
+        std::optional<std::string> repeated = "left from before";
+        ReadJsonObject(c.line, kDesignMemberNames, members, unknown, &repeated);
+        EXPECT_EQ(repeated, c.repeated) << c.line;
+    }
+    // The last value still counts for a caller that does not ask.
+    std::optional<std::string> unknown;
+    ASSERT_EQ(ReadJsonObject(R"({"kind": "bridge", "kind": "half-wave"})", kDesignMemberNames,
+                             members, unknown),
+              JsonRequest::Shape::kObject);
+    EXPECT_EQ(members[0].text, "half-wave");
+}
+
+TEST(EchoText, CutAfterSixtyCharactersBetweenSequences) {
+    const std::string sixty(60, 'a');
+    const std::string euro = "\xE2\x82\xAC";      // 3 bytes
+    const std::string face = "\xF0\x9F\x98\x80";  // 4 bytes
+    const std::string ellipsis = "\xE2\x80\xA6";
+    std::string faces;
+    for (int i = 0; i < 61; ++i) {
+        faces += face;
+    }
+    struct Case {
+        std::string text;
+        std::string shown;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {sixty, sixty, ""},
+        {sixty + "b", sixty + ellipsis, " (61 bytes in all)"},
+        // Characters are counted, not bytes.
+        {sixty.substr(1) + euro, sixty.substr(1) + euro, ""},
+        {sixty + euro, sixty + ellipsis, " (63 bytes in all)"},
+        {sixty.substr(1) + euro + "b", sixty.substr(1) + euro + ellipsis, " (63 bytes in all)"},
+        {faces, faces.substr(0, 240) + ellipsis, " (244 bytes in all)"},
+        // Bytes that are no UTF-8 are cut all the same: at most four to a
+        // character.
+        {std::string(300, '\x80'), std::string(240, '\x80') + ellipsis, " (300 bytes in all)"},
+        {std::string(1000000, '2'), std::string(60, '2') + ellipsis, " (1000000 bytes in all)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EchoCut(c.text), c.shown) << c.text.size();
+        EXPECT_EQ(EchoNote(c.text), c.note) << c.text.size();
+        EXPECT_EQ(QuotedEcho(c.text), "'" + c.shown + "'" + c.note) << c.text.size();
     }
 }
 
@@ -267,6 +340,46 @@ TEST(DesignErrorProblem, ClassedByKindAndField) {
     }
 }
 
+TEST(DesignErrorProblem, CutsTheTextTheLibraryQuotes) {
+    using design::DesignErrorKind;
+    std::string quotes;  // a text with quotes of its own: "a'b a'b ..."
+    for (int i = 0; i < 40; ++i) {
+        quotes += "a'b ";
+    }
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string long_value = std::string(1, '\'') + std::string(100, '2');
+    const std::string sixty_value = std::string(1, '\'') + std::string(60, '2');
+    struct Case {
+        std::optional<Field> field;
+        std::string detail;
+        std::string json;
+    };
+    const Case cases[] = {
+        {Field::cap, long_value + "' is not a valid value",
+         "cap: '" + std::string(60, '2') + ellipsis + "' (100 bytes in all) is not a valid value"},
+        {Field::mains_tolerance, "one end must be at or below 0, not '" + quotes + "'",
+         "mains_tolerance: one end must be at or below 0, not '" + quotes.substr(0, 60) + ellipsis +
+             "' (160 bytes in all)"},
+        // Short quotes stay as they are.
+        {Field::cap, sixty_value + "' is not a valid value",
+         "cap: '" + std::string(60, '2') + "' is not a valid value"},
+        {Field::cap,
+         "the decimal separator '"
+         "'"
+         "' cannot be told from a number",
+         "cap: the decimal separator '"
+         "'"
+         "' cannot be told from a number"},
+        {std::nullopt, "no quote at all", "no quote at all"},
+    };
+    for (const Case& c : cases) {
+        const design::DesignError error(DesignErrorKind::input_text, c.field, c.detail);
+        EXPECT_EQ(DesignErrorProblem(error, DesignNaming::kJson).message, c.json);
+        const std::string prefix = c.field ? std::string(design::FieldKey(*c.field)) + ": " : "";
+        EXPECT_EQ(DesignErrorDetail(error), c.json.substr(prefix.size()));
+    }
+}
+
 TEST(AppendDesignProblem, FieldOnlyForInputs) {
     std::string out;
     AppendDesignProblem(out, {"input", "res", "res: \"x\""});
@@ -411,8 +524,8 @@ TEST(AnswerDesignJsonLine, MutatedLinesGetOneWellFormedAnswerEach) {
 // Whole answers to lines that the design refuses for one input.
 TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
     struct Case {
-        std::string_view line;
-        std::string_view answer;
+        std::string line;
+        std::string answer;
     };
     const Case cases[] = {
         // The message is written whole: the NUL byte and the rest after it.
@@ -437,11 +550,27 @@ TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
          R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output, regulator_dropout, esr and diode_ifsm", "field": ""})"},
         // A line that is no JSON is no request, whatever members it names.
         {R"({"kind":"bridge","x":1)", R"({"error": "usage", "message": "not a valid JSON text"})"},
+        // A member given twice is refused, not answered with its last value,
+        // even when both values agree.
+        {R"({"kind":"bridge","kind":"half-wave","volt":12,"cap":"1m","res":47})",
+         R"({"error": "input", "message": "duplicate member \"kind\"; give each member once", )"
+         R"("field": "kind"})"},
+        {R"({"kind":"bridge","volt":12,"cap":"1m","res":47,"cap":"1m"})",
+         R"({"error": "input", "message": "duplicate member \"cap\"; give each member once", )"
+         R"("field": "cap"})"},
+        // A long text is quoted in part, its length after it.
+        {R"({"kind":"bridge","volt":12,"cap":")" + std::string(100000, '2') + R"(","res":47})",
+         R"({"error": "input", "message": "cap: ')" + std::string(60, '2') + "\xE2\x80\xA6" +
+             R"(' (100000 bytes in all) is not a valid value", "field": "cap"})"},
+        {R"({"kind":")" + std::string(61, 'k') + R"(","volt":12,"cap":"1m","res":47})",
+         R"({"error": "input", "message": "kind: ')" + std::string(60, 'k') + "\xE2\x80\xA6" +
+             R"(' (61 bytes in all) is not a kind; the kinds are half-wave, full-wave, bridge, )"
+             R"(three-phase-half-wave and three-phase-bridge", "field": "kind"})"},
     };
     for (const Case& c : cases) {
         std::string out;
         AnswerDesignJsonLine(c.line, out, '\0');
-        EXPECT_EQ(out, std::string(c.answer) + "\n") << c.line;
+        EXPECT_EQ(out, c.answer + "\n") << c.line.substr(0, 100);
     }
 }
 
@@ -459,6 +588,90 @@ TEST(AnswerDesignJsonLine, NumbersAndTextsReadAlike) {
     AnswerDesignJsonLine(R"({"kind": "bridge", "volt": "12,5", "cap": "2m2", "res": 47})", text,
                          '\0');
     EXPECT_EQ(nlohmann::json::parse(text)["field"], "volt");
+}
+
+// A tolerance given as a JSON number is read as the same digits in a text:
+// a single number is the symmetric tolerance, and a negative one is refused
+// for what it is.
+TEST(AnswerDesignJsonLine, MainsToleranceNumbersReadAsTheirText) {
+    const std::string head = R"({"kind": "bridge", "volt": 12, "cap": "1m", "res": 47, )";
+    for (const std::string_view tolerance : {"10", "-10", "0", "1e1", "-0", "-2.5e0", "1e400"}) {
+        std::string number;
+        std::string text;
+        AnswerDesignJsonLine(head + "\"mains_tolerance\": " + std::string(tolerance) + "}", number,
+                             '\0');
+        AnswerDesignJsonLine(head + "\"mains_tolerance\": \"" + std::string(tolerance) + "\"}",
+                             text, '\0');
+        EXPECT_EQ(number, text) << tolerance;
+    }
+    std::string out;
+    AnswerDesignJsonLine(head + R"("mains_tolerance": -10})", out, '\0');
+    const nlohmann::json answer = nlohmann::json::parse(out);
+    EXPECT_EQ(answer["field"], "mains_tolerance");
+    const std::string message = answer["message"];
+    EXPECT_NE(message.find("not -10"), std::string::npos) << message;
+    EXPECT_NE(message.find("symmetric"), std::string::npos) << message;
+    out.clear();
+    AnswerDesignJsonLine(head + R"("mains_tolerance": 10})", out, '\0');
+    EXPECT_TRUE(nlohmann::json::parse(out).contains("low_mains")) << out;
+}
+
+TEST(SolveDesignFile, ByteOrderMarkEmptyFilesAndTheLimit) {
+    const std::string request = R"({"kind": "bridge", "volt": 12, "cap": "1m", "res": 47})";
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto answer_of = [](std::string_view text) {
+        design::Answer answer;
+        DesignProblem problem;
+        std::string out;
+        if (SolveDesignFile(text, answer, problem)) {
+            AppendDesignAnswer(out, answer);
+        } else {
+            AppendDesignProblem(out, problem);
+        }
+        return out;
+    };
+    std::string expected;
+    AnswerDesignJsonLine(request, expected, '\0');
+    expected.pop_back();
+    const auto usage = [](std::string_view message) {
+        return R"({"error": "usage", "message": ")" + std::string(message) + "\"}";
+    };
+    const std::string too_large =
+        usage("larger than 1 MiB (1048576 bytes), the limit of a design file");
+    // Padded with spaces, which JSON allows around the object, to the limit.
+    std::string at_limit = request;
+    at_limit.resize(kDesignRequestLimit, ' ');
+    struct Case {
+        std::string text;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {request, expected},
+        {request + "\r\n", expected},
+        {mark + request, expected},
+        {mark + request + "\n", expected},
+        {"", usage("empty file")},
+        {mark, usage("empty file")},
+        // One mark, at the very start.
+        {mark + mark + request, usage("not a valid JSON text")},
+        {" " + mark + request, usage("not a valid JSON text")},
+        {request + mark, usage("not a valid JSON text")},
+        {at_limit, expected},
+        {at_limit + " ", too_large},
+        {mark + at_limit, too_large},
+        {std::string(3 * kDesignRequestLimit, '\0'), too_large},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(answer_of(c.text), c.answer) << c.text.substr(0, 80);
+    }
+    // A line of JSON Lines is no file.
+    std::string out;
+    AnswerDesignJsonLine("", out, '\0');
+    EXPECT_EQ(out, usage("empty line") + "\n");
+    out.clear();
+    AnswerOverlongDesignJsonLine(out);
+    EXPECT_EQ(out, usage("line longer than 1 MiB (1048576 bytes), the limit of a request") + "\n");
+    EXPECT_EQ(DesignRequestLimitText(), "1 MiB (1048576 bytes)");
 }
 
 }  // namespace

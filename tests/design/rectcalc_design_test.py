@@ -61,11 +61,11 @@ BRIDGE = ["bridge", "--volt", "12", "--drop", "0.7", "--diode-resistance", "0.02
           "--winding-resistance", "0.3", "--cap", "2200u", "--res", "47"]
 
 
-def run(args, stdin=b"", env=None):
+def run(args, stdin=b"", env=None, cwd=None):
     environment = dict(os.environ, LC_ALL="C")
     environment.update(env or {})
     return subprocess.run(RECTCALC + args, input=stdin, capture_output=True, env=environment,
-                          timeout=300)
+                          timeout=300, cwd=cwd)
 
 
 def design(*args, env=None):
@@ -142,6 +142,22 @@ def people_text(value, unit):
 
 def read_csv(text):
     return list(csv.reader(io.StringIO(text, newline="")))
+
+
+# The most bytes of a design file and of a line of --jsonl, and how a longer
+# one is refused.
+LIMIT = 1 << 20
+FILE_TOO_LARGE = "larger than 1 MiB (1048576 bytes), the limit of a design file"
+LINE_TOO_LONG = {"error": "usage",
+                 "message": "line longer than 1 MiB (1048576 bytes), the limit of a request"}
+# What a message shows of a text of more than 60 characters.
+ELLIPSIS = "\u2026"
+
+
+def padded(request, size):
+    """A request line of exactly `size` bytes: spaces after the object."""
+    line = json.dumps(request).encode()
+    return line + b" " * (size - len(line))
 
 
 # The classes of error and how each is told: a fault in the command line's
@@ -377,11 +393,11 @@ class Errors(unittest.TestCase):
             (["bridge", "--rated-line-volt", "26", "--rated-va", "30", "--regulation", "20",
               "--cap", "1m", "--res", "47"], SHAPE,
              "--rated-line-volt is for the three-phase circuits; give --rated-volt for bridge"),
-            (["bridge", "--rated-volt", "15", "--rated-va", "30", "--regulation", "0",
-              "--cap", "1m", "--res", "47"], INPUT, "--regulation: must be greater than 0, not 0"),
+            (["bridge", "--rated-volt", "15", "--rated-va", "30", "--regulation", "-1",
+              "--cap", "1m", "--res", "47"], INPUT, "--regulation: must not be negative, not -1"),
             (["bridge", "--rated-volt", "15", "--rated-va", "30", "--no-load-volt", "14",
               "--cap", "1m", "--res", "47"], INPUT,
-             "--no-load-volt: must be above the rated voltage 15 V"),
+             "--no-load-volt: must be at least the rated voltage 15 V"),
             (["bridge", *ok, "--mains-tolerance", "-100/+10"], INPUT,
              "--mains-tolerance: the low end must be above -100 %"),
             (["bridge", *ok, "--mains-tolerance", "-10"], INPUT,
@@ -409,6 +425,12 @@ class Errors(unittest.TestCase):
             (["bridge", *ok, "--waveform", "WAVE", "--points", "1e3"], SHAPE, "--points"),
             (["bridge", *ok, "--waveform", "WAVE", "--points", "1000001"], SHAPE,
              "--points must be a whole number from 2 to 1000000, not '1000001'"),
+            # A long text is quoted in part.
+            (["bridge", *ok, "--waveform-startup", "WAVE", "--periods", "9" * 100], SHAPE,
+             "--periods must be a whole number from 1 to 10000, not '%s%s' (100 bytes in all)"
+             % ("9" * 60, ELLIPSIS)),
+            (["bridge", "--volt", "12", "--cap", "1m", "--res", "4x" * 40], INPUT,
+             "--res: '%s%s' (80 bytes in all) is not a valid value" % ("4x" * 30, ELLIPSIS)),
             (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "1:2:3"], SHAPE,
              "only one"),
             (["bridge", "--volt", "12", "--cap", "1m:2m:3", "--res", "47", "--json"], SHAPE,
@@ -606,6 +628,26 @@ class Json(unittest.TestCase):
             process.stdout.close()
             self.assertEqual(process.wait(timeout=300), 0)
 
+    def test_lines_beyond_the_limit_are_refused_and_skipped(self):
+        request = {"kind": "bridge", "volt": 12, "cap": "1m", "res": 47}
+        lines = [
+            json.dumps(request).encode(),
+            padded(request, LIMIT),  # at the limit: a request
+            padded(request, LIMIT + 1),
+            b"x" * (3 * LIMIT + 5),  # across several blocks of input
+            json.dumps(dict(request, res=48)).encode(),
+            b"[" * (2 * LIMIT),  # the last line, without its line feed
+        ]
+        result = run(["design", "--jsonl"], b"\n".join(lines))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        answers = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        self.assertEqual(len(answers), 6)
+        self.assertIn("figures", answers[0])
+        self.assertEqual(answers[1], answers[0])
+        self.assertEqual(answers[2:4], [LINE_TOO_LONG, LINE_TOO_LONG])
+        self.assertEqual(answers[4], jsonl([dict(request, res=48)])[0])
+        self.assertEqual(answers[5], LINE_TOO_LONG)
+
     def test_last_line_without_newline_and_long_batches(self):
         result = run(["design", "--jsonl"],
                      b'{"kind":"bridge","volt":12,"cap":"1m","res":47}')
@@ -658,6 +700,18 @@ class RequestFile(unittest.TestCase):
             ('{"kind": "bridge", "volt": 12', 2, "not a valid JSON text"),
             ('{"kind": "bridge", "volt": "0.5", "cap": "1m", "res": "47"}', 1,
              "the diodes never conduct"),
+            # A member given twice: the last one would silently win.
+            ('{"kind": "bridge", "kind": "half-wave", "volt": 12, "cap": "1m", "res": 47}', 2,
+             'duplicate member "kind"; give each member once'),
+            # A single tolerance is symmetric: -10 is no tolerance, as a
+            # number as in a text.
+            ('{"kind": "bridge", "volt": 12, "cap": "1m", "res": 47, "mains_tolerance": -10}', 2,
+             "mains_tolerance: a single tolerance is symmetric and not negative, not -10"),
+            ('{"kind": "bridge", "volt": 12, "cap": "%s", "res": 47}' % ("2" * 100000), 2,
+             "cap: '%s%s' (100000 bytes in all) is not a valid value" % ("2" * 60, ELLIPSIS)),
+            ("", 2, "empty file"),
+            ("\ufeff", 2, "empty file"),
+            (" " * (LIMIT + 1), 2, FILE_TOO_LARGE),
         ]
         for text, status, message in cases:
             path = self.write(text)
@@ -668,6 +722,25 @@ class RequestFile(unittest.TestCase):
                             (text, stderr))
             self.assertEqual(stderr.count("\n"), 1, stderr)
             self.assertEqual(result.stdout, b"")
+
+    def test_byte_order_mark_is_skipped(self):
+        line = '{"kind": "bridge", "volt": "12", "cap": "2200u", "res": "47"}\n'
+        plain = run(["design", "--request", self.write(line), "--json"])
+        marked = run(["design", "--request", self.write("\ufeff" + line), "--json"])
+        self.assertEqual((marked.returncode, marked.stderr), (0, b""))
+        self.assertEqual(marked.stdout, plain.stdout)
+        self.assertIn(b'"figures"', marked.stdout)
+        # A file of the limit is read whole; a byte more is refused.
+        result = run(["design", "--request", self.write(padded(
+            {"kind": "bridge", "volt": 12, "cap": "2200u", "res": 47}, LIMIT).decode())])
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+    @unittest.skipUnless(os.path.exists("/dev/zero"), "no /dev/zero")
+    def test_endless_file_ends_at_the_limit(self):
+        result = subprocess.run(RECTCALC + ["design", "--request", "/dev/zero"],
+                                capture_output=True, timeout=120)
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        self.assertEqual(result.stderr.decode(), "rectcalc: /dev/zero: %s\n" % FILE_TOO_LARGE)
 
     def test_missing_file_and_wrong_shape(self):
         missing = os.path.join(self.folder.name, "missing.json")
@@ -746,6 +819,54 @@ class Waveform(unittest.TestCase):
         self.assertTrue(close(peak, math.sqrt(2) * answer["volt"], 1e-5))
 
 
+class SameFile(unittest.TestCase):
+    """The files of --request, --waveform and --waveform-startup must differ:
+    one would replace the other."""
+
+    def test_the_same_file_under_two_options_is_refused(self):
+        ok = ["bridge", "--volt", "12", "--cap", "1m", "--res", "47"]
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "sub"))
+            design_file = os.path.join(folder, "design.json")
+            request = b'{"kind": "bridge", "volt": 12, "cap": "1m", "res": 47}\n'
+            with open(design_file, "wb") as file:
+                file.write(request)
+            os.symlink("design.json", os.path.join(folder, "link.json"))
+            cases = [
+                # (arguments, the two options and paths named)
+                (ok + ["--waveform", "a.csv", "--waveform-startup", "a.csv"],
+                 ("--waveform", "a.csv", "--waveform-startup", "a.csv")),
+                (ok + ["--waveform", "a.csv", "--waveform-startup", "./a.csv"],
+                 ("--waveform", "a.csv", "--waveform-startup", "./a.csv")),
+                (ok + ["--waveform-startup", "sub/../a.csv", "--waveform",
+                       os.path.join(folder, "a.csv")],
+                 ("--waveform", os.path.join(folder, "a.csv"), "--waveform-startup",
+                  "sub/../a.csv")),
+                (ok + ["--waveform", "new/x.csv", "--waveform-startup", "new//x.csv"],
+                 ("--waveform", "new/x.csv", "--waveform-startup", "new//x.csv")),
+                (["--request", "design.json", "--waveform", "./design.json"],
+                 ("--request", "design.json", "--waveform", "./design.json")),
+                # A link to the design file is the design file.
+                (["--request", "design.json", "--waveform-startup", "link.json"],
+                 ("--request", "design.json", "--waveform-startup", "link.json")),
+            ]
+            for args, named in cases:
+                result = run(["design", *args], cwd=folder)
+                design_error(self, result, SHAPE,
+                             "rectcalc: %s '%s' and %s '%s' are the same file: give each its own"
+                             % named, args)
+                self.assertEqual(sorted(os.listdir(folder)), ["design.json", "link.json", "sub"])
+                with open(design_file, "rb") as file:
+                    self.assertEqual(file.read(), request)
+            # Different files are written, each with its own waveform.
+            result = run(["design", "--request", "link.json", "--waveform", "a.csv",
+                          "--waveform-startup", "sub/a.csv", "--periods", "2"], cwd=folder)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            with open(os.path.join(folder, "a.csv"), "rb") as steady, \
+                    open(os.path.join(folder, "sub", "a.csv"), "rb") as start_up:
+                self.assertNotEqual(steady.read(), start_up.read())
+
+
 class Supply(unittest.TestCase):
     """The supply around the rectifier on the command line: the nameplate, the
     mains' columns, the regulator, the ESR and the switch-on."""
@@ -784,6 +905,7 @@ class Supply(unittest.TestCase):
         lines = design(*self.SUPPLY).stdout.decode().splitlines()
         self.assertRegex(lines[0], r"^Secondary EMF \(no-load, nameplate\) +18 V$")
         self.assertRegex(lines[1], r"^Winding resistance \(nameplate\) +1.5 Ω$")
+        self.assertRegex(lines[2], r"^Rated current per winding +2 A$")  # 30 VA / 15 V
         self.assertRegex(lines[3], r"^ +low mains +nominal +high mains$")
         headroom = [line for line in lines if line.startswith("Regulator headroom")][0]
         self.assertEqual(len(re.split(r"  +", headroom)), 4, headroom)
@@ -942,6 +1064,14 @@ class Ranges(unittest.TestCase):
             # Every figure but the surge's, which no resistance bounds here.
             self.assertTrue(all(cell for i, cell in enumerate(row[:-1]) if i not in surge), row)
             self.assertTrue(all(row[i] == "" for i in surge), row)
+        # A single tolerance below zero is refused as its text is.
+        header, rows = self.sweep("bridge", "--volt", "12", "--cap", "1m", "--res", "47",
+                                  "--mains-tolerance", "-10:10:3", code=1)
+        self.assertEqual([row[0] for row in rows], ["-10", "0", "10"])
+        self.assertTrue(rows[0][-1].startswith(
+            "input: mains_tolerance: a single tolerance is symmetric and not negative, not -10"),
+            rows[0])
+        self.assertEqual([row[-1] for row in rows[1:]], ["", ""])
         # A drop that the smaller voltages cannot overcome.
         header, rows = self.sweep("bridge", "--volt", "0.5:2:4", "--drop", "0.7", "--cap", "1m",
                                   "--res", "47", code=1)
@@ -958,6 +1088,8 @@ def german_locale():
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    RECTCALC = sys.argv[1:]
+    # Files by their absolute path, so that a test may run rectcalc in a
+    # folder of its own.
+    RECTCALC = [os.path.abspath(a) if os.path.isfile(a) else a for a in sys.argv[1:]]
     del sys.argv[1:]
     unittest.main(verbosity=1)
