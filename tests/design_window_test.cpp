@@ -13,9 +13,12 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -252,6 +255,47 @@ class DesignWindowTest : public QObject {
         return QString::fromUtf8(file.readAll());
     }
 
+    // The largest form: a three-phase nameplate with its line voltage, both
+    // loads behind a regulator, a ripple target (the E12 column), the mains
+    // tolerance (its two columns) and the diodes' IFSM: every row the table
+    // can have, in every column.
+    void ChooseLargestForm() {
+        SetCircuit("three-phase-bridge");
+        ChooseOption("transformer", "nameplate");
+        ChooseOption("rated_supply", "line");
+        ChooseOption("load", "both");
+        ChooseOption("storage", "ripple");
+        Type(Edit(Field::regulator_output), "12");
+        Type(Edit(Field::mains_tolerance), "10");
+        Type(Edit(Field::diode_ifsm), "30");
+        CheckShowsItsRequest();
+        QApplication::processEvents();
+    }
+
+    // Whether the whole of a widget shows: it is visible and inside each of
+    // the widgets around it, up to the window.
+    bool Shows(const QWidget* widget) const {
+        if (!widget->isVisible()) {
+            return false;
+        }
+        const QRect area(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        for (const QWidget* around = widget->parentWidget(); around != nullptr;
+             around = around->parentWidget()) {
+            const QRect bounds(
+                around == window.get() ? QPoint(0, 0) : around->mapTo(window.get(), QPoint(0, 0)),
+                around->size());
+            if (!bounds.contains(area)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The checks of a laptop's screen run where the window is on one: the
+    // runs of this test on a screen of 1366 x 768 (offscreen and under
+    // Xvfb) set KORVAN_LAPTOP_SCREEN.
+    bool OnLaptopScreen() const { return qEnvironmentVariableIsSet("KORVAN_LAPTOP_SCREEN"); }
+
     void ShowAndActivate() {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -373,33 +417,51 @@ class DesignWindowTest : public QObject {
     }
 
     // A text the request refuses marks its field, with the message beside it
-    // and in its description; the figures stay those of the last design.
-    // (The messages' ends come from the design library and are checked
-    // against the batch protocol's.)
+    // and in its description, in Chinese with the field's caption; the
+    // figures stay those of the last design. (The batch protocol's English
+    // message is checked too: the row's pattern is the one it says.)
     void rejectedTextMarksItsFieldAndKeepsTheFigures_data() {
         QTest::addColumn<int>("option");
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("english");  // the start of the protocol's message
+        QTest::addColumn<QString>("message");  // the window's
         const auto row = [](const char* name, int option, Field field, const char* text,
-                            const char* message) {
+                            const char* english, const char* message) {
             QTest::newRow(name) << option << int(field) << QString::fromUtf8(text)
-                                << QString::fromUtf8(message);
+                                << QString::fromUtf8(english) << QString::fromUtf8(message);
         };
-        row("not a value", -1, Field::cap, "22x", "cap: '22x' is not a valid value");
-        row("empty required", -1, Field::res, "", "res: '' is not a valid value");
-        row("unit of another field", -1, Field::volt, "12Hz", "volt: '12Hz' is not a valid value");
-        row("negative resistance", -1, Field::res, "-47", "res: ");
-        row("zero frequency", -1, Field::freq, "0", "freq: ");
+        row("not a value", -1, Field::cap, "22x", "cap: '22x' is not a valid value",
+            "电容：“22x”不是有效的数值");
+        row("empty required", -1, Field::res, "", "res: '' is not a valid value",
+            "负载电阻：“”不是有效的数值");
+        row("unit of another field", -1, Field::volt, "12Hz", "volt: '12Hz' is not a valid value",
+            "次边电压（有效值）：“12Hz”不是有效的数值");
+        row("negative resistance", -1, Field::res, "-47", "res: must be greater than 0, not -47",
+            "负载电阻：必须大于 0，当前为 -47");
+        row("zero frequency", -1, Field::freq, "0", "freq: must be greater than 0, not 0",
+            "频率：必须大于 0，当前为 0");
+        row("negative drop", -1, Field::drop, "-1", "drop: must not be negative, not -1",
+            "二极管压降：不能为负，当前为 -1");
+        row("beyond the range", -1, Field::res, "20M", "res: must be from 1 mΩ to 10 MΩ, not",
+            "负载电阻：必须在 1 mΩ 至 10 MΩ 之间，当前为 20000000");
+        row("range with its reason", -1, Field::cap, "10k", "cap: must be from 0 F to 4.255 kF (",
+            "电容：必须在 0 F 至 4.255 kF 之间（负载电阻 × 电容 × 频率不超过 1e7；负载电阻为 47 Ω，"
+            "频率为 50 Hz），当前为 10000");
+        row("tolerance ends on one side", -1, Field::mains_tolerance, "5/3",
+            "mains_tolerance: one end must be at or below 0",
+            "电网电压容差：一端必须不大于 0，另一端必须不小于 0，当前为“5/3”");
         row("comma where '.' is the separator", -1, Field::drop, "0,7",
-            "drop: '0,7' is not a valid value");
-        row("ripple", int(Field::ripple), Field::ripple, "x", "ripple: 'x' is not a valid value");
+            "drop: '0,7' is not a valid value", "二极管压降：“0,7”不是有效的数值");
+        row("ripple", int(Field::ripple), Field::ripple, "x", "ripple: 'x' is not a valid value",
+            "纹波目标（峰峰值）：“x”不是有效的数值");
     }
 
     void rejectedTextMarksItsFieldAndKeepsTheFigures() {
         QFETCH(int, option);
         QFETCH(int, field);
         QFETCH(QString, text);
+        QFETCH(QString, english);
         QFETCH(QString, message);
         if (option >= 0) {
             Choose(static_cast<Field>(option));
@@ -416,12 +478,12 @@ class DesignWindowTest : public QObject {
         const Expected expected = Solve(window->RequestLine());
         QVERIFY(!expected.answered);
         QCOMPARE(expected.problem.field.value_or(""), std::string(korvan::design::FieldKey(input)));
-        QVERIFY2(Utf8(expected.problem.message).startsWith(message),
+        QVERIFY2(Utf8(expected.problem.message).startsWith(english),
                  expected.problem.message.c_str());
         QVERIFY(IsMarked(input));
-        QCOMPARE(window->input(input).message->text(), Utf8(expected.problem.message));
-        QVERIFY(window->input(input).edit->accessibleDescription().contains(
-            Utf8(expected.problem.message)));
+        QCOMPARE(window->input(input).message->text(), message);
+        QCOMPARE(korvan::PeopleMessage(expected.problem.message), message);
+        QVERIFY(window->input(input).edit->accessibleDescription().contains(message));
         for (const auto& other : korvan::pages::kDesignInputs) {
             if (other.field != input) {
                 QVERIFY(!IsMarked(other.field));
@@ -449,8 +511,13 @@ class DesignWindowTest : public QObject {
         QVERIFY(!expected.answered);
         QCOMPARE(expected.problem.error, std::string_view("design"));
         QVERIFY(window->status()->isVisible());
-        QCOMPARE(window->status()->text(), Utf8(expected.problem.message));
-        QVERIFY(window->status()->text().startsWith("the diodes never conduct"));
+        QCOMPARE(window->status()->text(), korvan::PeopleMessage(expected.problem.message));
+        QVERIFY2(Utf8(expected.problem.message).startsWith("the diodes never conduct"),
+                 expected.problem.message.c_str());
+        QVERIFY2(window->status()->text().startsWith(QString::fromUtf8(
+                     "二极管始终不导通：导通通路上的压降（2 × 0.7 V）不低于峰值电压 √2 × "
+                     "次边电压 = 1.27")),
+                 qPrintable(window->status()->text()));
         for (const auto& input : korvan::pages::kDesignInputs) {
             QVERIFY(!IsMarked(input.field));
         }
@@ -630,8 +697,10 @@ class DesignWindowTest : public QObject {
     void mainsToleranceGivesThreeColumns() {
         Type(Edit(Field::mains_tolerance), "-15/+10");
         CheckShowsItsRequest();
-        QCOMPARE(Headers(),
-                 QString::fromUtf8("项目 低电网电压 额定电网电压 高电网电压").split(' '));
+        const QStringList mains_headers = {
+            QString::fromUtf8("项目"), QString::fromUtf8("低电网电压\n−15 %"),
+            QString::fromUtf8("额定电网电压"), QString::fromUtf8("高电网电压\n+10 %")};
+        QCOMPARE(Headers(), mains_headers);
         const korvan::design::Answer& answer = *window->ShownAnswer();
         QVERIFY(answer.low_mains->solution.figures.load_voltage_average <
                 answer.solution.figures.load_voltage_average);
@@ -645,8 +714,7 @@ class DesignWindowTest : public QObject {
 
         Choose(Field::ripple);
         CheckShowsItsRequest();
-        QCOMPARE(Headers(), QString::fromUtf8("项目 低电网电压 额定电网电压 高电网电压").split(' ')
-                                << QString::fromUtf8("E12 电容"));
+        QCOMPARE(Headers(), QStringList(mains_headers) << QString::fromUtf8("E12 电容"));
         QCOMPARE(window->TableText().split('\n')[0],
                  QString::fromUtf8("项目\t数值\t单位\tE12\t低电网电压\t高电网电压"));
 
@@ -675,11 +743,18 @@ class DesignWindowTest : public QObject {
                     QCOMPARE(Cell(caption, c), unbounded);
                 }
             }
+            // The notes in Chinese, each figure by its caption.
             QVERIFY(!answer.notes.empty());
             QVERIFY(window->notes()->isVisible());
             for (const std::string& note : answer.notes) {
-                QVERIFY(window->notes()->text().contains(Utf8(note)));
+                QVERIFY(window->notes()->text().contains(korvan::PeopleMessage(note)));
             }
+            QVERIFY2(window->notes()->text().contains(
+                         QString::fromUtf8("• 开机浪涌电流峰值、开机浪涌 i²t、最不利合闸相位：") +
+                         unbounded),
+                     qPrintable(window->notes()->text()));
+            QVERIFY2(!window->notes()->text().contains("surge_"),
+                     qPrintable(window->notes()->text()));
             const QStringList lines = window->TableText().split('\n');
             QVERIFY(lines.contains(QString::fromUtf8("开机浪涌电流峰值\t") + unbounded + "\tA" +
                                    (columns == 3 ? '\t' + unbounded + '\t' + unbounded : "")));
@@ -728,11 +803,11 @@ class DesignWindowTest : public QObject {
         // refuses them.
         QCOMPARE(window->OpenDesignFile(WriteFile("both.json", R"({"kind": "bridge", "volt": 12,
             "rated_volt": 15, "rated_va": 30, "regulation": 20, "cap": "2200u", "res": 47})")),
-                 QString::fromUtf8("both.json: give only one of volt, line_volt, target_voltage, "
-                                   "rated_volt and rated_line_volt"));
+                 QString::fromUtf8("both.json：只能给出其中一项：次边电压、线电压、目标负载电压、"
+                                   "额定次边电压、额定线电压"));
         QCOMPARE(window->OpenDesignFile(WriteFile("dropout.json", R"({"kind": "bridge", "volt": 12,
             "cap": "2200u", "load_current": 1, "regulator_dropout": 2})")),
-                 QString::fromUtf8("dropout.json: regulator_dropout goes with regulator_output"));
+                 QString::fromUtf8("dropout.json：稳压器压差须与稳压器输出电压一起给出"));
         QCOMPARE(window->RequestLine(), line);
     }
 
@@ -882,27 +957,26 @@ class DesignWindowTest : public QObject {
     void fileThatIsNoDesignChangesNothing_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not JSON") << QByteArray("volt=12") << "bad.json: not a valid JSON text";
-        QTest::newRow("empty") << QByteArray("") << "bad.json: not a valid JSON text";
-        QTest::newRow("array") << QByteArray("[1, 2]") << "bad.json: expected a JSON object";
-        QTest::newRow("no kind") << QByteArray(R"({"volt": 12, "cap": 1e-3, "res": 47})")
-                                 << "bad.json: kind: missing";
-        QTest::newRow("unknown kind")
-            << QByteArray(R"({"kind": "quad", "volt": 12, "cap": 1e-3, "res": 47})")
-            << "bad.json: kind: 'quad' is not a kind; the kinds are half-wave, full-wave, bridge, "
-               "three-phase-half-wave and three-phase-bridge";
-        QTest::newRow("two supplies")
-            << QByteArray(
-                   R"({"kind": "bridge", "volt": 12, "target_voltage": 9, "cap": 1e-3, "res": 47})")
-            << "bad.json: give only one of volt, line_volt and target_voltage";
-        QTest::newRow("no capacitor") << QByteArray(R"({"kind": "bridge", "volt": 12, "res": 47})")
-                                      << "bad.json: give one of cap and ripple";
-        QTest::newRow("line voltage of one phase")
-            << QByteArray(R"({"kind": "bridge", "line_volt": 12, "cap": 1e-3, "res": 47})")
-            << "bad.json: line_volt is for the three-phase circuits; give volt for bridge";
-        QTest::newRow("value of no kind")
-            << QByteArray(R"({"kind": "bridge", "volt": true, "cap": 1e-3, "res": 47})")
-            << "bad.json: volt: expected a number or a text";
+        const auto row = [](const char* name, const char* content, const char* message) {
+            QTest::newRow(name) << QByteArray(content) << QString::fromUtf8(message);
+        };
+        row("not JSON", "volt=12", "bad.json：不是有效的 JSON 文本");
+        row("empty", "", "bad.json：不是有效的 JSON 文本");
+        row("array", "[1, 2]", "bad.json：应是一个 JSON 对象");
+        row("no kind", R"({"volt": 12, "cap": 1e-3, "res": 47})", "bad.json：电路：缺少此项");
+        row("unknown kind", R"({"kind": "quad", "volt": 12, "cap": 1e-3, "res": 47})",
+            "bad.json：电路：“quad”不是电路的种类；种类有 half-wave、full-wave、bridge、"
+            "three-phase-half-wave、three-phase-bridge");
+        row("two supplies",
+            R"({"kind": "bridge", "volt": 12, "target_voltage": 9, "cap": 1e-3, "res": 47})",
+            "bad.json：只能给出其中一项：次边电压、线电压、目标负载电压");
+        row("no capacitor", R"({"kind": "bridge", "volt": 12, "res": 47})",
+            "bad.json：请给出其中一项：电容、纹波目标");
+        row("line voltage of one phase",
+            R"({"kind": "bridge", "line_volt": 12, "cap": 1e-3, "res": 47})",
+            "bad.json：线电压只用于三相电路；单相桥式整流请给出次边电压");
+        row("value of no kind", R"({"kind": "bridge", "volt": true, "cap": 1e-3, "res": 47})",
+            "bad.json：次边电压（有效值）：应是数值或文本");
     }
 
     void fileThatIsNoDesignChangesNothing() {
@@ -918,9 +992,10 @@ class DesignWindowTest : public QObject {
 
     void missingFileIsNamed() {
         const QString path = files.filePath("none.json");
-        QVERIFY(window->OpenDesignFile(path).startsWith("cannot read '" + path + "': "));
+        QVERIFY(window->OpenDesignFile(path).startsWith(QString::fromUtf8("无法读取“") + path +
+                                                        QString::fromUtf8("”：")));
         QVERIFY(window->SaveDesignFile(files.filePath("no/such/folder/d.json"))
-                    .startsWith("cannot write '"));
+                    .startsWith(QString::fromUtf8("无法写入“")));
     }
 
     // The waveform file is the one rectcalc design --waveform writes for the
@@ -1066,6 +1141,335 @@ class DesignWindowTest : public QObject {
         }
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             QVERIFY2(button->text().contains('&'), qPrintable(button->text()));
+        }
+    }
+
+    // ---- Messages ----------------------------------------------------------------
+
+    // The library's and the protocol's messages in Chinese, the inputs and
+    // figures they name by their captions; a message no pattern knows keeps
+    // its English after the captions, and one that names nothing stays as
+    // it is.
+    void messagesAreSaidInChinese_data() {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        const auto row = [](const char* name, const char* english, const char* chinese) {
+            QTest::newRow(name) << QString::fromUtf8(english) << QString::fromUtf8(chinese);
+        };
+        row("finite", "esr: must be a finite number, not inf",
+            "电容等效串联电阻（ESR）：必须是有限的数值，当前为 inf");
+        row("at least",
+            "ripple: must be at least 1.5 mV (the ripple of the largest capacitor it "
+            "is sized to, res x cap x freq = 8e6, 3.404 kF here), not 0.001",
+            "纹波目标（峰峰值）：必须不小于 1.5 mV（可选的最大电容的纹波：负载电阻 × 电容 × "
+            "频率 = 8e6，此处为 3.404 kF），当前为 0.001");
+        row("drop near the peak",
+            "drop: must be from 0 V to 8.477 V (0.999 x the peak voltage sqrt(2) x volt = 16.97 V, "
+            "over the 2 diodes of a path), not 8.48",
+            "二极管压降：必须在 0 V 至 8.477 V 之间（峰值电压 √2 × 次边电压 = 16.97 V 的 0.999 "
+            "倍，由一条通路的 2 个二极管分担），当前为 8.48");
+        row("line voltage range",
+            "line_volt: must be from 866 mV to 17.32 kV (sqrt(3) x volt), not 0.1",
+            "线电压（有效值）：必须在 866 mV 至 17.32 kV 之间（√3 × 次边电压），当前为 0.1");
+        row("a reason no pattern knows", "res: must be from 1 mΩ to 10 MΩ (a new reason), not 0",
+            "负载电阻：必须在 1 mΩ 至 10 MΩ 之间（a new reason），当前为 0");
+        row("no-load voltage",
+            "no_load_volt: must be above the rated voltage 15 V (a "
+            "transformer's voltage falls under load), not 12",
+            "空载电压（有效值）：必须高于额定电压 15 V（变压器的电压随负载下降），当前为 12");
+        row("single tolerance",
+            "mains_tolerance: a single tolerance is symmetric and not negative, not -5 (write the "
+            "ends as -15/+10)",
+            "电网电压容差：单个容差表示对称的两端，不能为负，当前为 -5（两端不同时写作 -15/+10）");
+        row("at low mains", "drop: at low mains (-10 %): must not be negative, not -1",
+            "二极管压降：低电网电压（-10 %）时：不能为负，当前为 -1");
+        row("choice of the library", "cap, ripple: give one of them, not both",
+            "电容、纹波目标（峰峰值）：只能给出其中一项，不能两项都给");
+        row("load of the protocol", "give res, load_current or both",
+            "请给出负载电阻、恒流负载电流，或两者都给");
+        row("nameplate", "rated_va: goes with the nameplate: give rated_volt (or rated_line_volt)",
+            "额定容量：须与铭牌一起给出：请给出额定次边电压（或额定线电压）");
+        row("regulator",
+            "regulator_output: goes with load_current, the current the regulator draws",
+            "稳压器输出电压：须与恒流负载电流（稳压器取用的电流）一起给出");
+        row("three-phase only",
+            "rated_line_volt: only for the three-phase circuits; give rated_volt",
+            "额定线电压（有效值）：只用于三相电路；请给出额定次边电压");
+        row("constant current without a capacitor",
+            "load_current: a constant current needs a capacitor: while no diode conducts nothing "
+            "else can carry it",
+            "恒流负载电流：恒流负载需要电容：二极管都不导通时，没有别的元件能承载这一电流");
+        row("supply that cannot deliver",
+            "load_current: the supply cannot deliver 5 A with this capacitor: the load voltage "
+            "would fall below 0 between the pulses",
+            "恒流负载电流：在此电容下电源提供不了 5 A：两个脉冲之间负载电压会降到 0 以下");
+        row("solver",
+            "the solver did not settle: the state it found does not balance (please "
+            "report these inputs)",
+            "求解未能收敛：所得的状态不平衡（请报告这组输入）");
+        row("sizing bound",
+            "target_voltage: the secondary voltage for 12 V was not found within "
+            "the step bound",
+            "目标负载电压（平均值）：在步数上限内未找到负载电压为 12 V 的次边电压");
+        row("note of an unbounded surge",
+            "surge_current_peak, surge_i2t, surge_phase: unbounded: give a winding or diode "
+            "resistance (or the capacitor's esr)",
+            "开机浪涌电流峰值、开机浪涌 i²t、最不利合闸相位：无上限：请给出绕组或二极管电阻"
+            "（或电容的 ESR）");
+        row("note of a start-up not settled", "settling_time: not settled within 10000 pulses",
+            "稳定时间：10000 个脉冲内未稳定");
+        row("note of a start-up not followed",
+            "surge_current_peak, surge_i2t, surge_phase, settling_time: the solver did not settle: "
+            "more switching events than its bound in one pulse (please report these inputs)",
+            "开机浪涌电流峰值、开机浪涌 i²t、最不利合闸相位、稳定时间：求解未能收敛："
+            "一个脉冲内的开关事件超过上限（请报告这组输入）");
+        row("detail no pattern knows", "cap: something the library says now",
+            "电容：something the library says now");
+        row("nested detail no pattern knows", "the solver did not settle: a new bound",
+            "求解未能收敛：a new bound");
+        row("names no key", "waveform: at least 2 points are needed",
+            "waveform: at least 2 points are needed");
+    }
+
+    void messagesAreSaidInChinese() {
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        QCOMPARE(korvan::PeopleMessage(english.toStdString()), chinese);
+    }
+
+    // The low and high mains' columns say the tolerance they are for, as the
+    // request gives it, with the people's separator.
+    void mainsHeadersCarryTheTolerance_data() {
+        QTest::addColumn<QString>("tolerance");
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QString>("low");
+        QTest::addColumn<QString>("high");
+        const auto row = [](const char* name, const char* tolerance, char separator,
+                            const char* low, const char* high) {
+            QTest::newRow(name) << QString::fromUtf8(tolerance) << separator
+                                << QString::fromUtf8(low) << QString::fromUtf8(high);
+        };
+        row("symmetric", "10", '.', "−10 %", "+10 %");
+        row("data sheet", "-15/+10", '.', "−15 %", "+10 %");
+        row("high end first, with %", "+6%/-7.5%", '.', "−7.5 %", "+6 %");
+        row("no rise", "-10/0", '.', "−10 %", "0 %");
+        row("decimal comma", "-7,5/+5", ',', "−7,5 %", "+5 %");
+    }
+
+    void mainsHeadersCarryTheTolerance() {
+        QFETCH(QString, tolerance);
+        QFETCH(char, separator);
+        QFETCH(QString, low);
+        QFETCH(QString, high);
+        window->SetDecimalSeparator(separator);
+        Type(Edit(Field::mains_tolerance), tolerance);
+        QVERIFY(!IsMarked(Field::mains_tolerance));
+        QVERIFY(window->ShownAnswer()->low_mains.has_value());
+        QCOMPARE(Headers(),
+                 (QStringList{QString::fromUtf8("项目"), QString::fromUtf8("低电网电压\n") + low,
+                              QString::fromUtf8("额定电网电压"),
+                              QString::fromUtf8("高电网电压\n") + high}));
+    }
+
+    // A long message shows whole below its edit, word-wrapped, in a form that
+    // grows for it and scrolls to it.
+    void longMessageShowsWhole_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tolerance ends on one side") << int(Field::mains_tolerance) << "5/3";
+        QTest::newRow("drop near the peak") << int(Field::drop) << "8.48";
+    }
+
+    void longMessageShowsWhole() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        const auto input = static_cast<Field>(field);
+        Edit(input)->selectAll();
+        Edit(input)->insert(text);
+        QVERIFY(IsMarked(input));
+        QLabel* message = window->input(input).message;
+        const QString said = korvan::PeopleMessage(Solve(window->RequestLine()).problem.message);
+        QCOMPARE(message->text(), said);
+        QVERIFY2(message->fontMetrics().horizontalAdvance(said) > 2 * message->width(),
+                 "a message of at least three lines");
+        QApplication::processEvents();
+        QVERIFY(message->wordWrap());
+        QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+                 qPrintable(QString("%1 < %2")
+                                .arg(message->height())
+                                .arg(message->heightForWidth(message->width()))));
+        window->formScrollArea()->ensureWidgetVisible(message);
+        QVERIFY(Shows(message));
+        QVERIFY(Shows(Edit(input)));
+    }
+
+    // The diagram keeps its size when a message comes and when it goes.
+    void diagramKeepsItsSizeWithAMessage_data() {
+        QTest::addColumn<QString>("circuit");
+        QTest::newRow("bridge") << "bridge";
+        QTest::newRow("three-phase bridge") << "three-phase-bridge";
+    }
+
+    void diagramKeepsItsSizeWithAMessage() {
+        QFETCH(QString, circuit);
+        SetCircuit(circuit.toStdString());
+        QApplication::processEvents();
+        const QWidget* diagram = window->diagram();
+        const QSize size = diagram->size();
+        QVERIFY(!size.isEmpty());
+        Edit(Field::mains_tolerance)->selectAll();
+        Edit(Field::mains_tolerance)->insert("5/3");
+        QVERIFY(IsMarked(Field::mains_tolerance));
+        QApplication::processEvents();
+        QCOMPARE(diagram->size(), size);
+        Type(Edit(Field::mains_tolerance), "");
+        QVERIFY(!IsMarked(Field::mains_tolerance));
+        QApplication::processEvents();
+        QCOMPARE(diagram->size(), size);
+    }
+
+    // ---- Layout ------------------------------------------------------------------
+
+    // The first size leaves room for the frame on a laptop's screen less its
+    // task bar, and the largest form's minimum fits there too.
+    void defaultSizeFitsALaptopScreen() {
+        ChooseLargestForm();
+        const QSize free(1366, 768 - 40);
+        const QSize frame(8, 36);  // borders and a title bar
+        const QSize minimum = window->minimumSizeHint();
+        const QSize size = TFrmDesign::DefaultSize(free, minimum);
+        QVERIFY2(size.width() + frame.width() <= free.width() &&
+                     size.height() + frame.height() <= free.height(),
+                 qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY2(minimum.width() + frame.width() <= free.width() &&
+                     minimum.height() + frame.height() <= free.height(),
+                 qPrintable(QString("%1 x %2").arg(minimum.width()).arg(minimum.height())));
+        // A large screen gives the figures room.
+        QVERIFY(TFrmDesign::DefaultSize(QSize(1920, 1040), minimum).height() >= 800);
+    }
+
+    // On a screen of 1366 x 768, with the largest form, every control of the
+    // form can be scrolled into view, the buttons show without scrolling
+    // and the window with its frame is on the screen.
+    void laptopScreenReachesEveryControl() {
+        if (!OnLaptopScreen()) {
+            QSKIP("on a screen of 1366 x 768 (KORVAN_LAPTOP_SCREEN)");
+        }
+        QCOMPARE(window->screen()->size(), QSize(1366, 768));
+        ChooseLargestForm();
+        const QRect free = window->screen()->availableGeometry();
+        QVERIFY2(free.contains(window->frameGeometry()),
+                 qPrintable(QString("frame %1,%2 %3 x %4")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
+        for (QPushButton* button : {window->openButton(), window->saveButton(),
+                                    window->copyButton(), window->csvButton()}) {
+            QVERIFY2(Shows(button), qPrintable(button->objectName()));
+        }
+        QList<QWidget*> controls = {window->circuit(), window->diagram()};
+        for (const auto& input : korvan::pages::kDesignInputs) {
+            if (Edit(input.field)->isVisible()) {
+                controls << Edit(input.field) << window->input(input.field).caption;
+            }
+        }
+        for (std::size_t c = 0; c < korvan::pages::kDesignChoices.size(); ++c) {
+            if (window->choiceBox(c)->isVisible()) {
+                controls << window->choiceBox(c);
+            }
+        }
+        for (std::size_t o = 0; o < korvan::pages::kDesignOptions.size(); ++o) {
+            if (window->option(o)->isVisible()) {
+                controls << window->option(o);
+            }
+        }
+        QVERIFY(controls.size() > 30);
+        QScrollArea* form = window->formScrollArea();
+        for (QWidget* control : controls) {
+            // Scrolled as far as the whole control needs (ensureWidgetVisible
+            // stops where a line edit's cursor shows).
+            const QPoint centre = control->mapTo(form->widget(), control->rect().center());
+            form->ensureVisible(centre.x(), centre.y(), control->width() / 2 + 1,
+                                control->height() / 2 + 1);
+            QVERIFY2(Shows(control), qPrintable(control->objectName()));
+        }
+        // The form is taller than its pane here: it is the scrolling that
+        // brings the last ones into view.
+        QVERIFY(form->verticalScrollBar()->maximum() > 0);
+        // The Tab key scrolls the edit it comes to into view.
+        form->verticalScrollBar()->setValue(0);
+        QVERIFY(!Shows(Edit(Field::regulator_dropout)));
+        Edit(Field::regulator_output)->setFocus();
+        QTest::keyClick(Edit(Field::regulator_output), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Edit(Field::regulator_dropout));
+        QVERIFY(Shows(Edit(Field::regulator_dropout)));
+    }
+
+    // On a screen of 1366 x 768, with the largest form, the figures that
+    // choose the diodes, the capacitor and the regulator show in the table
+    // without scrolling, in every column.
+    void laptopScreenShowsTheFiguresThatChooseTheParts() {
+        if (!OnLaptopScreen()) {
+            QSKIP("on a screen of 1366 x 768 (KORVAN_LAPTOP_SCREEN)");
+        }
+        QCOMPARE(window->screen()->size(), QSize(1366, 768));
+        ChooseLargestForm();
+        QTableWidget* table = window->figures();
+        QCOMPARE(table->verticalScrollBar()->value(), 0);
+        QCOMPARE(table->columnCount(), 5);
+        const int last_column = table->columnCount() - 1;
+        QVERIFY2(table->columnViewportPosition(last_column) + table->columnWidth(last_column) <=
+                     table->viewport()->width(),
+                 "every column in view");
+        for (const char* key :
+             {"diode_current_peak", "diode_current_average", "capacitor_current_rms",
+              "surge_current_peak", "diode_reverse_voltage_peak", "regulator_headroom",
+              "settling_time"}) {
+            const auto figure = std::find_if(
+                korvan::pages::kDesignFigures.begin(), korvan::pages::kDesignFigures.end(),
+                [&](const auto& f) { return f.key == std::string_view(key); });
+            QVERIFY(figure != korvan::pages::kDesignFigures.end());
+            int row = -1;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                if (table->item(r, 0)->text() == Utf8(figure->caption)) {
+                    row = r;
+                }
+            }
+            QVERIFY2(row >= 0, key);
+            const int top = table->rowViewportPosition(row);
+            QVERIFY2(top >= 0 && top + table->rowHeight(row) <= table->viewport()->height(),
+                     qPrintable(QString("%1: row %2 at %3, viewport %4")
+                                    .arg(key)
+                                    .arg(row)
+                                    .arg(top)
+                                    .arg(table->viewport()->height())));
+        }
+    }
+
+    // Each plot says what it shows above its axes.
+    void plotsAreTitled() {
+        korvan::TDesignPlot* steady = window->plot();
+        korvan::TDesignPlot* start_up = window->startUpPlot();
+        QCOMPARE(steady->Title(), QString::fromUtf8("稳态一个周期"));
+        QCOMPARE(start_up->Title(), QString::fromUtf8("开机过程（从电容放电状态合闸）"));
+        QCOMPARE(steady->accessibleName(), steady->Title());
+        QCOMPARE(start_up->accessibleName(), start_up->Title());
+        // The title is drawn in the band above the axes, which holds nothing
+        // else.
+        for (korvan::TDesignPlot* plot : {steady, start_up}) {
+            plot->resize(640, 320);
+            QImage image(plot->size(), QImage::Format_ARGB32);
+            plot->render(&image);
+            const QColor base = plot->palette().color(QPalette::Base);
+            const int band = plot->fontMetrics().height() + 4;
+            int ink = 0;
+            for (int y = 0; y < band; ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    ink += image.pixelColor(x, y) != base;
+                }
+            }
+            QVERIFY2(ink > 20 * plot->Title().size(), qPrintable(QString::number(ink)));
         }
     }
 

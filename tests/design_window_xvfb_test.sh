@@ -7,7 +7,26 @@
 # usage: design_window_xvfb_test.sh DESIGN_PROGRAM RECTCALC CLIPBOARD_READER
 # (CLIPBOARD_READER is design_window_test, which prints the clipboard when
 # given --print-clipboard.)
+#
+# usage: design_window_xvfb_test.sh --laptop DESIGN_WINDOW_TEST [TEST_FUNCTION...]
+# runs the window's checks of a laptop's screen (KORVAN_LAPTOP_SCREEN) with
+# the xcb platform and the window manager's frame, on the screen xvfb-run
+# gives, which is to be 1366 x 768.
 set -u
+if [ "${1:-}" = "--laptop" ]; then
+  shift
+  tests=$1
+  shift
+  export QT_QPA_PLATFORM=xcb
+  export LC_ALL=C.UTF-8
+  export KORVAN_LAPTOP_SCREEN=1
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  trap 'kill "$wm" 2>/dev/null' EXIT
+  sleep 1
+  "$tests" "$@"
+  exit $?
+fi
 program=$1
 rectcalc=$2
 reader=$3

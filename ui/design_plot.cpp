@@ -136,12 +136,18 @@ TDesignPlot::TDesignPlot(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TDesignPlot::SetTitle(const QString& title) {
+    title_ = title;
+    setAccessibleName(title);
+    update();
+}
+
 QSize TDesignPlot::sizeHint() const {
     return {640, 320};
 }
 
 QSize TDesignPlot::minimumSizeHint() const {
-    return {360, 220};
+    return {300, 220};
 }
 
 void TDesignPlot::SetWaveform(std::vector<design::WaveformPoint> points,
@@ -228,11 +234,24 @@ void TDesignPlot::Paint() {
     QPainter painter(this);
     const QPalette& colours = palette();
     painter.fillRect(rect(), colours.color(QPalette::Base));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor text = colours.color(QPalette::Text);
+    // The title, there before the first waveform too.
+    QFont title_font = font();
+    title_font.setBold(true);
+    const QFontMetricsF title_metrics(title_font);
+    if (!title_.isEmpty()) {
+        painter.save();
+        painter.setFont(title_font);
+        painter.setPen(text);
+        painter.drawText(QRectF(6, 4, std::max(0, width() - 12), title_metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         title_metrics.elidedText(title_, Qt::ElideRight, width() - 12));
+        painter.restore();
+    }
     if (points_.size() < 2) {
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor text = colours.color(QPalette::Text);
     const QColor base = colours.color(QPalette::Base);
     const QColor grid = Blend(base, text, 0.15);
     const QColor frame = Blend(base, text, 0.55);
@@ -267,7 +286,9 @@ void TDesignPlot::Paint() {
     }
     const double left = std::ceil(6 + line + 6 + volt_width + 6);
     const double right = std::ceil(6 + current_width + 6 + line + 6);
-    const double top = std::ceil(line / 2 + 4);
+    // The title over the axes, then half a line for the top tick's label.
+    const double title_height = title_.isEmpty() ? 0 : title_metrics.height() + 6;
+    const double top = std::ceil(4 + title_height + line / 2);
 
     // The legend's entries, in as many rows as the width needs.
     const std::array<std::pair<QColor, QString>, 3> legend = {{

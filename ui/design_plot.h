@@ -1,7 +1,8 @@
 // The waveform of a capacitor-input design: one period of its steady state,
-// or its start-up from switching on, drawn with QPainter, load and source voltage on the left axis,
-// the current of one diode on the right, a legend below. Drawn as vectors at whatever density the
-// screen has, in the colours of the widget's palette.
+// or its start-up from switching on, drawn with QPainter under its title,
+// load and source voltage on the left axis, the current of one diode on the
+// right, a legend below. Drawn as vectors at whatever density the screen
+// has, in the colours of the widget's palette.
 #pragma once
 
 #include <QString>
@@ -45,6 +46,11 @@ class TDesignPlot : public QWidget {
     void SetStartUp(std::vector<design::WaveformPoint> points, double span,
                     const design::Figures& figures, char separator);
 
+    // The title above the axes, which says what the plot shows (the steady
+    // state's period, the switch-on); also the plot's accessible name.
+    void SetTitle(const QString& title);
+    const QString& Title() const { return title_; }
+
     const std::vector<design::WaveformPoint>& Points() const { return points_; }
     // The time the plot spans, s: the period, or the start-up's span.
     double Span() const { return span_; }
@@ -71,6 +77,7 @@ class TDesignPlot : public QWidget {
     char separator_ = '.';
     double span_ = 0;
     bool start_up_ = false;
+    QString title_;
     QString summary_;
 };
 

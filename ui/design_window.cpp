@@ -13,8 +13,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -177,9 +179,392 @@ std::string QuotedList(const std::vector<std::string>& names) {
 
 }  // namespace
 
+// ---- Messages for people ---------------------------------------------------
+
+namespace {
+
+// The caption of a key a message names: an input's (its edit's label, or
+// with short_name its short name), a figure's, or the circuit's for "kind".
+QString CaptionOfKey(const QString& key, bool short_name) {
+    const std::string name = Std(key);
+    if (name == "kind") {
+        return Utf8(pages::kDesignCircuitCaption);
+    }
+    if (const std::optional<Field> field = design::FieldFromKey(name)) {
+        return Utf8(short_name ? InputOf(*field).name : InputOf(*field).caption);
+    }
+    for (const pages::DesignFigure& figure : pages::kDesignFigures) {
+        if (figure.key == name) {
+            return Utf8(figure.caption);
+        }
+    }
+    return {};
+}
+
+// "volt, line_volt and target_voltage" or "cap, ripple" by their captions,
+// "次边电压、线电压、目标负载电压"; a null text where one is no key.
+QString CaptionList(const QString& keys, bool short_name) {
+    QStringList captions;
+    for (const QString& part : QString(keys)
+                                   .replace(QStringLiteral(" and "), QStringLiteral(", "))
+                                   .split(QStringLiteral(", "))) {
+        const QString caption = CaptionOfKey(part, short_name);
+        if (caption.isNull()) {
+            return {};
+        }
+        captions << caption;
+    }
+    return captions.join(QString::fromUtf8("、"));
+}
+
+QString Names(const QString& keys) {
+    return CaptionList(keys, true);
+}
+
+// A circuit's name by its caption; null for no circuit.
+QString CircuitCaption(const QString& name) {
+    const std::optional<design::Circuit> circuit = design::CircuitFromName(Std(name));
+    return circuit ? Utf8(kDesignCircuits[static_cast<std::size_t>(*circuit)].caption) : QString();
+}
+
+// A formula of a message in the form's words: "2 x 0.7 V" as "2 × 0.7 V",
+// "sqrt(2) x volt" as "√2 × 次边电压", the peaks named in Chinese.
+QString Formula(QString text) {
+    text.replace(QStringLiteral("the peak line voltage "), QString::fromUtf8("线电压峰值 "));
+    text.replace(QStringLiteral("the peak voltage "), QString::fromUtf8("峰值电压 "));
+    static const QRegularExpression root(QStringLiteral(R"(sqrt\((\d+)\))"));
+    text.replace(root, QString::fromUtf8("√\\1"));
+    text.replace(QStringLiteral(" x "), QString::fromUtf8(" × "));
+    // Inputs by their short names.
+    static const QRegularExpression word(QStringLiteral(R"(\b[a-z][a-z_]*[a-z]\b)"));
+    QString out;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const std::optional<Field> field = design::FieldFromKey(Std(match.captured()));
+        if (!field) {
+            continue;
+        }
+        out += text.mid(done, match.capturedStart() - done) + Utf8(InputOf(*field).name);
+        done = match.capturedEnd();
+    }
+    return out + text.mid(done);
+}
+
+// A pattern of the messages: a regular expression of the whole text, and
+// what it says in Chinese from the parts it captured (parts[1], ...); a
+// null text where a part is not understood, and the next pattern is tried.
+struct MessagePattern {
+    const char* english;
+    QString (*say)(const QStringList& parts);
+};
+
+// A table of patterns with each expression compiled, once.
+template <std::size_t N>
+class MessagePatterns {
+  public:
+    explicit MessagePatterns(const MessagePattern (&patterns)[N]) : patterns_(patterns) {
+        for (std::size_t i = 0; i < N; ++i) {
+            expressions_[i] = QRegularExpression(
+                QRegularExpression::anchoredPattern(QString::fromUtf8(patterns[i].english)),
+                QRegularExpression::DotMatchesEverythingOption);
+        }
+    }
+
+    // What the first pattern that matches and understands the text says;
+    // null where none does.
+    QString Say(const QString& text) const {
+        for (std::size_t i = 0; i < N; ++i) {
+            const QRegularExpressionMatch match = expressions_[i].match(text);
+            if (match.hasMatch()) {
+                if (QString said = patterns_[i].say(match.capturedTexts()); !said.isNull()) {
+                    return said;
+                }
+            }
+        }
+        return {};
+    }
+
+  private:
+    const MessagePattern (&patterns_)[N];
+    std::array<QRegularExpression, N> expressions_;
+};
+
+QString Chinese(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Why a range is what it is, the bracket of a range's message.
+QString Why(const QString& why) {
+    static constexpr MessagePattern kWhys[] = {
+        {R"(the load at the peak no lower than (.*))",
+         [](const QStringList& p) { return Chinese("峰值处的负载不低于 %1").arg(p[1]); }},
+        {R"(res x cap x freq up to 1e7, with res (.*) and freq (.*))",
+         [](const QStringList& p) {
+             return Chinese("负载电阻 × 电容 × 频率不超过 1e7；负载电阻为 %1，频率为 %2")
+                 .arg(p[1], p[2]);
+         }},
+        {R"(res x cap x freq up to 1e7, with the load's (.*) at the peak and freq (.*))",
+         [](const QStringList& p) {
+             return Chinese("负载电阻 × 电容 × 频率不超过 1e7；峰值处的负载为 %1，频率为 %2")
+                 .arg(p[1], p[2]);
+         }},
+        {R"((\S+) x (the peak .*), over the 2 diodes of a path)",
+         [](const QStringList& p) {
+             return Chinese("%1 的 %2 倍，由一条通路的 2 个二极管分担").arg(Formula(p[2]), p[1]);
+         }},
+        {R"((\S+) x (the peak .*))",
+         [](const QStringList& p) { return Chinese("%1 的 %2 倍").arg(Formula(p[2]), p[1]); }},
+        {R"(the ripple of the largest capacitor it is sized to, res x cap x freq = 8e6, (.*) here)",
+         [](const QStringList& p) {
+             return Chinese("可选的最大电容的纹波：负载电阻 × 电容 × 频率 = 8e6，此处为 %1")
+                 .arg(p[1]);
+         }},
+        {R"(the load voltages of volt from (.*?) to (.*) here)",
+         [](const QStringList& p) {
+             return Chinese("此处次边电压从 %1 到 %2 时的负载电压").arg(p[1], p[2]);
+         }},
+    };
+    static const MessagePatterns whys(kWhys);
+    const QString said = whys.Say(why);
+    return said.isNull() ? Formula(why) : said;
+}
+
+QString Detail(const QString& detail);
+
+// A message within a message, in Chinese where a pattern knows it.
+QString Nested(const QString& detail) {
+    const QString said = Detail(detail);
+    return said.isNull() ? detail : said;
+}
+
+// The Chinese of a message without the names before it, or a null text
+// where no pattern knows it.
+QString Detail(const QString& detail) {
+    static constexpr MessagePattern kDetails[] = {
+        // A text that is no value, and values out of their ranges.
+        {R"('(.*)' is not a valid value)",
+         [](const QStringList& p) { return Chinese("“%1”不是有效的数值").arg(p[1]); }},
+        {R"(the decimal separator '(.*)' cannot be told from a number)",
+         [](const QStringList& p) { return Chinese("小数点“%1”无法与数字区分").arg(p[1]); }},
+        {R"(must be a finite number, not (.*))",
+         [](const QStringList& p) { return Chinese("必须是有限的数值，当前为 %1").arg(p[1]); }},
+        {R"(must be greater than 0, not (.*))",
+         [](const QStringList& p) { return Chinese("必须大于 0，当前为 %1").arg(p[1]); }},
+        {R"(must not be negative, not (.*))",
+         [](const QStringList& p) { return Chinese("不能为负，当前为 %1").arg(p[1]); }},
+        {R"(must be from (.*?) to (.*?) \((.*)\), not (.*))",
+         [](const QStringList& p) {
+             return Chinese("必须在 %1 至 %2 之间（%3），当前为 %4")
+                 .arg(p[1], p[2], Why(p[3]), p[4]);
+         }},
+        {R"(must be from (.*?) to (.*?), not (.*))",
+         [](const QStringList& p) {
+             return Chinese("必须在 %1 至 %2 之间，当前为 %3").arg(p[1], p[2], p[3]);
+         }},
+        {R"(must be at least (.*?) \((.*)\), not (.*))",
+         [](const QStringList& p) {
+             return Chinese("必须不小于 %1（%2），当前为 %3").arg(p[1], Why(p[2]), p[3]);
+         }},
+        {R"(must be at least (.*?), not (.*))",
+         [](const QStringList& p) { return Chinese("必须不小于 %1，当前为 %2").arg(p[1], p[2]); }},
+        {R"(must be above the rated voltage (.*?) \(a transformer's voltage falls under load\), not (.*))",
+         [](const QStringList& p) {
+             return Chinese("必须高于额定电压 %1（变压器的电压随负载下降），当前为 %2")
+                 .arg(p[1], p[2]);
+         }},
+        // The mains tolerance.
+        {R"(a single tolerance is symmetric and not negative, not (.*?) \(write the ends as (.*)\))",
+         [](const QStringList& p) {
+             return Chinese("单个容差表示对称的两端，不能为负，当前为 %1（两端不同时写作 %2）")
+                 .arg(p[1], p[2]);
+         }},
+        {R"(one end must be at or below 0 and the other at or above, not '(.*)')",
+         [](const QStringList& p) {
+             return Chinese("一端必须不大于 0，另一端必须不小于 0，当前为“%1”").arg(p[1]);
+         }},
+        {R"(the low end must be above -100 % and at most 0, not (.*))",
+         [](const QStringList& p) {
+             return Chinese("下限必须大于 -100 % 且不大于 0，当前为 %1").arg(p[1]);
+         }},
+        {R"(the high end must be from 0 to 100 %, not (.*))",
+         [](const QStringList& p) {
+             return Chinese("上限必须在 0 至 100 % 之间，当前为 %1").arg(p[1]);
+         }},
+        {R"(at (low|high) mains \((.*?) %\): (.*))",
+         [](const QStringList& p) {
+             return Chinese("%1（%2 %）时：%3")
+                 .arg(Utf8(p[1] == QStringLiteral("low") ? pages::kDesignMainsColumns.low
+                                                         : pages::kDesignMainsColumns.high),
+                      p[2], Nested(p[3]));
+         }},
+        // The choices of the form.
+        {R"(give one of them)", [](const QStringList&) { return Chinese("请给出其中一项"); }},
+        {R"(give only one of them)",
+         [](const QStringList&) { return Chinese("只能给出其中一项"); }},
+        {R"(give one of them, not both)",
+         [](const QStringList&) { return Chinese("只能给出其中一项，不能两项都给"); }},
+        {R"(give one of them, or both)",
+         [](const QStringList&) { return Chinese("请给出其中一项或两项"); }},
+        {R"(give one of (.*))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             return names.isNull() ? names : Chinese("请给出其中一项：%1").arg(names);
+         }},
+        {R"(give only one of (.*))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             return names.isNull() ? names : Chinese("只能给出其中一项：%1").arg(names);
+         }},
+        {R"(give (\w+), (\w+) or both)",
+         [](const QStringList& p) {
+             const QString names = Names(p[1] + QStringLiteral(", ") + p[2]);
+             return names.isNull() ? names : Chinese("请给出%1，或两者都给").arg(names);
+         }},
+        {R"((\w+) is for the three-phase circuits; give (\w+) for (.*))",
+         [](const QStringList& p) {
+             const QString line = Names(p[1]);
+             const QString phase = Names(p[2]);
+             const QString circuit = CircuitCaption(p[3]);
+             return line.isNull() || phase.isNull() || circuit.isNull()
+                        ? QString()
+                        : Chinese("%1只用于三相电路；%2请给出%3").arg(line, circuit, phase);
+         }},
+        {R"(only for the three-phase circuits; give (\w+))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             return names.isNull() ? names : Chinese("只用于三相电路；请给出%1").arg(names);
+         }},
+        {R"((\w+) goes with (\w+): with the nameplate the resistance follows from it)",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             const QString other = Names(p[2]);
+             return names.isNull() || other.isNull()
+                        ? QString()
+                        : Chinese("%1须与%2一起给出：给出铭牌时，电阻由铭牌得出").arg(names, other);
+         }},
+        {R"((\w+) goes with (\w+))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             const QString other = Names(p[2]);
+             return names.isNull() || other.isNull()
+                        ? QString()
+                        : Chinese("%1须与%2一起给出").arg(names, other);
+         }},
+        {R"(goes with the nameplate: give (\w+) \(or (\w+)\))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             const QString other = Names(p[2]);
+             return names.isNull() || other.isNull()
+                        ? QString()
+                        : Chinese("须与铭牌一起给出：请给出%1（或%2）").arg(names, other);
+         }},
+        {R"(goes with (\w+), the current the regulator draws)",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             return names.isNull() ? names
+                                   : Chinese("须与%1（稳压器取用的电流）一起给出").arg(names);
+         }},
+        {R"(goes with (\w+))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             return names.isNull() ? names : Chinese("须与%1一起给出").arg(names);
+         }},
+        {R"(not with the nameplate: the resistance follows from the rated voltage, the rating and the regulation)",
+         [](const QStringList&) {
+             return Chinese("给出铭牌时不能给出：电阻由额定电压、额定值和调整率得出");
+         }},
+        // Designs the circuit cannot meet.
+        {R"(the diodes never conduct: the drop along a conducting path \((.*?)\) is at or above (.*))",
+         [](const QStringList& p) {
+             return Chinese("二极管始终不导通：导通通路上的压降（%1）不低于%2")
+                 .arg(Formula(p[1]), Formula(p[2]));
+         }},
+        {R"(a constant current needs a capacitor: while no diode conducts nothing else can carry it)",
+         [](const QStringList&) {
+             return Chinese("恒流负载需要电容：二极管都不导通时，没有别的元件能承载这一电流");
+         }},
+        {R"(the supply cannot deliver (.*?) with this capacitor: the load voltage would fall below 0 between the pulses)",
+         [](const QStringList& p) {
+             return Chinese("在此电容下电源提供不了 %1：两个脉冲之间负载电压会降到 0 以下")
+                 .arg(p[1]);
+         }},
+        // Bounds of the solver and of the sizing.
+        {R"(the solver did not settle: (.*))",
+         [](const QStringList& p) { return Chinese("求解未能收敛：%1").arg(Nested(p[1])); }},
+        {R"(more switching events than its bound in one pulse \(please report these inputs\))",
+         [](const QStringList&) {
+             return Chinese("一个脉冲内的开关事件超过上限（请报告这组输入）");
+         }},
+        {R"(the periodic state was not found within its step bound \(please report these inputs\))",
+         [](const QStringList&) {
+             return Chinese("在步数上限内未找到周期稳态（请报告这组输入）");
+         }},
+        {R"(the state it found does not balance \(please report these inputs\))",
+         [](const QStringList&) { return Chinese("所得的状态不平衡（请报告这组输入）"); }},
+        {R"(the capacitor for the target (.*) V was not found within the step bound)",
+         [](const QStringList& p) {
+             return Chinese("在步数上限内未找到满足纹波目标 %1 V 的电容").arg(p[1]);
+         }},
+        {R"(the secondary voltage for (.*) V was not found within the step bound)",
+         [](const QStringList& p) {
+             return Chinese("在步数上限内未找到负载电压为 %1 V 的次边电压").arg(p[1]);
+         }},
+        // Requests that are no design (a design file).
+        {R"(not a valid JSON text)",
+         [](const QStringList&) { return Chinese("不是有效的 JSON 文本"); }},
+        {R"(expected a JSON object)",
+         [](const QStringList&) { return Chinese("应是一个 JSON 对象"); }},
+        {R"(missing)", [](const QStringList&) { return Chinese("缺少此项"); }},
+        {R"(expected a text)", [](const QStringList&) { return Chinese("应是文本"); }},
+        {R"(expected a number or a text)",
+         [](const QStringList&) { return Chinese("应是数值或文本"); }},
+        {R"('(.*)' is not a kind; the kinds are (.*))",
+         [](const QStringList& p) {
+             return Chinese("“%1”不是电路的种类；种类有 %2")
+                 .arg(p[1], QString(p[2])
+                                .replace(QStringLiteral(" and "), QString::fromUtf8("、"))
+                                .replace(QStringLiteral(", "), QString::fromUtf8("、")));
+         }},
+    };
+    // The figures without a number (the answer's notes), in the library's
+    // words and the form's.
+    const QString unbounded = Utf8(design::kUnboundedSurgeText);
+    if (detail == unbounded) {
+        return Utf8(pages::kDesignUnboundedText);
+    }
+    if (detail == unbounded + QStringLiteral(" (or the capacitor's esr)")) {
+        return Utf8(pages::kDesignUnboundedText) + Chinese("（或电容的 ESR）");
+    }
+    if (detail == Utf8(design::kNotSettledText)) {
+        return Utf8(pages::NoNumberText("settling_time"));
+    }
+    static const MessagePatterns details(kDetails);
+    return details.Say(detail);
+}
+
+}  // namespace
+
+QString PeopleMessage(std::string_view message) {
+    const QString text = Utf8(message);
+    // The inputs or figures the message is about, by their keys before ": ".
+    if (const qsizetype colon = text.indexOf(QStringLiteral(": ")); colon > 0) {
+        const QString captions = CaptionList(text.left(colon), false);
+        if (!captions.isNull()) {
+            const QString rest = text.mid(colon + 2);
+            return captions + QString::fromUtf8("：") + Nested(rest);
+        }
+    }
+    return Nested(text);
+}
+
 // ---- The figures table -----------------------------------------------------
 
 TFigureTable::TFigureTable(QWidget* parent) : QTableWidget(parent) {}
+
+int TFigureTable::ContentWidth(int column) const {
+    return std::max(horizontalHeader()->sectionSizeHint(column), sizeHintForColumn(column));
+}
 
 void TFigureTable::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && on_copy) {
@@ -199,7 +584,8 @@ constexpr int kDiagramMaxHeight = 210;
 TDiagramView::TDiagramView(QWidget* parent) : QWidget(parent) {
     setObjectName("DesignDiagram");
     setAccessibleDescription(Utf8(pages::kPictureDescription));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The drawing's own size, whatever else the form shows.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void TDiagramView::SetCircuit(std::size_t index) {
@@ -213,12 +599,18 @@ void TDiagramView::SetCircuit(std::size_t index) {
 }
 
 QSize TDiagramView::sizeHint() const {
-    const QSize size = DiagramFor(pages::kPages[index_].kind).size;
-    return {size.width(), std::min(size.height(), kDiagramMaxHeight)};
+    return SizeOf(index_);
+}
+
+QSize TDiagramView::SizeOf(std::size_t index) {
+    const QSize size = DiagramFor(pages::kPages[index].kind).size;
+    const double scale = std::min(1.0, static_cast<double>(kDiagramMaxHeight) / size.height());
+    return {static_cast<int>(std::ceil(size.width() * scale)),
+            static_cast<int>(std::ceil(size.height() * scale))};
 }
 
 QSize TDiagramView::minimumSizeHint() const {
-    return {120, sizeHint().height()};
+    return sizeHint();
 }
 
 void TDiagramView::paintEvent(QPaintEvent*) {
@@ -256,39 +648,84 @@ TFrmDesign::TFrmDesign(QWidget* parent)
     if (!RestoreDesign()) {
         Recalculate();
     }
-    resize(1080, 800);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect free = screen->availableGeometry();
-        resize(std::min(width(), free.width()), std::min(height(), free.height()));
-        move(free.left() + std::max(0, (free.width() - width()) / 2),
-             free.top() + std::max(0, (free.height() - height()) / 2));
-    }
+    PlaceOnScreen();
     RestoreGeometry();
     circuit_->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The window's size where the screen has room for it, and the room kept
+// around it for the frame (a title bar and borders), which is not known
+// before the window is first shown.
+constexpr QSize kPreferredSize(1440, 880);
+constexpr QSize kFrameAllowance(16, 40);
+
+}  // namespace
+
+QSize TFrmDesign::DefaultSize(const QSize& free, const QSize& minimum) {
+    const QSize room = (free - kFrameAllowance).expandedTo(QSize(0, 0));
+    return kPreferredSize.boundedTo(room).expandedTo(minimum);
+}
+
+void TFrmDesign::PlaceOnScreen() {
+    const QScreen* on = screen();
+    if (on == nullptr) {
+        resize(kPreferredSize);
+        return;
+    }
+    const QRect free = on->availableGeometry();
+    resize(DefaultSize(free.size(), minimumSizeHint()));
+    // The frame's top left: the window with its frame in the middle.
+    move(free.left() + std::max(0, (free.width() - width() - kFrameAllowance.width()) / 2),
+         free.top() + std::max(0, (free.height() - height() - kFrameAllowance.height()) / 2));
 }
 
 void TFrmDesign::CreateControls() {
     auto* client = new QWidget(this);
     client->setObjectName("DesignClient");
     setCentralWidget(client);
+    // The form on the left, scrolled when it is taller than the window; the
+    // figures table beside it with the full height, so that the figures
+    // which choose the parts show at once; the plots on the right. The
+    // table and the plots share their room by a splitter.
     auto* layout = new QHBoxLayout(client);
     layout->addWidget(CreateForm(), 0);
-    layout->addWidget(CreateResults(), 1);
+    splitter_ = new QSplitter(Qt::Horizontal, client);
+    splitter_->setObjectName("DesignSplitter");
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(CreateResults());
+    splitter_->addWidget(CreatePlots());
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    layout->addWidget(splitter_, 1);
     SetTabOrder();
     ConnectControls();
 }
 
 QWidget* TFrmDesign::CreateForm() {
+    // The pane: the scrolled form, and below it the buttons, always in view.
+    auto* pane = new QWidget;
+    pane->setObjectName("DesignFormPane");
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    form_scroll_ = new QScrollArea(pane);
+    form_scroll_->setObjectName("DesignFormScroll");
+    form_scroll_->setAccessibleName(QString::fromUtf8("输入"));
+    form_scroll_->setWidgetResizable(true);
+    form_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form_scroll_->setFrameShape(QFrame::NoFrame);
+    form_scroll_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the controls in it
+    column->addWidget(form_scroll_, 1);
+
     auto* form = new QWidget;
     form->setObjectName("DesignForm");
     form->setAccessibleName(QString::fromUtf8("输入"));
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* layout = new QFormLayout;
+    auto* layout = new QFormLayout(form);
     form_layout_ = layout;
+    layout->setContentsMargins(0, 0, 6, 0);
     layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     layout->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    column->addLayout(layout);
 
     const auto make_label = [](const QString& text, const QString& name, QWidget* parent) {
         auto* label = new QLabel(text, parent);
@@ -319,9 +756,14 @@ QWidget* TFrmDesign::CreateForm() {
                 QLabel* label = make_label(caption, "DesignKindLabel", form);
                 label->setBuddy(circuit_);
                 layout->addRow(label, circuit_);
+                // The diagram at its own size, in the middle of the row.
                 diagram_ = new TDiagramView(form);
                 diagram_->SetCircuit(static_cast<std::size_t>(circuit_->currentIndex()));
-                layout->addRow(diagram_);
+                auto* centre = new QHBoxLayout;
+                centre->addStretch(1);
+                centre->addWidget(diagram_);
+                centre->addStretch(1);
+                layout->addRow(centre);
                 break;
             }
             case pages::DesignStop::Kind::choice: {
@@ -436,11 +878,11 @@ QWidget* TFrmDesign::CreateForm() {
     layout->addRow(hint_);
 
     auto* buttons = new QHBoxLayout;
-    open_ = new QPushButton(QString::fromUtf8("打开(&O)"), form);
+    open_ = new QPushButton(QString::fromUtf8("打开(&O)"), pane);
     open_->setObjectName("DesignOpen");
     open_->setAccessibleName(QString::fromUtf8("打开"));
     open_->setAccessibleDescription(QString::fromUtf8("打开设计文件"));
-    save_ = new QPushButton(QString::fromUtf8("保存(&S)"), form);
+    save_ = new QPushButton(QString::fromUtf8("保存(&S)"), pane);
     save_->setObjectName("DesignSave");
     save_->setAccessibleName(QString::fromUtf8("保存"));
     save_->setAccessibleDescription(QString::fromUtf8("把设计保存为文件"));
@@ -450,8 +892,21 @@ QWidget* TFrmDesign::CreateForm() {
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
-    column->addStretch(1);
-    return form;
+
+    // Every control there from the start, and no message: the widest the
+    // form is, with the widest diagram. The pane keeps that width, scroll
+    // bar included, so that neither a message nor the scroll bar coming or
+    // going moves the controls or the diagram.
+    form_scroll_->setWidget(form);
+    const QMargins margins = layout->contentsMargins();
+    int widest = form->minimumSizeHint().width();
+    for (std::size_t c = 0; c < kDesignCircuits.size(); ++c) {
+        widest =
+            std::max(widest, TDiagramView::SizeOf(c).width() + margins.left() + margins.right());
+    }
+    form_scroll_->setFixedWidth(widest + form_scroll_->verticalScrollBar()->sizeHint().width() +
+                                2 * form_scroll_->frameWidth());
+    return pane;
 }
 
 QWidget* TFrmDesign::CreateResults() {
@@ -492,11 +947,17 @@ QWidget* TFrmDesign::CreateResults() {
     figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     figures_->setSelectionBehavior(QAbstractItemView::SelectRows);
     figures_->setTabKeyNavigation(false);
+    figures_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     figures_->verticalHeader()->hide();
-    figures_->verticalHeader()->setDefaultSectionSize(figures_->fontMetrics().height() + 6);
+    // Rows as tight as the text allows: the table shows every figure on a
+    // laptop's screen.
+    const int row_height = figures_->fontMetrics().height() + 4;
+    figures_->verticalHeader()->setMinimumSectionSize(row_height);
+    figures_->verticalHeader()->setDefaultSectionSize(row_height);
+    figures_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     figures_->setWordWrap(false);
     figures_->on_copy = [this] { CopyTable(); };
-    column->addWidget(figures_, 3);
+    column->addWidget(figures_, 1);
 
     notes_ = new QLabel(results);
     notes_->setObjectName("DesignNotes");
@@ -522,15 +983,24 @@ QWidget* TFrmDesign::CreateResults() {
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
-
-    plot_ = new TDesignPlot(results);
-    column->addWidget(plot_, 4);
-    // Below the steady state, the start-up from switching on.
-    start_up_ = new TDesignPlot(results);
-    start_up_->setObjectName("DesignStartUpPlot");
-    start_up_->setAccessibleName(Utf8(pages::kDesignStartUp.caption));
-    column->addWidget(start_up_, 4);
     return results;
+}
+
+QWidget* TFrmDesign::CreatePlots() {
+    auto* plots = new QWidget;
+    plots->setObjectName("DesignPlots");
+    plots->setAccessibleName(QString::fromUtf8("波形"));
+    auto* column = new QVBoxLayout(plots);
+    column->setContentsMargins(0, 0, 0, 0);
+    plot_ = new TDesignPlot(plots);
+    plot_->SetTitle(QString::fromUtf8(kSteadyPlotTitle));
+    column->addWidget(plot_, 1);
+    // Below the steady state, the start-up from switching on.
+    start_up_ = new TDesignPlot(plots);
+    start_up_->setObjectName("DesignStartUpPlot");
+    start_up_->SetTitle(Utf8(pages::kDesignStartUp.caption));
+    column->addWidget(start_up_, 1);
+    return plots;
 }
 
 void TFrmDesign::SetTabOrder() {
@@ -718,11 +1188,11 @@ void TFrmDesign::Recalculate() {
         // line. The figures shown stay those of the last design.
         const std::optional<Field> field = design::FieldFromKey(problem.field.value_or(""));
         if (field && IsSent(*field)) {
-            MarkField(field, Utf8(problem.message));
+            MarkField(field, PeopleMessage(problem.message));
             SetStatus({});
         } else {
             MarkField(std::nullopt, {});
-            SetStatus(Utf8(problem.message));
+            SetStatus(PeopleMessage(problem.message));
         }
         return;
     }
@@ -863,6 +1333,33 @@ std::vector<FigureRow> FigureRows(const design::Answer& answer, pages::DesignFie
     return rows;
 }
 
+// An end of the mains for people: "−10 %", "+7,5 %", "0 %".
+QString MainsEndText(double percent, char separator) {
+    const QString number = PeopleText(design::FormatPlain(std::fabs(percent)), separator);
+    const QString sign = percent < 0   ? QString::fromUtf8("−")
+                         : percent > 0 ? QStringLiteral("+")
+                                       : QString();
+    return sign + number + QStringLiteral(" %");
+}
+
+// The mains tolerance among the inputs of the design shown, read as the
+// request read it; nothing where there is none.
+std::optional<design::MainsTolerance> ShownTolerance(
+    const std::vector<std::pair<Field, QString>>& inputs, char separator) {
+    for (const auto& [field, text] : inputs) {
+        if (field != Field::mains_tolerance) {
+            continue;
+        }
+        try {
+            return design::ParseMainsTolerance(Std(text.trimmed()),
+                                               separator == '.' ? '\0' : separator);
+        } catch (const design::DesignError&) {
+            return std::nullopt;  // never: the design shown read it
+        }
+    }
+    return std::nullopt;
+}
+
 pages::DesignFieldSet FieldsOf(const std::vector<std::pair<Field, QString>>& inputs) {
     pages::DesignFieldSet fields = 0;
     for (const auto& input : inputs) {
@@ -883,8 +1380,20 @@ void TFrmDesign::FillFigures() {
         answer.cap_sized ? pages::kDesignSizedColumns : pages::kDesignGivenColumns;
     QStringList headers = {Utf8(columns.item)};
     if (mains) {
-        headers << Utf8(pages::kDesignMainsColumns.low) << Utf8(pages::kDesignMainsColumns.nominal)
-                << Utf8(pages::kDesignMainsColumns.high);
+        // The ends of the mains as the request gives them, on a line of
+        // their own below the caption, which keeps the columns narrow:
+        // "低电网电压" over "−10 %".
+        const auto with_end = [this](std::string_view caption, std::optional<double> end) {
+            return end ? Utf8(caption) + QLatin1Char('\n') + MainsEndText(*end, separator_)
+                       : Utf8(caption);
+        };
+        const std::optional<design::MainsTolerance> tolerance =
+            ShownTolerance(shown_inputs_, separator_);
+        headers << with_end(pages::kDesignMainsColumns.low,
+                            tolerance ? std::optional<double>(tolerance->low) : std::nullopt)
+                << Utf8(pages::kDesignMainsColumns.nominal)
+                << with_end(pages::kDesignMainsColumns.high,
+                            tolerance ? std::optional<double>(tolerance->high) : std::nullopt);
     } else {
         headers << Utf8(columns.value);
     }
@@ -928,10 +1437,10 @@ void TFrmDesign::FillFigures() {
             cell(row, column++, people(figure.e12), true);
         }
     }
-    // The answer's notes, as the library words them.
+    // The answer's notes, each figure by its caption.
     QStringList notes;
     for (const std::string& note : answer.notes) {
-        notes << QStringLiteral("• ") + Utf8(note);
+        notes << QStringLiteral("• ") + PeopleMessage(note);
     }
     notes_->setText(notes.isEmpty() ? QString()
                                     : Utf8(pages::kDesignNotesCaption) + QString::fromUtf8("：\n") +
@@ -939,11 +1448,19 @@ void TFrmDesign::FillFigures() {
     notes_->setAccessibleName(notes_->text().isEmpty() ? Utf8(pages::kDesignNotesCaption)
                                                        : notes_->text());
     notes_->setVisible(!notes.isEmpty());
+    // The captions' column as wide as they are, the values' columns share
+    // the rest; the table never narrower than all of them, so that it has
+    // no horizontal scrolling.
     QHeaderView* header = figures_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    for (int c = 1; c < figures_->columnCount(); ++c) {
-        header->setSectionResizeMode(c, QHeaderView::Stretch);
+    int needed = 2 * figures_->frameWidth() + figures_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < figures_->columnCount(); ++c) {
+        if (c > 0) {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+        }
+        needed += figures_->ContentWidth(c);
     }
+    figures_->setMinimumWidth(needed);
 }
 
 QString TFrmDesign::TableText() const {
@@ -1091,17 +1608,17 @@ QString TFrmDesign::OpenDesignFile(const QString& path) {
     QFile file(path);
     const QString shown_name = QFileInfo(path).fileName();
     if (!file.open(QIODevice::ReadOnly)) {
-        return QString("cannot read '%1': %2").arg(path, file.errorString());
+        return QString::fromUtf8("无法读取“%1”：%2").arg(path, file.errorString());
     }
     if (file.size() > kMaxDesignFileSize) {
-        return QString("'%1' is too large for a design file").arg(path);
+        return QString::fromUtf8("“%1”太大，不是设计文件").arg(path);
     }
     const QByteArray content = file.read(kMaxDesignFileSize + 1);
     std::vector<std::string> unknown;
     const QString problem = ApplyRequest(
         std::string_view(content.constData(), static_cast<std::size_t>(content.size())), unknown);
     if (!problem.isEmpty()) {
-        return shown_name + ": " + problem;
+        return shown_name + QString::fromUtf8("：") + PeopleMessage(Std(problem));
     }
     if (unknown.empty()) {
         SetNotice({});
@@ -1124,21 +1641,21 @@ QString TFrmDesign::SaveDesignFile(const QString& path) const {
         file.write(line.data(), static_cast<qint64>(line.size())) !=
             static_cast<qint64>(line.size()) ||
         !file.commit()) {
-        return QString("cannot write '%1': %2").arg(path, file.errorString());
+        return QString::fromUtf8("无法写入“%1”：%2").arg(path, file.errorString());
     }
     return {};
 }
 
 QString TFrmDesign::SaveWaveformCsv(const QString& path) const {
     if (!shown_answer_) {
-        return "there is no design to write";
+        return QString::fromUtf8("还没有可以写出的设计");
     }
     const design::Inputs& inputs = shown_answer_->inputs;
     std::vector<design::WaveformPoint> points(kCsvPoints);
     try {
         design::SampleWaveform(inputs, points);
     } catch (const design::DesignError& error) {
-        return Utf8(batch::DesignErrorProblem(error, batch::DesignNaming::kJson).message);
+        return PeopleMessage(batch::DesignErrorProblem(error, batch::DesignNaming::kJson).message);
     }
     const int windings = design::WindingCount(inputs.circuit);
     std::string text;
@@ -1151,7 +1668,7 @@ QString TFrmDesign::SaveWaveformCsv(const QString& path) const {
         file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size()) ||
         !file.commit()) {
-        return QString("cannot write '%1': %2").arg(path, file.errorString());
+        return QString::fromUtf8("无法写入“%1”：%2").arg(path, file.errorString());
     }
     return {};
 }

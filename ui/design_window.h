@@ -4,7 +4,14 @@
 // with its caption, unit, default text and choice, the figures and the
 // keyboard order. Each change forms the request of `rectcalc design --jsonl`
 // from the texts as typed and answers it with the batch protocol's own
-// functions, so that the window's figures are rectcalc's.
+// functions, so that the window's figures are rectcalc's; what the protocol
+// says in English (a rejected text, a design that cannot be done, the
+// answer's notes) the window says in Chinese (PeopleMessage).
+//
+// The layout is made for a laptop's screen of 1366 x 768: the form scrolls
+// in a pane of its own above its buttons, the figures table beside it has
+// the window's height, so that every figure that chooses a part shows
+// without scrolling, and the two plots stand on the right.
 #pragma once
 
 #include <QButtonGroup>
@@ -16,6 +23,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QString>
 #include <QTableWidget>
 #include <array>
@@ -37,6 +46,15 @@ struct DesignOption;
 enum class DesignChoice : unsigned char;
 }  // namespace pages
 
+// A message of the design library or the batch protocol for people, in the
+// window's language. A message that names inputs or figures by their keys
+// ("cap: ...", "cap, ripple: ...", "surge_current_peak, surge_i2t: ...")
+// names them by their captions in the form (pages/design_form.h), and its
+// rest is put into Chinese by a table of the messages' patterns: "电容：
+// “22x”不是有效的数值". A rest that no pattern knows follows the captions
+// in English, so that nothing is lost.
+QString PeopleMessage(std::string_view message);
+
 // The figures table; the copy keys (Ctrl+C) copy the whole table through
 // the window, as the copy button does, rather than one cell.
 class TFigureTable : public QTableWidget {
@@ -44,18 +62,23 @@ class TFigureTable : public QTableWidget {
   public:
     explicit TFigureTable(QWidget* parent);
     std::function<void()> on_copy;
+    // The width a column's header and cells need.
+    int ContentWidth(int column) const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The circuit's diagram, drawn as vectors at the screen's density and scaled
-// down to fit where its place is smaller than the drawing.
+// The circuit's diagram, drawn as vectors at the screen's density, at the
+// drawing's size (scaled down to a height of at most 210 pixels); its size
+// changes with the circuit alone.
 class TDiagramView : public QWidget {
     Q_OBJECT
   public:
     explicit TDiagramView(QWidget* parent);
     void SetCircuit(std::size_t index);  // into pages::kDesignCircuits
+    // Its size with a circuit's diagram.
+    static QSize SizeOf(std::size_t index);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -71,6 +94,8 @@ class TFrmDesign : public QMainWindow {
   public:
     // The window's title; also the menu entry's name.
     static constexpr const char* kTitle = "Korvan电容滤波设计";
+    // The title of the plot of the steady state's period.
+    static constexpr const char* kSteadyPlotTitle = "稳态一个周期";
 
     explicit TFrmDesign(QWidget* parent = nullptr);
 
@@ -94,6 +119,9 @@ class TFrmDesign : public QMainWindow {
     const InputControls& input(design::Field field) const {
         return inputs_[static_cast<std::size_t>(field)];
     }
+    // The scrolled form; the buttons below it stay in view.
+    QScrollArea* formScrollArea() const { return form_scroll_; }
+    QWidget* diagram() const { return diagram_; }
     QTableWidget* figures() const { return figures_; }
     QLabel* status() const { return status_; }
     QLabel* notice() const { return notice_; }
@@ -132,8 +160,9 @@ class TFrmDesign : public QMainWindow {
     QString TableText() const;
     void CopyTable();
 
-    // What the buttons do after their file dialogs. Each returns the problem,
-    // or an empty text when done.
+    // What the buttons do after their file dialogs. Each returns the problem
+    // in the window's words ("d.json：电路：缺少此项"), or an empty text when
+    // done.
     QString OpenDesignFile(const QString& path);
     QString SaveDesignFile(const QString& path) const;
     QString SaveWaveformCsv(const QString& path) const;
@@ -143,6 +172,11 @@ class TFrmDesign : public QMainWindow {
     // written with it, and typed texts may use it besides ".".
     char DecimalSeparator() const { return separator_; }
     void SetDecimalSeparator(char separator);
+
+    // The window's first size on a screen whose free area (less the task
+    // bar) is `free`: as large as the figures want, with room for the
+    // window's frame, and never below `minimum`.
+    static QSize DefaultSize(const QSize& free, const QSize& minimum);
 
     // Points of the plotted period, and of the waveform file (as `rectcalc
     // design --waveform` writes by default).
@@ -160,6 +194,10 @@ class TFrmDesign : public QMainWindow {
     void CreateControls();
     QWidget* CreateForm();
     QWidget* CreateResults();
+    QWidget* CreatePlots();
+    // The window's first size and place: as large as the figures want, within
+    // the screen's free area with room for the window's frame.
+    void PlaceOnScreen();
     void SetTabOrder();
     void ConnectControls();
 
@@ -199,6 +237,8 @@ class TFrmDesign : public QMainWindow {
     void SaveSettings() const;
 
     char separator_;
+    QScrollArea* form_scroll_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QFormLayout* form_layout_ = nullptr;
     QComboBox* circuit_ = nullptr;
     TDiagramView* diagram_ = nullptr;
