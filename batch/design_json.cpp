@@ -449,6 +449,12 @@ void AppendDesignAnswer(std::string& out, const design::Answer& answer) {
         AppendDesignFigures(out, answer.low_mains->solution.figures);
         out += ", \"high_mains\": ";
         AppendDesignFigures(out, answer.high_mains->solution.figures);
+        if (answer.cap_sized) {
+            out += ", \"e12_low_mains\": ";
+            AppendDesignFigures(out, answer.low_mains->e12_solution.figures);
+            out += ", \"e12_high_mains\": ";
+            AppendDesignFigures(out, answer.high_mains->e12_solution.figures);
+        }
     }
     if (!answer.notes.empty()) {
         out += ", \"notes\": [";

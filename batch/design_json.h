@@ -23,8 +23,11 @@
 //                                                               capacitor sized
 //   {"figures": {...}, "volt": 17.5, "winding_resistance": 1.1}  from the nameplate
 //   {"figures": {...}, "low_mains": {...}, "high_mains": {...}}  with a mains tolerance
+//   ..., "e12_low_mains": {...}, "e12_high_mains": {...}         both: the E12 design there
 // A figure the request does not ask for (transformer_load without a
-// nameplate, the regulator's without regulator_output) is left out.
+// nameplate, the regulator's without regulator_output) is left out, and so
+// is one the design cannot give as a number (regulator_dissipation out of
+// regulation), with a "notes" entry saying why.
 //   {"error": "usage", "message": "not a valid JSON text"}      no request at all
 //   {"error": "input", "message": "res: must be greater than 0, not -1", "field": "res"}
 //   {"error": "input", "message": "duplicate member \"kind\"; give each member once",

@@ -9,7 +9,9 @@
 // resistor and an ESR (goal: 20 us), a whole answer from a nameplate with and
 // without a mains tolerance (goal: the three columns within 3 times the
 // one), the switch-on's figures, and the start-up's march over 10 periods
-// (goal: 100 us).
+// (goal: 100 us). The slowest single requests: a whole answer with a large
+// capacitor, whose settling is followed over thousands of pulses (goal: 1 ms
+// of CPU).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -101,6 +103,48 @@ void BM_DesignTargetVoltageAndRipple(benchmark::State& state) {
 }
 BENCHMARK(BM_DesignTargetVoltageAndRipple);
 
+// A constant current with a target voltage: the lowest secondary voltage
+// that delivers the current is found first (range 0: a target above the
+// load voltage there, answered; 1: below it, refused).
+void BM_DesignCurrentTargetVoltage(benchmark::State& state) {
+    korvan::design::Request q;
+    q.circuit = Circuit::half_wave;
+    q.drop = 1;
+    q.load_current = 0.065;
+    q.cap = 170e-6;
+    q.target_voltage = state.range(0) == 0 ? 4.0 : 2.5;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(korvan::design::Design(q));
+        } catch (const korvan::design::DesignError& e) {
+            benchmark::DoNotOptimize(e.Kind());
+        }
+    }
+}
+BENCHMARK(BM_DesignCurrentTargetVoltage)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("refused")
+    ->Unit(benchmark::kMicrosecond);
+
+// A ripple target held at both ends of the mains, with the secondary
+// voltage sized for a target at nominal mains: the capacitor sized at each
+// end, the voltage again, until no end needs more.
+void BM_DesignRippleAtMainsEnds(benchmark::State& state) {
+    korvan::design::Request q;
+    q.circuit = Circuit::full_wave;
+    q.target_voltage = 15;
+    q.winding_resistance = 0.5;
+    q.ripple = 1;
+    q.load_current = 0.5;
+    q.mains_low = -15;
+    q.mains_high = 10;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(korvan::design::Design(q));
+    }
+}
+BENCHMARK(BM_DesignRippleAtMainsEnds)->Unit(benchmark::kMicrosecond);
+
 void BM_Waveform1000(benchmark::State& state) {
     const Inputs in = Typical(Circuit::three_phase_bridge);
     std::vector<korvan::design::WaveformPoint> points(1000);
@@ -152,9 +196,9 @@ BENCHMARK(BM_DesignNameplate)->Arg(0)->Arg(1)->ArgName("mains");
 // The switch-on's figures: the worst phase, the surge, i²t and settling.
 void BM_StartUpFigures(benchmark::State& state) {
     const Inputs in = Typical(korvan::design::kCircuits[static_cast<std::size_t>(state.range(0))]);
-    const double minimum = korvan::design::Solve(in).figures.load_voltage_min;
+    const korvan::design::Figures steady = korvan::design::Solve(in).figures;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(korvan::design::SolveStartUp(in, minimum));
+        benchmark::DoNotOptimize(korvan::design::SolveStartUp(in, steady));
     }
 }
 BENCHMARK(BM_StartUpFigures)->DenseRange(0, 4)->ArgName("circuit");
@@ -170,3 +214,25 @@ void BM_StartUp10Periods(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartUp10Periods)->DenseRange(0, 4)->ArgName("circuit");
+
+// The slowest single requests: a whole answer (the steady state and the
+// switch-on with its settling) with a large capacitor, each circuit. Range 1
+// is res x cap x freq: 2350 (1 F, settles within 10000 pulses) or 23500
+// (10 F, settles within them or not, by the circuit). Goal: 1 ms of CPU.
+void BM_DesignLargeCapacitor(benchmark::State& state) {
+    korvan::design::Request q;
+    q.circuit = korvan::design::kCircuits[static_cast<std::size_t>(state.range(0))];
+    q.volt = 12;
+    q.drop = 0.7;
+    q.diode_resistance = 0.02;
+    q.winding_resistance = 0.3;
+    q.res = 47;
+    q.cap = static_cast<double>(state.range(1)) / (47 * 50);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(korvan::design::Design(q));
+    }
+}
+BENCHMARK(BM_DesignLargeCapacitor)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {2350, 23500}})
+    ->ArgNames({"circuit", "rcf"})
+    ->Unit(benchmark::kMicrosecond);

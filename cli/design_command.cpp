@@ -107,8 +107,10 @@ constexpr std::string_view kDesignUsage =
     "\n"
     "The switch-on: the surge when the supply is switched on with the capacitor\n"
     "empty, at the worst phase of the source (its peak diode current, i²t over the\n"
-    "first half period, the phase) and the time the load voltage takes to settle\n"
-    "within 1 % of its steady trough. Without any resistance in the path the\n"
+    "first half period, the phase) and the settling time, after which the load\n"
+    "voltage stays within 1 % of the steady load voltage's average of its steady\n"
+    "waveform at the same instant. A constant current draws nothing at 0 V.\n"
+    "Without any resistance in the path the\n"
     "surge has no bound: 'unbounded', null in JSON with a \"notes\" entry.\n"
     "\n"
     "Output:\n"
@@ -287,7 +289,13 @@ std::string PeopleText(const design::Answer& answer, char separator) {
         columns.push_back({"high mains", &answer.high_mains->solution});
     }
     if (answer.cap_sized) {
+        if (mains) {
+            columns.push_back({"E12 low mains", &answer.low_mains->e12_solution});
+        }
         columns.push_back({"E12", &answer.e12_solution});
+        if (mains) {
+            columns.push_back({"E12 high mains", &answer.high_mains->e12_solution});
+        }
     }
     std::vector<std::vector<std::string>> rows;  // label, then one cell a column
     const auto add = [&](std::string label, std::vector<std::string> cells) {
@@ -312,22 +320,25 @@ std::string PeopleText(const design::Answer& answer, char separator) {
     if (answer.cap_sized) {
         std::vector<std::string> caps;
         for (const Column& column : columns) {
-            caps.push_back(people(column.title == "E12" ? answer.e12_cap : answer.inputs.cap, "F"));
+            const bool e12 = column.title.rfind("E12", 0) == 0;
+            caps.push_back(people(e12 ? answer.e12_cap : answer.inputs.cap, "F"));
         }
         add("Capacitor", std::move(caps));
     }
     for (const design::FigureInfo& info : design::kFigureTable) {
-        if (!design::HasFigure(answer.solution.figures, info)) {
+        // An optional figure is shown where any column has it.
+        const bool shown = std::any_of(columns.begin(), columns.end(), [&](const Column& column) {
+            return design::HasFigure(column.solution->figures, info);
+        });
+        if (!shown) {
             continue;
         }
         std::vector<std::string> cells;
         for (const Column& column : columns) {
             const double value = column.solution->figures.*info.member;
-            // A switch-on figure that is no number says why in its place.
-            cells.push_back(!info.start_up || std::isfinite(value) ? people(value, info.unit)
-                            : info.member == &design::Figures::settling_time
-                                ? std::string(design::kNotSettledText)
-                                : std::string(design::kUnboundedSurgeText));
+            // A figure that is no number says why in its place.
+            cells.push_back(std::isfinite(value) ? people(value, info.unit)
+                                                 : std::string(design::NoNumberText(info)));
         }
         add(std::string(info.label), std::move(cells));
     }

@@ -172,6 +172,12 @@ Model MakeModel(const Inputs& in) {
     return m;
 }
 
+Model MakeStartUpModel(const Inputs& in) {
+    Model m = MakeModel(in);
+    m.sink_floor = m.il > 0 && m.wc > 0;
+    return m;
+}
+
 Wave PathEmf(const Model& m, int k) {
     return Sinusoid(m.vm * m.ea[k], m.vm * m.eb[k]);
 }
@@ -212,14 +218,31 @@ void AddEsr(const Model& m, const Wave& vth, double g, Piece& piece) {
 
 }  // namespace
 
-Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
+Piece MakePiece(const Model& m, unsigned set, double theta0, double v0) {
     Piece piece;
+    const unsigned mask = set & ~kHeldBit;
     piece.mask = mask;
     piece.base.theta0 = theta0;
     // With an ESR the capacitor charges as if it were larger by the factor
     // 1 + esr G, G the conductance its node sees besides it (the same
     // asymptote, a slower approach).
     const bool esr = m.esr > 0 && m.wc > 0;
+    if ((set & kHeldBit) && !(m.clamp && mask != 0)) {
+        // The load's node at 0: the diodes deliver their sources less the
+        // drops over their resistance, the capacitor empties through its
+        // ESR into the node (at 0 without one), the sink takes both.
+        piece.held = true;
+        piece.v = Wave{};
+        if (esr) {
+            piece.base.mu = 1 / (m.wc * m.esr);
+            piece.vc = {0, 0, v0, v0};
+        }
+        if (mask != 0) {
+            const Source src = SourceOf(m, mask);
+            piece.i = src.g * src.vth;
+        }
+        return piece;
+    }
     if (mask == 0) {
         if (m.wc > 0) {
             // (v0 + il / gl) exp(-mu u) - il / gl: towards the negative
@@ -285,7 +308,40 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0) {
     return piece;
 }
 
+int LoadMargin(const Model& m) {
+    return m.network ? kNetworkDiodes : m.paths;
+}
+
+namespace {
+
+void DiodeMargins(const Model& m, const Piece& piece, MarginSet& set);
+
+}  // namespace
+
 void Margins(const Model& m, const Piece& piece, MarginSet& set) {
+    DiodeMargins(m, piece, set);
+    if (!m.sink_floor) {
+        return;
+    }
+    const int k = LoadMargin(m);
+    set.count = k + 1;
+    if (!piece.held) {
+        set.wave[k] = piece.v;
+        set.gain[k] = 1;
+        return;
+    }
+    // The sink takes what the diodes deliver, piece.i, and what the
+    // capacitor gives, -w C vc'; its margin is the rest of its current.
+    set.wave[k] =
+        (1 / m.g_load) * (Constant(m.il) - piece.i + m.wc * Derivative(piece.vc, piece.base.mu));
+    // With an ESR the capacitor's current is its voltage over the ESR, whose
+    // round-off is the state's over esr g_load.
+    set.gain[k] = m.esr > 0 ? 1 + 1 / (m.esr * m.g_load) : 1.0;
+}
+
+namespace {
+
+void DiodeMargins(const Model& m, const Piece& piece, MarginSet& set) {
     const unsigned mask = piece.mask;
     std::array<Wave, kMaxMargins>& out = set.wave;
     set.gain.fill(1.0);
@@ -350,7 +406,8 @@ void Margins(const Model& m, const Piece& piece, MarginSet& set) {
     set.count = kNetworkDiodes;
 }
 
-unsigned Toggle(const Model& m, unsigned mask, int index) {
+// The diodes' set after margin `index` of `mask` crossed zero.
+unsigned ToggleDiode(const Model& m, unsigned mask, int index) {
     if (!m.network) {
         if (m.clamp) {
             return (mask & (1u << index)) ? 0u : (1u << index);
@@ -376,7 +433,21 @@ unsigned Toggle(const Model& m, unsigned mask, int index) {
     return next;
 }
 
-int Candidates(const Model& m, std::array<unsigned, 32>& out) {
+}  // namespace
+
+unsigned Toggle(const Model& m, unsigned set, int index) {
+    if (index == LoadMargin(m)) {
+        return set ^ kHeldBit;
+    }
+    const unsigned held = set & kHeldBit;
+    const unsigned next = ToggleDiode(m, set & ~kHeldBit, index);
+    // A clamped set holds the load at its source, above 0.
+    return m.clamp && next != 0 ? next : next | held;
+}
+
+namespace {
+
+int DiodeCandidates(const Model& m, std::array<unsigned, 32>& out) {
     int n = 0;
     out[n++] = 0;
     if (!m.network) {
@@ -414,6 +485,22 @@ int Candidates(const Model& m, std::array<unsigned, 32>& out) {
         }
     }
     return n;
+}
+
+}  // namespace
+
+int Candidates(const Model& m, std::array<unsigned, 32>& out) {
+    const int n = DiodeCandidates(m, out);
+    if (!m.sink_floor) {
+        return n;
+    }
+    int all = n;
+    for (int c = 0; c < n; ++c) {
+        if (!m.clamp || out[c] == 0) {
+            out[all++] = out[c] | kHeldBit;
+        }
+    }
+    return all;
 }
 
 unsigned BranchCurrents(const Model& m, const Piece& piece, std::array<Wave, kMaxBranches>& out) {

@@ -67,9 +67,14 @@ static_assert(
 static_assert(kGroupBits == CircuitRowOf(Circuit::three_phase_bridge).paths &&
               kNetworkDiodes == CircuitRowOf(Circuit::three_phase_bridge).diodes);
 
+// The start-up's constant current draws nothing at or below 0 V: a set with
+// this bit beside its diodes' holds the load's node at 0 (see MakePiece).
+inline constexpr unsigned kHeldBit = 1u << kNetworkDiodes;
+
 // Margins of one set: one per path, or one per diode of the three-phase
-// bridge (six pairs of phases while nothing conducts there).
-inline constexpr int kMaxMargins = kNetworkDiodes;
+// bridge (six pairs of phases while nothing conducts there), and where the
+// constant current stops at 0 V the load's (LoadMargin).
+inline constexpr int kMaxMargins = kNetworkDiodes + 1;
 // Branches whose current the figures need: paths, or the six diodes of the
 // three-phase bridge.
 inline constexpr int kMaxBranches = kNetworkDiodes;
@@ -102,6 +107,7 @@ struct Model {
     double il = 0;                  // constant current drawn from the load node, A
     bool linear_discharge = false;  // il without a resistor: gl is the negligible stand-in
     double esr = 0;                 // ohm in series with the capacitor
+    bool sink_floor = false;        // the start-up: il stops at 0 V, the load held there
     double g_load = 0;              // the load's conductance at the peak: gl + il / peak_open;
                                     // the scale of the margins and the resistances' negligibility
     double wc = 0;                  // w C; 0 for no capacitor
@@ -121,20 +127,33 @@ struct Model {
 
 Model MakeModel(const Inputs& inputs);
 
+// The model of the start-up from the empty capacitor: the constant current
+// draws nothing at or below 0 V (sink_floor, where there is one and a
+// capacitor). The steady state keeps the plain model, in which a load that
+// empties the capacitor pulls its voltage below 0 and is refused.
+Model MakeStartUpModel(const Inputs& inputs);
+
 // EMF of path/phase k, and of winding k.
 Wave PathEmf(const Model& m, int k);
 Wave WindingEmf(const Model& m, int k);
 
 // One piece: a conducting set from theta0 on, with the load voltage's closed form.
 struct Piece {
-    unsigned mask = 0;
+    unsigned mask = 0;  // the conducting diodes (without kHeldBit)
     Base base;
     bool clamped = false;  // capacitor (or, with cap = 0, the load) tied to the source
+    bool held = false;     // the load's node held at 0 by the constant current (kHeldBit)
     Wave v;                // load voltage
     Wave vc;               // capacitor voltage, the state (v itself without an ESR)
     Wave i;                // current into the load and the capacitor together
 };
 
+// The piece of set `mask` (its diodes, and kHeldBit) from the capacitor's
+// voltage v0 at theta0. In a held set the load's node is at 0: the load
+// resistor takes nothing, the sink whatever the conducting diodes deliver
+// and the capacitor gives through its ESR (which then discharges it with
+// the time constant esr C; without an ESR the capacitor is at 0 and takes
+// nothing).
 Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0);
 
 // Margins of the piece's set; returns their number. Each must stay >= 0.
@@ -142,7 +161,10 @@ Piece MakePiece(const Model& m, unsigned mask, double theta0, double v0);
 // its resistance, scaled up when r is small beside res), a blocking diode's
 // the amount its voltage is below the drop. `gain` is 1 + res / r for the
 // former (how much the scaling raises the round-off of the state in it), 1
-// for the latter.
+// for the latter. With sink_floor the last margin (LoadMargin) is the load
+// voltage itself, or in a held set what the sink could take beyond what it
+// is given: the constant current less the diodes' and the capacitor's
+// currents into the node, over the load's conductance at the peak (volts).
 struct MarginSet {
     int count = 0;
     std::array<Wave, kMaxMargins> wave;
@@ -150,10 +172,16 @@ struct MarginSet {
 };
 void Margins(const Model& m, const Piece& piece, MarginSet& out);
 
-// The set after margin `index` of `mask` crossed zero.
+// The index of the load's margin (after the diodes').
+int LoadMargin(const Model& m);
+
+// The set after margin `index` of `mask` crossed zero: the diode's toggled
+// (a held set stays held, but for a clamped one, which the source holds
+// above 0), or for the load's margin the held bit.
 unsigned Toggle(const Model& m, unsigned mask, int index);
 
-// All conducting sets the model can have; returns their number.
+// All sets the model can have (with sink_floor each also held, but for the
+// clamped conducting ones); returns their number.
 int Candidates(const Model& m, std::array<unsigned, 32>& out);
 
 // Branch currents (zero Waves for branches that do not conduct); returns the

@@ -405,15 +405,15 @@ struct SupportedRange {
     double min;
     double max;
 };
-inline constexpr SupportedRange kVoltRange{0.5, 1e4};            // V
-inline constexpr SupportedRange kFreqRange{1, 1e5};              // Hz
-inline constexpr SupportedRange kResRange{1e-3, 1e7};            // ohm
-inline constexpr SupportedRange kSeriesResistanceRange{0, 1e3};  // ohm
+inline constexpr SupportedRange kVoltRange{0.5, 1e4};             // V
+inline constexpr SupportedRange kFreqRange{1, 1e5};               // Hz
+inline constexpr SupportedRange kResRange{1e-3, 1e7};             // ohm
+inline constexpr SupportedRange kSeriesResistanceRange{0, 1e3};   // ohm
 inline constexpr SupportedRange kWindingResistanceRange{0, 1e5};  // ohm
-inline constexpr double kMaxTimeConstant = 1e7;                  // res x cap x freq
-inline constexpr double kMaxSizedTimeConstant = 8e6;             // the same, sizing a capacitor
+inline constexpr double kMaxTimeConstant = 1e7;                   // res x cap x freq
+inline constexpr double kMaxSizedTimeConstant = 8e6;              // the same, sizing a capacitor
 inline constexpr double kMinSizedTimeConstant = 1e-3;  // the least sized for a constant current
-inline constexpr double kMaxDropShare = 0.999;                   // path drop over its peak
+inline constexpr double kMaxDropShare = 0.999;         // path drop over its peak
 
 // The range part of an out_of_range message, one pattern for every field:
 // "must be from 1 mΩ to 10 MΩ", or "must be at least 2.5 µV" when max is
@@ -459,7 +459,8 @@ inline constexpr std::size_t kMaxWindings = 3;
 struct WaveformPoint {
     double time = 0;             // s from the period's start (winding 1's zero crossing, rising)
     double load_voltage = 0;     // V
-    double diode_current = 0;    // A, diode 1: the one fed by winding 1 (top diode of phase 1)
+    double diode_current = 0;    // A, diode 1: the one fed by winding 1 (top diode of phase 1);
+                                 // in a start-up (SampleStartUp) the diode of the surge
     double winding_current = 0;  // A, winding 1, positive out of the terminal its EMF drives
     std::array<double, kMaxWindings> source_voltage{};  // V, EMF of each winding, WindingCount used
 };
@@ -473,34 +474,89 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 //
 // The supply switched on with the capacitor empty, at phase phi of winding
 // 1's voltage (degrees from its rising zero crossing), marched by the same
-// exact event loop from that state (no fixed step). The worst phase for the
+// exact event loop from that state (no fixed step). Each pulse is marched
+// in its window of the first period (the circuit repeats every period), so
+// that no angle grows with the length of the run. The worst phase for the
 // peak diode current is searched over one pulse (a switch-on one pulse later
 // is the same with the windings and diodes relabelled): a scan of 8 phases
 // and Brent's search around the largest. In this model the first current
 // is the driving EMF less the drops over the path's resistance, and the
 // capacitor's charge only takes from it afterwards, so the search finds the
 // crest of the EMF that drives the first path: 90 degrees (winding 1's
-// crest) for every circuit but the three-phase bridge, whose line voltage
-// 1-2 crests at 120 degrees. The search does not assume it.
+// crest) for every circuit but the three-phase bridge, where it is 30
+// degrees: phase 2 at its negative crest, whose bottom diode then carries
+// the currents of phases 1 and 3 together. The search does not assume it.
+//
+// A constant current (a regulator) draws nothing at or below 0 V. In the
+// start-up the load voltage can fall to 0 (the capacitor is empty at the
+// switch-on, and may empty again before the first pulses reach it): the
+// load's voltage is then a margin like the diodes', searched by the same
+// root search with the same tolerances, and where it falls to 0 a held set
+// begins: the load's node stays at 0, the resistor takes nothing, the sink
+// whatever the conducting diodes deliver (nothing while none conducts) and,
+// with an ESR, what the capacitor gives through it (the capacitor then
+// empties with the time constant esr C; without one it is at 0 and takes
+// nothing). The held set ends where the diodes deliver more than the
+// current (its margin: the current less what the sink is given, over the
+// load's conductance at the peak) or a diode's margin crosses. The steady
+// state has no such sets: a load that empties the capacitor between the
+// pulses is refused there ("the supply cannot deliver ...").
 //   surge_current_peak  the largest diode current of the start-up (in its
 //                       first pulse: each pulse holds the crest of its EMF,
-//                       and the capacitor's voltage only rises)
+//                       and the capacitor, empty at the switch-on, is never
+//                       below 0)
 //   surge_i2t           that diode's integral of i^2 over the first half
 //                       period, A^2 s (data sheets give it beside IFSM)
 //   surge_phase         the phase found, degrees in [0, 360 / pulses)
-//   settling_time       s from switch-on to the first pulse whose trough is
-//                       within 1 % of the steady state's (the troughs only
-//                       rise towards it); NaN if that takes more than 10000
-//                       pulses
+//   settling_time       s from switch-on to the last instant at which the
+//                       load voltage is further from the steady state's load
+//                       voltage at the same instant than 1 % of the steady
+//                       load voltage's average (kSettlingBand); 0 where it
+//                       never is (with no capacitor there is no state); NaN
+//                       where that cannot end within 10000 pulses
 // With no resistance between the source and the capacitor (no winding,
 // diode or capacitor resistance) the first charge is a step and the surge
 // has no bound: bounded is false and the three surge figures NaN.
-// How far the settling is followed, and what a figure without a number says
-// in its place.
+//
+// The settling time. The capacitor's distance from its steady voltage at
+// the same instant never grows (in every set its current falls as its
+// voltage rises), and the load voltage's distance is at most 1 / (1 + esr /
+// res) of it (1 without an ESR). The start-up is marched pulse by pulse,
+// each pulse in the window of the first from the switch-on's phase, until
+// a pulse starts with the capacitor within the band over that share: the
+// load voltage stays within the band from there. The pulses before it are
+// then compared, from the last back, with the steady state's pulse marched
+// once over the same window, piece by piece: where the two pieces have the
+// same conducting set their difference is the exponential alone,
+// d exp(-mu (t - t0)), which leaves the band at a logarithm; where the sets
+// differ (near switching instants, and while the start-up's sets are not
+// the steady state's) the largest distance over halves of the interval is
+// bounded by the two pieces' bounds and the last instant beyond the band
+// found by bisection, to 1e-12 rad. Where no pulse starts within the band
+// in 10000 pulses the time is NaN, and the march stops early where the
+// distances show that to come (deterministic, assuming the ratio of one
+// pulse's distances runs one way between the points it is taken at): once
+// three ratios of successive distances at the pulses' starts run one way,
+// the remaining pulses shrink the distance by at least the smaller of the
+// last ratio and the steady state's slope of its one-pulse map,
+// exp(-decay), and where even that needs more than 10000 pulses in all the
+// time is NaN at once; where the larger of the two would, at pulses 3, 6,
+// 12, ..., single pulses marched from distances cut at most 1.25 to 1
+// between the present one and the band bound from below the pulses still
+// needed, and NaN follows where they exceed the bound.
+// How far the settling is followed, its band, and what a figure without a
+// number says in its place.
 inline constexpr long kMaxSettlingPulses = 10000;
+inline constexpr double kSettlingBand = 0.01;  // of the steady load voltage's average
 inline constexpr std::string_view kUnboundedSurgeText =
     "unbounded: give a winding or diode resistance";
 inline constexpr std::string_view kNotSettledText = "not settled within 10000 pulses";
+// In place of regulator_dissipation where the load voltage averages below
+// the regulator's output (THE REGULATOR below).
+inline constexpr std::string_view kOutOfRegulationText = "out of regulation";
+// What a figure that the answer has no number for says in its place:
+// kNotSettledText, kOutOfRegulationText or kUnboundedSurgeText.
+std::string_view NoNumberText(const FigureInfo& info);
 
 struct StartUp {
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -510,16 +566,19 @@ struct StartUp {
     double surge_phase = kNone;         // degrees
     double settling_time = kNone;       // s
 };
-// `steady_minimum` is the steady state's load_voltage_min (Solve's). With
-// `phase_hint` (degrees; the worst phase of a design that differs only in
-// its EMF's size, such as the same design at the other end of the mains)
-// the search starts there and skips the scan.
-StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
+// `steady` holds the steady state's figures (Solve's for the same inputs):
+// the settling band is 1 % of its load_voltage_average. With `phase_hint`
+// (degrees; the worst phase of a design that differs only in its EMF's
+// size, such as the same design at the other end of the mains) the search
+// starts there and skips the scan.
+StartUp SolveStartUp(const Inputs& inputs, const Figures& steady,
                      std::optional<double> phase_hint = std::nullopt);
 
 // The start-up from switching on at phase_degrees over `periods` periods at
 // count (>= 2) instants evenly spaced from the switch-on (time 0) to the
-// end.
+// end. diode_current is that of the diode with the largest current in the
+// first pulse, where the surge comes (of diodes in series that share it,
+// the first): at the worst phase, the diode of surge_current_peak.
 void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, WaveformPoint* points,
                    std::size_t count);
 

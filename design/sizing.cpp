@@ -508,7 +508,10 @@ VoltageSearch FindVoltage(const Inputs& in, double target, double guess) {
                 break;
             }
         }
-        for (int step = 0; full - empty > 1e-12 * full; ++step) {
+        // Once the load voltage at `full` is below the target, the root lies
+        // above it, where the load voltage is continuous: the search can
+        // start there.
+        for (int step = 0; full - empty > 1e-12 * full && gx > 0; ++step) {
             if (step >= kMaxSearchSteps) {
                 FailSearch(search);
             }
@@ -840,7 +843,7 @@ void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& an
     StartUp s;
     bool followed = true;
     try {
-        s = SolveStartUp(in, f.load_voltage_min, phase_hint);
+        s = SolveStartUp(in, f, phase_hint);
     } catch (const DesignError& error) {
         // The steady state stands on its own: a start-up the march could not
         // follow to its bound leaves its figures out, and says so.
@@ -853,7 +856,10 @@ void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& an
     }
     f.surge_current_peak = s.surge_current_peak;
     f.surge_i2t = s.surge_i2t;
-    f.surge_phase = s.surge_phase;
+    // The search finds the phase to 1e-6 rad (6e-5 degree): shown to 1e-4
+    // degree, the double nearest that decimal, so that a crest at 30 degrees
+    // reads 30, not 30.000000000000004.
+    f.surge_phase = std::round(s.surge_phase * 1e4) / 1e4;
     f.settling_time = s.settling_time;
     f.surge_margin = StartUp::kNone;
     if (request.diode_ifsm) {
@@ -883,8 +889,8 @@ void AddSupplyFigures(const Request& request, Figures& f, Answer& answer, std::s
         if (!(f.load_voltage_average >= output)) {
             f.regulator_dissipation = NAN;
             AddNote(answer, "regulator_dissipation" +
-                                (where.empty() ? std::string() : " " + std::string(where)) +
-                                ": out of regulation: the load voltage averages " +
+                                (where.empty() ? std::string() : " " + std::string(where)) + ": " +
+                                std::string(kOutOfRegulationText) + ": the load voltage averages " +
                                 FormatValue(f.load_voltage_average, "V") +
                                 ", below the regulator's output");
         }
@@ -945,6 +951,16 @@ void CheckRegulatorOutput(const Request& request, const Figures& f) {
 }
 
 }  // namespace
+
+std::string_view NoNumberText(const FigureInfo& info) {
+    if (info.member == &Figures::settling_time) {
+        return kNotSettledText;
+    }
+    if (info.member == &Figures::regulator_dissipation) {
+        return kOutOfRegulationText;
+    }
+    return kUnboundedSurgeText;
+}
 
 bool FigureAsked(const Request& request, const FigureInfo& info) {
     if (info.member == &Figures::transformer_load) {

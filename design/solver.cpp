@@ -1,6 +1,7 @@
 // The periodic steady state: marching piece by piece over a pulse, the
 // Newton solve of the one-pulse map, and the figures and waveform.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -255,6 +256,10 @@ double Fit(const Model& m, unsigned mask, double theta, double v, Piece& piece, 
             worst = std::min(worst, -gap / m.tol_join);
         }
     }
+    if (piece.held && m.esr == 0 && std::fabs(v) > 10 * m.tol) {
+        // Without an ESR the load is the capacitor: held at 0 only from 0.
+        worst = std::min(worst, -std::fabs(v) / (10 * m.tol));
+    }
     Margins(m, piece, margins);
     for (int i = 0; i < margins.count; ++i) {
         const double value = Value(margins.wave[i], p);
@@ -441,7 +446,8 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             }
         }
         visit(piece, start, end);
-        if (piece.clamped) {
+        if (piece.clamped || (piece.held && m.esr == 0)) {
+            // The state is set by the source, or held at 0: P' = 0.
             out.clamped = true;
         } else if (m.wc > 0) {
             const double h = end.theta - theta;
@@ -784,34 +790,46 @@ Solution Solve(const Inputs& inputs) {
 namespace detail {
 namespace {
 
-// Fills points[0 .. count - 1] at count instants evenly spaced from `start`
-// to `end` (the last one `end` itself), times counted from `start`, as a
-// march from `start` to `end` visits its pieces.
+// Fills points[0 .. count - 1] at count instants evenly spaced over `span`
+// radians from the angle `start` (the last one at the end itself), times
+// counted from `start`, as a march over them visits its pieces in order.
+// A march in a window of the first period (the start-up's, pulse after
+// pulse) tells with `shift` how many radians of whole periods its angles lie
+// behind the instants', and with `last` that the piece ends the run: each
+// instant is taken into the window as its distance from `start` less the
+// shift, so that no angle evaluated grows with the length of the run.
+// diode_current is the current of branch `diode`.
 struct Sampler {
     const Model& m;
     double start;
-    double end;
+    double span;
     WaveformPoint* points;
     std::size_t count;
+    int diode = 0;
     std::size_t next = 0;
 
-    void operator()(const Piece& piece, const Point&, const Point& b) {
+    void operator()(const Piece& piece, const Point& a, const Point& b) {
+        Visit(piece, a, b, 0, b.theta >= start + span);
+    }
+
+    void Visit(const Piece& piece, const Point&, const Point& b, double shift, bool last) {
         std::array<Wave, kMaxBranches> branch;
         std::array<Wave, kMaxPaths> winding;
         BranchCurrents(m, piece, branch);
         WindingCurrents(m, branch, winding);
-        const double step = (end - start) / static_cast<double>(count - 1);
-        const bool last_piece = b.theta >= end;
+        const double step = span / static_cast<double>(count - 1);
         while (next < count) {
-            const double theta = next + 1 == count ? end : start + static_cast<double>(next) * step;
-            if (theta > b.theta || (theta == b.theta && !last_piece)) {
+            const bool end = next + 1 == count;
+            const double from_start = end ? span : static_cast<double>(next) * step;
+            const double theta = start + (from_start - shift);
+            if (end ? !last : (theta > b.theta || (theta == b.theta && !last))) {
                 break;
             }
-            const Point p = At(piece.base, theta);
+            const Point p = end ? b : At(piece.base, theta);
             WaveformPoint& out = points[next];
-            out.time = (theta - start) / m.omega;
+            out.time = from_start / m.omega;
             out.load_voltage = Value(piece.v, p);
-            out.diode_current = Value(branch[0], p);
+            out.diode_current = Value(branch[static_cast<std::size_t>(diode)], p);
             out.winding_current = Value(winding[0], p);
             out.source_voltage = {};
             for (int k = 0; k < m.windings; ++k) {
@@ -850,72 +868,422 @@ namespace {}  // namespace
 
 // Marches from an empty capacitor at theta0 over `pulses` pulses, one pulse
 // a march (so that each margin's search spans a pulse, not the whole run),
-// calling visit(piece, start, end); returns the capacitor's voltage at the
-// end. A pulse a period later has the same windings and diodes in the same
-// roles: the margins that ended its pieces are searched first.
+// calling visit(piece, start, end, shift, last); returns the capacitor's
+// voltage at the end. The circuit repeats every period, so each pulse is
+// marched in its window of the first period, theta0 + (k mod pulses a
+// period) pulse on: shift is the angle of the whole periods before it (the
+// run's angle is the window's plus shift), and last tells that the piece
+// ends the run. No angle marched grows with the run, whose length would
+// otherwise make the last place of the angle coarser than the tolerances
+// of the margins. A pulse a period later has the same windings and diodes
+// in the same roles: the margins that ended its pieces are searched first.
 template <class Visit>
 double MarchFromEmpty(const detail::Model& m, double theta0, double pulses, Visit&& visit) {
     const double pulse = 2 * kPi / m.pulses;
+    const auto per_period = static_cast<std::size_t>(m.pulses);
     std::array<detail::EndingMargins, 6> ending{};  // by pulse within the period
     std::array<unsigned, 6> first{};
     static_assert(detail::kMaxBranches == 6, "at most six pulses a period");
     double v = 0;
-    double theta = theta0;
-    const double end = theta0 + pulses * pulse;
-    for (std::size_t k = 0; theta < end; ++k) {
-        const double next = std::min(end, theta + pulse);
-        const std::size_t slot = k % static_cast<std::size_t>(m.pulses);
-        const detail::MarchResult r = detail::March(m, theta, next, v, first[slot], ending[slot],
-                                                    detail::kMaxEventsPerPulse, visit);
+    for (std::size_t k = 0; static_cast<double>(k) < pulses; ++k) {
+        const std::size_t slot = k % per_period;
+        const double from = theta0 + static_cast<double>(slot) * pulse;
+        const bool whole = static_cast<double>(k + 1) <= pulses;
+        const double to = whole ? theta0 + static_cast<double>(slot + 1) * pulse
+                                : from + (pulses - static_cast<double>(k)) * pulse;
+        const bool final = !(static_cast<double>(k + 1) < pulses);
+        const double shift = static_cast<double>(k / per_period) * (2 * kPi);
+        const detail::MarchResult r = detail::March(
+            m, from, to, v, first[slot], ending[slot], detail::kMaxEventsPerPulse,
+            [&](const detail::Piece& piece, const detail::Point& a, const detail::Point& b) {
+                visit(piece, a, b, shift, final && b.theta >= to);
+            });
         v = r.v_end;
-        if (next - theta == pulse) {
+        if (whole) {
             ending[slot] = r.ending;
             first[slot] = r.first_mask;
         }
-        theta = next;
     }
     return v;
 }
 
-StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
+// The largest diode current in the first pulse after switching on at
+// `phase` with the capacitor empty, and the branches that carry it.
+// Diodes in series (a top and a bottom one of the three-phase bridge
+// alone in conduction) share the peak: each of them is kept, as a mask
+// of branches whose maximum is the peak within its round-off.
+struct SurgePeak {
+    double current = -INFINITY;
+    unsigned branches = 0;
+};
+
+SurgePeak FirstPulsePeak(const detail::Model& m, double phase) {
+    using namespace detail;
+    SurgePeak peak;
+    std::array<double, kMaxBranches> largest;
+    largest.fill(-INFINITY);
+    MarchFromEmpty(m, phase, 1,
+                   [&](const Piece& piece, const Point& a, const Point& b, double, bool) {
+                       std::array<Wave, kMaxBranches> branch;
+                       const unsigned on = BranchCurrents(m, piece, branch);
+                       for (int k = 0; k < m.branches; ++k) {
+                           if (on & (1u << k)) {
+                               largest[k] = MaxOver(branch[k], piece.base, a, b, largest[k]);
+                               peak.current = std::max(peak.current, largest[k]);
+                           }
+                       }
+                   });
+    for (int k = 0; k < m.branches; ++k) {
+        if (largest[k] >= peak.current - 1e-12 * std::fabs(peak.current)) {
+            peak.branches |= 1u << k;
+        }
+    }
+    return peak;
+}
+
+// THE SETTLING TIME (see design.h, SWITCH-ON)
+//
+// The capacitor's distance from its steady voltage at the same instant
+// never grows: in every set the capacitor's current falls as its voltage
+// rises (the diodes deliver less, the load takes more, the sink at 0 only
+// gives way), so of two runs the higher one's voltage rises no faster. The
+// load's voltage is the capacitor's, or with an ESR a function of it whose
+// slope is at most 1 / (1 + esr gl) (a blocking set; less while diodes
+// conduct, 0 while the sink holds the node), so its distance is at most that
+// share of the capacitor's. From the first pulse whose start has the
+// capacitor within the band over that share, the load voltage stays within
+// the band: the march stops there, and the last instant outside is found in
+// the pulses before it, from the last one back.
+namespace detail {
+namespace {
+
+// One piece of the steady state's pulse.
+struct SteadyPiece {
+    Wave v;
+    Base base;
+    double end = 0;
+    unsigned mask = 0;
+    bool clamped = false;
+};
+
+// The steady state over the window of the start-up's pulses, marched once:
+// the pieces, the capacitor's voltage at the window's start and the slope of
+// the one-pulse map there, exp(-decay) (0 once the capacitor is clamped).
+struct SteadyWindow {
+    std::array<SteadyPiece, kMaxEventsPerPulse + 1> pieces;
+    int count = 0;
+    double v0 = 0;
+    double slope = 0;
+};
+
+void MarchSteadyWindow(const Inputs& inputs, double phase, SteadyWindow& out) {
+    const Steady st = FindSteadyState(inputs);
+    const Model& m = st.model;
+    const double pulse = 2 * kPi / m.pulses;
+    double v = st.v0;
+    if (phase > 0) {
+        v = March(m, 0, phase, st.v0, st.mask0, st.ending, kMaxEventsPerPulse,
+                  [](const Piece&, const Point&, const Point&) {})
+                .v_end;
+    }
+    out.v0 = v;
+    out.count = 0;
+    const MarchResult r = March(m, phase, phase + pulse, v, 0, EndingMargins{}, kMaxEventsPerPulse,
+                                [&](const Piece& piece, const Point&, const Point& b) {
+                                    SteadyPiece& s =
+                                        out.pieces[static_cast<std::size_t>(out.count++)];
+                                    s.v = piece.v;
+                                    s.base = piece.base;
+                                    s.end = b.theta;
+                                    s.mask = piece.mask;
+                                    s.clamped = piece.clamped;
+                                });
+    out.slope = r.clamped ? 0.0 : elementary::Exp(-r.decay);
+}
+
+// How large the terms of a closed form are over [theta0, theta] (the
+// exponential's share at most mu times the span), for the round-off of a
+// difference.
+double TermSize(const Wave& w, const Base& base, double theta) {
+    const double x_share = std::fabs(w.x) * std::min(1.0, base.mu * (theta - base.theta0));
+    return std::fabs(w.s) + std::fabs(w.c) + std::fabs(w.k) + x_share;
+}
+
+// The last angle in [lo, hi] at which |a - b| exceeds band, a and b closed
+// forms on their own bases (pieces of different sets, whose difference is
+// no one closed form). Halves of the span are searched from the right:
+// one whose bounds keep |a - b| within band + tol is passed, and the first
+// end found beyond band is the answer, to within the narrowest span split
+// (1e-12 rad). Deterministic: the same spans in the same order every time.
+bool LastBeyond(const Wave& a, const Base& ba, const Wave& b, const Base& bb, double lo, double hi,
+                double band, double tol, double& at) {
+    struct Span {
+        Point al, ar, bl, br;
+        double dl, dr;
+    };
+    const auto make = [&](double l, double r, const Point* al, const Point* bl, double dl) {
+        Span s{};
+        s.al = al != nullptr ? *al : At(ba, l);
+        s.bl = bl != nullptr ? *bl : At(bb, l);
+        s.ar = At(ba, r);
+        s.br = At(bb, r);
+        s.dl = al != nullptr ? dl : Value(a, s.al) - Value(b, s.bl);
+        s.dr = Value(a, s.ar) - Value(b, s.br);
+        return s;
+    };
+    const double narrowest = std::max(1e-12, 8 * kEpsilon * std::max(std::fabs(lo), std::fabs(hi)));
+    Span stack[kSpanStack];
+    int top = 0;
+    Push(stack, top, make(lo, hi, nullptr, nullptr, 0));
+    while (top > 0) {
+        const Span s = stack[--top];
+        if (std::fabs(s.dr) > band) {
+            at = s.ar.theta;  // everything to its right is within the band
+            return true;
+        }
+        const Range ra = Bounds(a, ba.mu, s.al, s.ar);
+        const Range rb = Bounds(b, bb.mu, s.bl, s.br);
+        if (ra.lo - rb.hi >= -band - tol && ra.hi - rb.lo <= band + tol) {
+            continue;
+        }
+        const double width = s.ar.theta - s.al.theta;
+        if (!(width > narrowest)) {
+            if (std::fabs(s.dl) > band) {
+                at = s.al.theta;
+                return true;
+            }
+            continue;  // a blip narrower than the resolution
+        }
+        const double mid = s.al.theta + width / 2;
+        const Span right = make(mid, s.ar.theta, nullptr, nullptr, 0);
+        Push(stack, top, make(s.al.theta, mid, &s.al, &s.bl, s.dl));
+        Push(stack, top, right);
+    }
+    return false;
+}
+
+// The start-up's pulse marched from the capacitor's voltage v and compared
+// with the steady window piece by piece: the last angle at which the load
+// voltage is further than band from the steady state's (false where it
+// nowhere is). Where the two pieces have the same set their difference is
+// the exponential alone, d(lo) exp(-mu (theta - lo)), whose distance falls
+// to the band at lo + log(|d(lo)| / band) / mu; elsewhere LastBeyond.
+bool LastOutsideBand(const Model& m, const SteadyWindow& steady, double band, double phase,
+                     double v, unsigned hint, const EndingMargins& ending, double& last,
+                     MarchResult& result) {
+    const double pulse = 2 * kPi / m.pulses;
+    bool found = false;
+    int j = 0;
+    const auto compare = [&](const Piece& piece, const SteadyPiece& s, double lo, double hi) {
+        const Point pa = At(piece.base, lo);
+        const Point pb = At(s.base, lo);
+        if (piece.mask == s.mask && !piece.held && piece.clamped == s.clamped) {
+            const double d0 = std::fabs(Value(piece.v, pa) - Value(s.v, pb));
+            if (d0 > band) {
+                const double mu = piece.base.mu;
+                const double until = mu > 0 ? lo + elementary::Log(d0 / band) / mu : INFINITY;
+                last = std::min(hi, until);
+                found = true;
+            }
+            return;
+        }
+        const double tol = std::max(
+            m.tol, 1e-14 * (TermSize(piece.v, piece.base, hi) + TermSize(s.v, s.base, hi)));
+        double at = 0;
+        if (LastBeyond(piece.v, piece.base, s.v, s.base, lo, hi, band, tol, at)) {
+            last = at;
+            found = true;
+        }
+    };
+    result = March(m, phase, phase + pulse, v, hint, ending, kMaxEventsPerPulse,
+                   [&](const Piece& piece, const Point& a, const Point& b) {
+                       double lo = a.theta;
+                       for (;;) {
+                           const SteadyPiece& s = steady.pieces[static_cast<std::size_t>(j)];
+                           const double hi = std::min(b.theta, s.end);
+                           if (hi > lo) {
+                               compare(piece, s, lo, hi);
+                           }
+                           if (s.end > b.theta || j + 1 == steady.count) {
+                               break;
+                           }
+                           lo = std::max(lo, s.end);
+                           ++j;
+                       }
+                   });
+    return found;
+}
+
+// At least how many pulses the start-up needs from `distance` (the load's
+// share of the capacitor's distance from its steady voltage v0 at the
+// window's start, `share` times it, on the side `side` of it: -1 below) down
+// to `target`; 0 where that cannot be told. The distances between are cut into steps of at
+// most 1.25 to 1, and the ratio of one pulse is marched from each cut: where the ratio runs one way
+// between two cuts, every pulse that starts between them shrinks the distance by no more than the
+// smaller of the two (lambda, as -log of it), so the steps take at least their log width less one
+// pulse's largest step over lambda. `hint` and `ending` are the last pulse's.
+double PulsesAtLeast(const Model& m, double phase, double v0, double side, double share,
+                     double distance, double target, unsigned hint, const EndingMargins& ending) {
+    const double pulse = 2 * kPi / m.pulses;
+    constexpr int kMaxCuts = 48;
+    const double span = elementary::Log(distance / target);
+    const int cuts = std::min(kMaxCuts, static_cast<int>(std::ceil(span / 0.22314355131420976)));
+    if (!(span > 0) || cuts < 1) {
+        return 0;
+    }
+    const auto ratio_at = [&](double d) {
+        const MarchResult r =
+            March(m, phase, phase + pulse, v0 + side * d / share, hint, ending, kMaxEventsPerPulse,
+                  [](const Piece&, const Point&, const Point&) {});
+        return share * std::fabs(r.v_end - v0) / d;
+    };
+    std::array<double, kMaxCuts> width{}, lambda{};
+    double largest = 0;
+    double upper = distance;
+    double upper_ratio = ratio_at(upper);
+    for (int i = 0; i < cuts; ++i) {
+        const double lower =
+            i + 1 == cuts ? target : distance * elementary::Exp(-span * (i + 1) / cuts);
+        const double lower_ratio = ratio_at(lower);
+        const double rate = std::min(upper_ratio, lower_ratio);
+        if (!(rate > 0 && rate < 1)) {
+            return 0;
+        }
+        width[static_cast<std::size_t>(i)] = elementary::Log(upper / lower);
+        lambda[static_cast<std::size_t>(i)] = -elementary::Log(rate);
+        largest = std::max(largest, lambda[static_cast<std::size_t>(i)]);
+        upper = lower;
+        upper_ratio = lower_ratio;
+    }
+    double pulses = 0;
+    for (int i = 0; i < cuts; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        pulses += std::max(0.0, (width[k] - largest) / lambda[k]);
+    }
+    return pulses;
+}
+
+// The settling time of the start-up model m switched on at `phase` (rad),
+// against the steady state of `inputs`, whose load voltage averages
+// `average`: s, or NaN.
+double SettlingTime(const Inputs& inputs, const Model& m, double average, double phase) {
+    const double pulse = 2 * kPi / m.pulses;
+    // A switch-on a pulse later is the same with the windings relabelled:
+    // every pulse is marched in the first pulse's window from the phase.
+    phase = std::fmod(phase, pulse);
+    if (phase < 0) {
+        phase += pulse;
+    }
+    SteadyWindow steady;
+    MarchSteadyWindow(inputs, phase, steady);
+    const double band = kSettlingBand * average;
+    const double share = 1 / (1 + m.esr * m.gl);
+    // The march from the empty capacitor, pulse by pulse, until the
+    // capacitor is within band / share of its steady voltage at a pulse's
+    // start; the last kRing starts are kept for the comparison.
+    constexpr long kRing = 16;
+    struct Start {
+        double v = 0;
+        unsigned hint = 0;
+        EndingMargins ending{};
+    };
+    std::array<Start, kRing> ring;
+    Start now;
+    long settled = 0;
+    double last_distance = 0;
+    std::array<double, 3> ratios{};  // the last three, latest first
+    long next_check = 3;
+    const auto none = [](const Piece&, const Point&, const Point&) {};
+    for (long k = 0;; ++k) {
+        const double distance = share * std::fabs(now.v - steady.v0);
+        if (distance <= band) {
+            settled = k;
+            break;
+        }
+        if (k == kMaxSettlingPulses) {
+            return StartUp::kNone;
+        }
+        const bool checkpoint = k == next_check;
+        if (checkpoint) {
+            next_check *= 2;
+        }
+        if (k > 0) {
+            // Once three ratios of successive distances run one way, the
+            // remaining pulses shrink the distance by a ratio at least the
+            // smaller of the last one and the steady map's slope (the
+            // limit they run to): where even that needs more than the
+            // bound, the band is not reached within it. Where the larger
+            // of the two would need more, the remaining pulses are bounded
+            // from below by the ratios along the way (PulsesAtLeast), at
+            // pulses 3, 6, 12, ...
+            ratios = {distance / last_distance, ratios[0], ratios[1]};
+            const bool rising = ratios[0] >= ratios[1] && ratios[1] >= ratios[2];
+            const bool falling = ratios[0] <= ratios[1] && ratios[1] <= ratios[2];
+            const double fast = std::min(ratios[0], steady.slope);
+            const double slow = std::max(ratios[0], steady.slope);
+            const double left = static_cast<double>(kMaxSettlingPulses - k);
+            const double span = elementary::Log(distance / band);
+            if (k >= 3 && (rising || falling) && fast > 0 && slow < 1) {
+                if (span / -elementary::Log(fast) > left) {
+                    return StartUp::kNone;
+                }
+                if (checkpoint && span / -elementary::Log(slow) > left &&
+                    PulsesAtLeast(m, phase, steady.v0, now.v < steady.v0 ? -1.0 : 1.0, share,
+                                  distance, band, now.hint, now.ending) > left) {
+                    return StartUp::kNone;
+                }
+            }
+        }
+        last_distance = distance;
+        ring[static_cast<std::size_t>(k % kRing)] = now;
+        const MarchResult r =
+            March(m, phase, phase + pulse, now.v, now.hint, now.ending, kMaxEventsPerPulse, none);
+        now.v = r.v_end;
+        now.hint = r.first_mask;
+        now.ending = r.ending;
+    }
+    const auto time = [&](long k, double theta) {
+        return (static_cast<double>(k) * pulse + (theta - phase)) / m.omega;
+    };
+    // The last instant outside the band, from the last pulse back.
+    MarchResult r;
+    for (long k = settled - 1; k >= std::max(0L, settled - kRing); --k) {
+        const Start& s = ring[static_cast<std::size_t>(k % kRing)];
+        double last = 0;
+        if (LastOutsideBand(m, steady, band, phase, s.v, s.hint, s.ending, last, r)) {
+            return time(k, last);
+        }
+    }
+    // Not in those pulses (an ESR that keeps the load within the band while
+    // its capacitor is not): the pulses before them, from the switch-on.
+    double settling = 0;
+    now = Start{};
+    for (long k = 0; k < settled - kRing; ++k) {
+        double last = 0;
+        if (LastOutsideBand(m, steady, band, phase, now.v, now.hint, now.ending, last, r)) {
+            settling = time(k, last);
+        }
+        now.v = r.v_end;
+        now.hint = r.first_mask;
+        now.ending = r.ending;
+    }
+    return settling;
+}
+
+}  // namespace
+}  // namespace detail
+
+StartUp SolveStartUp(const Inputs& inputs, const Figures& steady,
                      std::optional<double> phase_hint) {
     using namespace detail;
     ValidateForSolve(inputs);
-    const Model m = MakeModel(inputs);
+    const Model m = MakeStartUpModel(inputs);
     const double pulse = 2 * kPi / m.pulses;
     StartUp out;
-    // The largest diode current after switching on at `phase` with the
-    // capacitor empty, and the branch that carries it. It comes in the first
-    // pulse: every pulse holds the crest of the EMF that drives it, and the
-    // capacitor's voltage, which the current is less by, only rises.
-    // Diodes in series (a top and a bottom one of the three-phase bridge
-    // alone in conduction) share the peak: each of them is kept, as a mask
-    // of branches whose maximum is the peak within its round-off.
-    struct Peak {
-        double current = -INFINITY;
-        unsigned branches = 0;
-    };
-    const auto peak_at = [&](double phase) {
-        Peak peak;
-        std::array<double, kMaxBranches> largest;
-        largest.fill(-INFINITY);
-        MarchFromEmpty(m, phase, 1, [&](const Piece& piece, const Point& a, const Point& b) {
-            std::array<Wave, kMaxBranches> branch;
-            const unsigned on = BranchCurrents(m, piece, branch);
-            for (int k = 0; k < m.branches; ++k) {
-                if (on & (1u << k)) {
-                    largest[k] = MaxOver(branch[k], piece.base, a, b, largest[k]);
-                    peak.current = std::max(peak.current, largest[k]);
-                }
-            }
-        });
-        for (int k = 0; k < m.branches; ++k) {
-            if (largest[k] >= peak.current - 1e-12 * std::fabs(peak.current)) {
-                peak.branches |= 1u << k;
-            }
-        }
-        return peak;
-    };
+    // The surge comes in the first pulse: every pulse holds the crest of the
+    // EMF that drives it, and the capacitor's voltage, which the current is
+    // less by, is 0 at the switch-on and never below.
+    const auto peak_at = [&](double phase) { return FirstPulsePeak(m, phase); };
     // With no resistance between the source and an empty capacitor the first
     // charge is a step: its current has no bound.
     out.bounded = !(m.clamp && m.wc > 0 && m.esr == 0);
@@ -932,10 +1300,10 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
         if (phase_hint && std::isfinite(*phase_hint)) {
             phase = *phase_hint * (kPi / 180);
         }
-        Peak best = peak_at(phase);
+        SurgePeak best = peak_at(phase);
         for (int i = 0; i < (phase_hint ? 0 : kScan); ++i) {
             const double at = pulse * i / kScan;
-            const Peak p = peak_at(at);
+            const SurgePeak p = peak_at(at);
             if (p.current > best.current) {
                 best = p;
                 phase = at;
@@ -981,7 +1349,7 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
                 d = kGoldenSection * e;
             }
             const double u = std::fabs(d) >= kTolerance ? x + d : x + std::copysign(kTolerance, d);
-            const Peak pu = peak_at(u);
+            const SurgePeak pu = peak_at(u);
             const double fu = -pu.current;
             if (pu.current > best.current) {
                 best = pu;
@@ -1014,19 +1382,20 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
         // phase is brought into the first pulse, which relabels the diodes).
         // Of diodes that share the peak, the largest i^2 t.
         std::array<double, kMaxBranches> i2t{};
-        MarchFromEmpty(
-            m, phase, m.pulses / 2.0, [&](const Piece& piece, const Point& a, const Point& b) {
-                std::array<Wave, kMaxBranches> branch;
-                const unsigned on = BranchCurrents(m, piece, branch) & best.branches;
-                if (on != 0 && b.theta > a.theta) {
-                    const Integrals in = Integrate(a.theta, b.theta - a.theta, piece.base.mu);
-                    for (int k = 0; k < m.branches; ++k) {
-                        if (on & (1u << k)) {
-                            i2t[k] += IntegrateProduct(in, branch[k], branch[k]);
-                        }
-                    }
-                }
-            });
+        MarchFromEmpty(m, phase, m.pulses / 2.0,
+                       [&](const Piece& piece, const Point& a, const Point& b, double, bool) {
+                           std::array<Wave, kMaxBranches> branch;
+                           const unsigned on = BranchCurrents(m, piece, branch) & best.branches;
+                           if (on != 0 && b.theta > a.theta) {
+                               const Integrals in =
+                                   Integrate(a.theta, b.theta - a.theta, piece.base.mu);
+                               for (int k = 0; k < m.branches; ++k) {
+                                   if (on & (1u << k)) {
+                                       i2t[k] += IntegrateProduct(in, branch[k], branch[k]);
+                                   }
+                               }
+                           }
+                       });
         out.surge_i2t = *std::max_element(i2t.begin(), i2t.end()) / m.omega;
         // The phase in the first pulse, in degrees.
         phase = std::fmod(phase, pulse);
@@ -1035,67 +1404,10 @@ StartUp SolveStartUp(const Inputs& inputs, double steady_minimum,
         }
         out.surge_phase = phase * (180 / kPi);
     }
-    // Settling: pulse by pulse from the switch-on, until the trough of the
-    // load voltage is within 1 % of the steady state's. The capacitor only
-    // charges towards that state (the one-pulse map is increasing with a
-    // slope below 1), so once within it stays.
-    if (m.wc == 0) {
-        out.settling_time = 0;
-        return out;
-    }
-    // A pulse later the circuit is the same with its windings and diodes
-    // relabelled, so every pulse is the first pulse's window marched from
-    // the state the last one left: the same conducting sets in the same
-    // order, whose ending margins each march hands the next.
-    // The troughs rise towards the steady one, so a pulse has settled when
-    // its trough is at least 99 % of it. The load voltage at the ends of the
-    // pulse's pieces bounds its trough from above: while they fall short,
-    // the pulse has not settled and its trough need not be found.
-    // (Less the margins' tolerance: a load voltage that falls to 0 between
-    // the pulses touches its steady trough only to that.)
-    const double settled = 0.99 * steady_minimum - 1e3 * m.tol;
-    double v = 0;
-    unsigned hint = 0;
-    EndingMargins ending{};
-    for (long k = 0; k < kMaxSettlingPulses; ++k) {
-        double ends = INFINITY;
-        const MarchResult r =
-            March(m, phase, phase + pulse, v, hint, ending, kMaxEventsPerPulse,
-                  [&](const Piece& piece, const Point& a, const Point& b) {
-                      ends = std::min({ends, Value(piece.v, a), Value(piece.v, b)});
-                  });
-        if (ends >= settled) {
-            double trough = INFINITY;
-            double where = phase;
-            // A steady trough at 0 (the capacitor empties between the pulses)
-            // is reached where the load voltage first falls to it.
-            const bool empties = steady_minimum <= 1e3 * m.tol;
-            bool reached = false;
-            March(m, phase, phase + pulse, v, hint, ending, kMaxEventsPerPulse,
-                  [&](const Piece& piece, const Point& a, const Point& b) {
-                      if (!empties) {
-                          trough = -MaxOver(-piece.v, piece.base, a, b, -trough, &where);
-                          return;
-                      }
-                      Point at{};
-                      const Wave above = piece.v - Constant(1e3 * m.tol);
-                      if (!reached && FirstDrop(above, piece.base, a, b, 0.0,
-                                                1e-14 * (b.theta - a.theta), at, 0)) {
-                          reached = true;
-                          trough = 0;
-                          where = at.theta;
-                      }
-                  });
-            if (trough >= settled) {
-                out.settling_time = (static_cast<double>(k) * pulse + (where - phase)) / m.omega;
-                return out;
-            }
-        }
-        v = r.v_end;
-        hint = r.first_mask;
-        ending = r.ending;
-    }
-    return out;  // not settled within the bound: NaN
+    // Settling (THE SETTLING TIME above): with no capacitor there is no state.
+    out.settling_time =
+        m.wc == 0 ? 0.0 : detail::SettlingTime(inputs, m, steady.load_voltage_average, phase);
+    return out;
 }
 
 void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, WaveformPoint* points,
@@ -1103,13 +1415,17 @@ void SampleStartUp(const Inputs& inputs, double phase_degrees, int periods, Wave
     using namespace detail;
     CheckSampleCount(count);
     ValidateForSolve(inputs);
-    const Model m = MakeModel(inputs);
+    const Model m = MakeStartUpModel(inputs);
     const double phase = phase_degrees * (kPi / 180);
-    // The end as the march forms it, so that the last instant is its last
-    // piece's end.
+    // The diode of the surge: the largest current of the first pulse, where
+    // the surge comes (of diodes in series that share it, the first).
+    const SurgePeak peak = FirstPulsePeak(m, phase);
+    const int diode = peak.branches == 0 ? 0 : std::countr_zero(peak.branches);
     const double pulses = static_cast<double>(m.pulses) * periods;
-    Sampler sample{m, phase, phase + pulses * (2 * kPi / m.pulses), points, count};
-    MarchFromEmpty(m, phase, pulses, sample);
+    Sampler sample{m, phase, pulses * (2 * kPi / m.pulses), points, count, diode};
+    MarchFromEmpty(m, phase, pulses,
+                   [&](const Piece& piece, const Point& a, const Point& b, double shift,
+                       bool last) { sample.Visit(piece, a, b, shift, last); });
 }
 
 }  // namespace korvan::design

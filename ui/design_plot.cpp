@@ -186,9 +186,8 @@ void TDesignPlot::UpdateSummary() {
     const Range diode =
         RangeOf(points_, [](const design::WaveformPoint& p) { return p.diode_current; });
     if (start_up_) {
-        // The surge's figures where it has them (the samples may miss its
-        // crest, and the surge may be another diode's), and why not where
-        // it has none.
+        // The surge's figures where it has them (the samples of the surge's
+        // diode may miss its crest), and why not where it has none.
         const auto figure = [&](double x, std::string_view key, std::string_view unit) {
             return std::isfinite(x) ? value(x, unit) : Utf8Text(pages::NoNumberText(key));
         };
@@ -199,7 +198,7 @@ void TDesignPlot::UpdateSummary() {
             RangeOf(points_, [](const design::WaveformPoint& p) { return p.load_voltage; });
         summary_ = QString::fromUtf8(
                        "%1：合闸相位 %2，%3 个周期（%4）；负载电压 0 V 升至 %5；"
-                       "二极管 1 电流最大 %6；浪涌电流峰值 %7；稳定时间 %8。")
+                       "浪涌二极管电流最大 %6；浪涌电流峰值 %7；稳定时间 %8。")
                        .arg(Utf8Text(pages::kDesignStartUp.caption), value(phase, "°"),
                             QString::number(pages::kDesignStartUp.periods), value(span_, "s"),
                             value(load.high, "V"), value(diode.high, "A"),

@@ -910,6 +910,47 @@ class Supply(unittest.TestCase):
         headroom = [line for line in lines if line.startswith("Regulator headroom")][0]
         self.assertEqual(len(re.split(r"  +", headroom)), 4, headroom)
 
+    def test_a_sized_capacitor_at_both_ends_of_the_mains(self):
+        request = ["bridge", "--volt", "12", "--winding-resistance", "0.3", "--ripple", "0.5",
+                   "--res", "47", "--mains-tolerance", "10"]
+        answer = design_json(*request)
+        self.assertEqual(list(answer), ["figures", "cap", "e12_cap", "e12_figures", "low_mains",
+                                        "high_mains", "e12_low_mains", "e12_high_mains"])
+        # The ripple holds at every end; high mains decides it.
+        for key in ("figures", "low_mains", "high_mains", "e12_figures", "e12_low_mains",
+                    "e12_high_mains"):
+            self.assertLessEqual(answer[key]["ripple_peak_to_peak"], 0.5 * (1 + 1e-9), key)
+        self.assertTrue(close(answer["high_mains"]["ripple_peak_to_peak"], 0.5, 1e-6))
+        # The E12 design at high mains is the design of its EMF with that capacitor.
+        at_high = design_json("bridge", "--volt", repr(12 * 1.1), "--winding-resistance", "0.3",
+                              "--cap", repr(answer["e12_cap"]), "--res", "47")
+        self.assertEqual(at_high["figures"]["ripple_peak_to_peak"],
+                         answer["e12_high_mains"]["ripple_peak_to_peak"])
+        lines = design(*request).stdout.decode().splitlines()
+        self.assertRegex(lines[0], r"^ +low mains +sized +high mains +E12 low mains +E12 +"
+                                   r"E12 high mains$")
+        self.assertEqual(len(re.split(r"  +", lines[1])), 7, lines[1])
+
+    def test_a_regulator_out_of_regulation_says_so(self):
+        request = ["bridge", "--volt", "12", "--winding-resistance", "0.3", "--cap", "100u",
+                   "--load-current", "0.1", "--regulator-output", "13.3", "--mains-tolerance",
+                   "10"]
+        answer = design_json(*request)
+        self.assertNotIn("regulator_dissipation", answer["figures"])
+        self.assertNotIn("regulator_dissipation", answer["low_mains"])
+        self.assertGreater(answer["high_mains"]["regulator_dissipation"], 0)
+        self.assertTrue(answer["notes"][0].startswith(
+            "regulator_dissipation: out of regulation: the load voltage averages 12.57 V"),
+            answer["notes"])
+        lines = design(*request).stdout.decode().splitlines()
+        row = [line for line in lines if line.startswith("Regulator dissipation")][0]
+        self.assertEqual(re.split(r"  +", row)[1:3], ["out of regulation"] * 2, row)
+        refused = design("bridge", "--volt", "12", "--cap", "1m", "--load-current", "0.1",
+                         "--regulator-output", "30")
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn(b"--regulator-output: must be below the no-load voltage 15.57 V",
+                      refused.stderr)
+
     def test_columns_of_a_range_with_the_mains(self):
         result = design("bridge", "--volt", "12", "--cap", "2200u", "--res", "47",
                         "--winding-resistance", "0.3", "--mains-tolerance", "5:15:3")

@@ -404,5 +404,23 @@ TEST(MainsSizing, TheSizedCapacitorMeetsTheRippleAtEveryEnd) {
     }
 }
 
+// ---- The worst phase, as people read it ------------------------------------
+
+// The phase is found to 1e-6 rad; shown to 1e-4 degree, a crest the search
+// finds reads as its round number ("30", not "30.000000000000004").
+TEST(SurgePhase, IsTheRoundNumberOfTheCrestFound) {
+    const double crest[] = {90, 90, 90, 90, 30};
+    for (std::size_t k = 0; k < kCircuitCount; ++k) {
+        SCOPED_TRACE(std::string(CircuitName(kCircuits[k])));
+        const Answer a = Design(Make(kCircuits[k], [](Request& r) {
+            r.volt = 12;
+            r.winding_resistance = 0.5;
+            r.cap = 2200e-6;
+            r.res = 20;
+        }));
+        EXPECT_EQ(a.solution.figures.surge_phase, crest[k]);
+    }
+}
+
 }  // namespace
 }  // namespace korvan::design

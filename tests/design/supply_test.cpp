@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "design.h"
 #include "seeded_random.h"
@@ -472,7 +474,7 @@ TEST(StartUp, TheSurgeIsTheCrestOverThePathsResistance) {
     for (Circuit c : kCircuits) {
         const Inputs in = SurgeDesign(c);
         const Solution steady = Solve(in);
-        const StartUp s = SolveStartUp(in, steady.figures.load_voltage_min);
+        const StartUp s = SolveStartUp(in, steady.figures);
         const double vm = std::sqrt(2.0) * in.volt;
         const double r = in.winding_resistance + in.diode_resistance;
         double expected = 0;
@@ -502,7 +504,7 @@ TEST(StartUp, TheSurgeIsTheCrestOverThePathsResistance) {
         }
         // The same from a search that starts at the phase found (the
         // diode of the peak is the one whose i^2 t is given).
-        const StartUp again = SolveStartUp(in, steady.figures.load_voltage_min, s.surge_phase);
+        const StartUp again = SolveStartUp(in, steady.figures, s.surge_phase);
         EXPECT_NEAR(again.surge_i2t, s.surge_i2t, 1e-9 * s.surge_i2t);
         // i^2 t lies between the peak's square over a moment and over the
         // whole half period.
@@ -512,13 +514,14 @@ TEST(StartUp, TheSurgeIsTheCrestOverThePathsResistance) {
     }
 }
 
-// The settling time is when the troughs reach 1 % of the steady state's:
-// just before it the start-up's trough is still further away.
+// After the settling time the load voltage is within 1 % of the steady
+// average of the steady waveform, so its troughs are within that of the
+// steady trough; well before it they were further below.
 TEST(StartUp, SettlesWhereTheTroughsReachTheSteadyState) {
     Inputs in = SurgeDesign(Circuit::bridge);
     in.winding_resistance = 3;  // a slow charge over several periods
     const Figures steady = Solve(in).figures;
-    const StartUp s = SolveStartUp(in, steady.load_voltage_min);
+    const StartUp s = SolveStartUp(in, steady);
     ASSERT_TRUE(std::isfinite(s.settling_time));
     const double periods = s.settling_time * in.freq;
     EXPECT_GT(periods, 1);
@@ -526,12 +529,13 @@ TEST(StartUp, SettlesWhereTheTroughsReachTheSteadyState) {
     std::vector<WaveformPoint> points(count);
     const int span = static_cast<int>(std::ceil(periods)) + 2;
     SampleStartUp(in, s.surge_phase, span, points.data(), points.size());
-    // The load voltage after the settling time stays above 99 % of the
-    // steady trough; some time before it, it was below.
+    // The load voltage after the settling time stays above the steady
+    // trough less the band; some time before it, it was below 99 % of it.
+    const double band = kSettlingBand * steady.load_voltage_average;
     bool below_before = false;
     for (const WaveformPoint& p : points) {
         if (p.time > s.settling_time + 1e-9) {
-            EXPECT_GE(p.load_voltage, 0.99 * steady.load_voltage_min * (1 - 1e-9)) << p.time;
+            EXPECT_GE(p.load_voltage, (steady.load_voltage_min - band) * (1 - 1e-9)) << p.time;
         } else if (p.time < s.settling_time - 0.5 / in.freq) {
             below_before = below_before || p.load_voltage < 0.99 * steady.load_voltage_min;
         }
@@ -552,6 +556,348 @@ TEST(StartUp, SamplesReachTheEndOfTheirPeriods) {
             EXPECT_GT(points.back().load_voltage, 0) << CircuitName(c) << phase;
         }
     }
+}
+
+// A start-up of the longest run sampled, at 50 and 60 Hz: every pulse is
+// marched in its window of the first period, so the run's length changes
+// nothing, and its last period is the steady state's (the design settles
+// within a few periods).
+TEST(StartUp, TheLongestRunEndsInTheSteadyState) {
+    constexpr int kPeriods = 10000;
+    constexpr int kPerPeriod = 20;  // instants a period
+    std::vector<WaveformPoint> run(kPeriods * kPerPeriod + 1);
+    std::array<WaveformPoint, kPerPeriod + 1> steady;
+    for (Circuit c : kCircuits) {
+        for (const double freq : {50.0, 60.0}) {
+            Inputs in;
+            in.circuit = c;
+            in.volt = 12;
+            in.freq = freq;
+            in.winding_resistance = 0.5;
+            in.cap = 2.2e-3;
+            in.res = 20;
+            SCOPED_TRACE(std::string(CircuitName(c)) + " " + std::to_string(freq));
+            // Switched on at 90 degrees: the instants of each period fall
+            // on the steady waveform's, 5 of its steps from the start.
+            ASSERT_NO_THROW(SampleStartUp(in, 90, kPeriods, run.data(), run.size()));
+            SampleWaveform(in, steady);
+            EXPECT_NEAR(run.back().time, kPeriods / freq, 1e-12 * kPeriods / freq);
+            const double peak = std::sqrt(2.0) * in.volt * (IsThreePhase(c) ? std::sqrt(3.0) : 1);
+            for (int j = 0; j <= kPerPeriod; ++j) {
+                const WaveformPoint& p = run[run.size() - 1 - kPerPeriod + j];
+                const WaveformPoint& q = steady[(j + 5) % kPerPeriod];
+                EXPECT_NEAR(p.load_voltage, q.load_voltage, 1e-9 * peak) << j;
+                EXPECT_NEAR(p.winding_current, q.winding_current, 1e-9 * peak / in.res) << j;
+                for (int k = 0; k < WindingCount(c); ++k) {
+                    EXPECT_NEAR(p.source_voltage[k], q.source_voltage[k], 1e-9 * peak) << j;
+                }
+            }
+        }
+    }
+}
+
+// The start-up's diode current is that of the diode the surge is in: at the
+// worst phase the switch-on meets the crest of its EMF, where the first
+// sample holds the surge, and no later one exceeds it.
+TEST(StartUp, TheSampledDiodeCarriesTheSurge) {
+    for (Circuit c : kCircuits) {
+        const Inputs in = SurgeDesign(c);
+        const StartUp s = SolveStartUp(in, Solve(in).figures);
+        std::vector<WaveformPoint> points(2001);
+        SampleStartUp(in, s.surge_phase, 1, points.data(), points.size());
+        double largest = 0;
+        for (const WaveformPoint& p : points) {
+            largest = std::max(largest, p.diode_current);
+        }
+        SCOPED_TRACE(std::string(CircuitName(c)));
+        EXPECT_NEAR(points.front().diode_current, s.surge_current_peak,
+                    1e-9 * s.surge_current_peak);
+        EXPECT_LE(largest, s.surge_current_peak * (1 + 1e-9));
+    }
+}
+
+// ---- The settling time ----------------------------------------------------------
+
+struct SettlingCase {
+    const char* name;
+    Circuit circuit;
+    double cap;
+    double res;
+    double winding_resistance;
+    double esr;
+    double load_current;
+    int per_period;  // samples a period in the check (a multiple of 12)
+};
+
+std::ostream& operator<<(std::ostream& out, const SettlingCase& c) {
+    return out << c.name;
+}
+
+Inputs SettlingDesign(const SettlingCase& c) {
+    Inputs in;
+    in.circuit = c.circuit;
+    in.volt = 12;
+    in.drop = 0.7;
+    in.diode_resistance = 0.02;
+    in.winding_resistance = c.winding_resistance;
+    in.cap = c.cap;
+    in.res = c.res;
+    in.esr = c.esr;
+    in.load_current = c.load_current;
+    return in;
+}
+
+class Settling : public testing::TestWithParam<SettlingCase> {};
+
+// The settling time against the start-up sampled densely from the phase
+// found (a crest, a whole number of samples into the period) and the steady
+// waveform at the same instants: the last sample further from it than 1 %
+// of the steady average lies within a sample before the time reported, and
+// none after it does (none at all where the time is 0).
+TEST_P(Settling, IsTheLastInstantOutsideTheBand) {
+    const SettlingCase& c = GetParam();
+    const Inputs in = SettlingDesign(c);
+    const Figures steady = Solve(in).figures;
+    const StartUp s = SolveStartUp(in, steady);
+    ASSERT_TRUE(std::isfinite(s.settling_time));
+    ASSERT_GE(s.settling_time, 0);
+    const int per = c.per_period;
+    const double at = std::round(s.surge_phase / 360 * per);
+    ASSERT_NEAR(at / per * 360, s.surge_phase, 1e-3);  // a crest: 90 or 30 degrees
+    const int periods = static_cast<int>(s.settling_time * in.freq) + 2;
+    std::vector<WaveformPoint> run(static_cast<std::size_t>(periods * per + 1));
+    std::vector<WaveformPoint> period(static_cast<std::size_t>(per + 1));
+    SampleStartUp(in, at / per * 360, periods, run.data(), run.size());
+    SampleWaveform(in, period);
+    const double band = kSettlingBand * steady.load_voltage_average;
+    const double step = 1 / (in.freq * per);
+    // The phase found is within 1e-6 rad of the crest sampled.
+    const double slack = 1e-5 / (2 * 3.14159265358979 * in.freq);
+    double last_outside = -1;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const WaveformPoint& p = run[i];
+        const double distance = std::fabs(
+            p.load_voltage - period[(i + static_cast<std::size_t>(at)) % per].load_voltage);
+        if (distance > band * (1 + 1e-9)) {
+            last_outside = p.time;
+            EXPECT_LE(p.time, s.settling_time + slack) << "outside the band after the settling";
+        }
+    }
+    if (s.settling_time > 0) {
+        EXPECT_GE(last_outside, s.settling_time - step - slack);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Settling,
+    testing::Values(
+        // A time constant far below the period settles within microseconds.
+        SettlingCase{"bridge_1uF", Circuit::bridge, 1e-6, 47, 0.3, 0, 0, 120000},
+        SettlingCase{"bridge_2200uF", Circuit::bridge, 2.2e-3, 47, 0.3, 0, 0, 2400},
+        SettlingCase{"bridge_100mF", Circuit::bridge, 0.1, 47, 0.3, 0, 0, 1200},
+        SettlingCase{"half_wave", Circuit::half_wave, 4.7e-3, 47, 0.3, 0, 0, 2400},
+        SettlingCase{"full_wave", Circuit::full_wave, 4.7e-3, 47, 0.3, 0, 0, 2400},
+        SettlingCase{"three_phase_half_wave", Circuit::three_phase_half_wave, 4.7e-3, 47, 0.3, 0, 0,
+                     2400},
+        SettlingCase{"three_phase_bridge", Circuit::three_phase_bridge, 4.7e-3, 47, 0.3, 0, 0,
+                     2400},
+        // The ESR moves the load off the capacitor; a constant current.
+        SettlingCase{"bridge_esr_current", Circuit::bridge, 2.2e-3, 47, 0.3, 0.5, 0.2, 2400},
+        SettlingCase{"half_wave_current_alone", Circuit::half_wave, 4.7e-3, 0, 0.3, 0, 0.1, 2400},
+        SettlingCase{"three_phase_bridge_esr_above_res", Circuit::three_phase_bridge, 2.2e-3, 2,
+                     0.3, 5, 0, 2400},
+        // An ESR far above the load keeps the load within the band from the
+        // switch-on, while the capacitor is far from its steady voltage.
+        SettlingCase{"bridge_esr_far_above_res", Circuit::bridge, 2.2e-3, 1, 0.3, 100, 0, 2400}),
+    [](const testing::TestParamInfo<SettlingCase>& info) { return std::string(info.param.name); });
+
+// A capacitor charged within the first piece: the start-up less the steady
+// state is the piece's exponential alone, d(0) exp(-t / tau), tau the
+// capacitor over the conductance of the path and the load, so it leaves the
+// band at tau log(d(0) / band). The three-phase bridge's picofarad settles
+// within picoseconds, and with no capacitor there is nothing to settle.
+TEST(SettlingTime, OfASmallCapacitorIsItsTimeConstantsOut) {
+    for (const double cap : {100e-9, 1e-6}) {
+        Inputs in = SettlingDesign({"", Circuit::bridge, cap, 47, 0.3, 0, 0, 0});
+        in.diode_resistance = 0;
+        const Figures steady = Solve(in).figures;
+        const StartUp s = SolveStartUp(in, steady);
+        std::array<WaveformPoint, 5> period;  // at 0, 90, 180, 270 and 360 degrees
+        SampleWaveform(in, period);
+        const double tau = cap / (1 / in.winding_resistance + 1 / in.res);
+        const double band = kSettlingBand * steady.load_voltage_average;
+        EXPECT_NEAR(s.surge_phase, 90, 1e-3);
+        EXPECT_NEAR(s.settling_time, tau * std::log(period[1].load_voltage / band),
+                    1e-6 * s.settling_time)
+            << cap;
+    }
+    Inputs in = SettlingDesign({"", Circuit::three_phase_bridge, 1e-12, 47, 0.3, 0, 0, 0});
+    const StartUp picofarad = SolveStartUp(in, Solve(in).figures);
+    EXPECT_GT(picofarad.settling_time, 0);
+    EXPECT_LT(picofarad.settling_time, 1e-9);
+    in.cap = 0;
+    EXPECT_EQ(SolveStartUp(in, Solve(in).figures).settling_time, 0);
+}
+
+// The bound: a capacitor that settles within 10000 pulses has its time, one
+// a little larger none (decided without marching them all), with the note.
+TEST(SettlingTime, BeyondTenThousandPulsesIsNotANumber) {
+    Request q;
+    q.circuit = Circuit::bridge;
+    q.volt = 12;
+    q.drop = 0.7;
+    q.diode_resistance = 0.02;
+    q.winding_resistance = 0.3;
+    q.res = 47;
+    q.cap = 18.7;
+    const Answer within = Design(q);
+    const double pulses = within.solution.figures.settling_time * 50 * 2;
+    EXPECT_GT(pulses, 9900);
+    EXPECT_LT(pulses, 10000);
+    q.cap = 19;
+    const Answer beyond = Design(q);
+    EXPECT_TRUE(std::isnan(beyond.solution.figures.settling_time));
+    ASSERT_EQ(beyond.notes.size(), 1u);
+    EXPECT_EQ(beyond.notes[0], "settling_time: " + std::string(kNotSettledText));
+}
+
+// ---- A constant current at 0 V in the start-up ------------------------------
+
+// The peak of a path's EMF less its drops over its resistance: no diode
+// current exceeds it while the load voltage is not negative. In the
+// three-phase bridge one diode may carry two phases' currents: from the
+// line voltages of those two, at most (3 Vm - 4 drop) / 3 r, or through one
+// phase alone the line voltage's peak over two branches.
+double SurgeBound(const Inputs& in) {
+    const double vm = std::sqrt(2.0) * in.volt;
+    const double r = in.winding_resistance + in.diode_resistance;
+    switch (in.circuit) {
+        case Circuit::bridge:
+            return (vm - 2 * in.drop) / (in.winding_resistance + 2 * in.diode_resistance);
+        case Circuit::three_phase_bridge:
+            return std::max((3 * vm - 4 * in.drop) / (3 * r),
+                            (std::sqrt(3.0) * vm - 2 * in.drop) / (2 * r));
+        default:
+            return (vm - in.drop) / r;
+    }
+}
+
+// The constant current draws nothing at or below 0 V: switched on anywhere,
+// with or without a resistor beside it, an ESR or any resistance in the
+// paths, the start-up's load voltage never falls below 0 (within the
+// margins' tolerance), and where the source is below the drops at the
+// switch-on it stays at 0 until the diodes deliver the current.
+TEST(StartUpSink, TheLoadVoltageNeverFallsBelowZero) {
+    std::vector<WaveformPoint> points(3001);
+    for (Circuit c : kCircuits) {
+        for (const double res : {0.0, 47.0}) {
+            for (const double esr : {0.0, 0.05}) {
+                for (const double r : {0.0, 0.3}) {
+                    Inputs in = SurgeDesign(c);
+                    in.cap = 2.2e-3;
+                    in.res = res;
+                    in.esr = esr;
+                    in.winding_resistance = r;
+                    in.diode_resistance = r / 15;
+                    in.load_current = 0.3;
+                    const double scale =
+                        std::sqrt(2.0) * in.volt * (c == Circuit::three_phase_bridge ? 1.8 : 1);
+                    for (int degrees = 0; degrees < 360; degrees += 30) {
+                        SampleStartUp(in, degrees, 3, points.data(), points.size());
+                        double lowest = INFINITY;
+                        for (const WaveformPoint& p : points) {
+                            lowest = std::min(lowest, p.load_voltage);
+                        }
+                        EXPECT_GE(lowest, -1e-12 * scale)
+                            << CircuitName(c) << " res " << res << " esr " << esr << " r " << r
+                            << " at " << degrees;
+                        // At 0 degrees every EMF that drives a path is below
+                        // its drops: nothing charges the capacitor yet.
+                        if (degrees == 0 && c != Circuit::three_phase_half_wave &&
+                            c != Circuit::three_phase_bridge) {
+                            EXPECT_EQ(points[1].load_voltage, 0) << CircuitName(c);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Designs whose worst phase once came from a load voltage pulled below 0
+// before the first pulse (a surge above what a path can give), and the
+// switch-on designs with a constant current: the surge found is within the
+// bound of a load voltage at or above 0.
+TEST(StartUpSink, TheSurgeIsWithinWhatAPathCanGive) {
+    struct Case {
+        Circuit circuit;
+        double volt, drop, diode_resistance, winding_resistance, freq, cap, load_current, res, esr;
+    };
+    std::vector<Case> cases = {
+        {Circuit::full_wave, 2.496674372122956, 1.0140226820364666, 0.020198006326619538,
+         2.6270122564164824, 425.3792876600164, 0.001876724115716696, 0.44732920557617145, 0,
+         0.004196080982114538},
+        {Circuit::half_wave, 1.842688884305675, 0.6373379673107198, 0, 2.084775751124523,
+         404.0159426193662, 0.0024672649950549953, 0.18617159266866987, 0, 0.0028718297370215755},
+        {Circuit::bridge, 5.794434556512108, 0.9387727060166935, 0.009650369824658145,
+         6.359770660051799, 4631.792894736813, 2.6657775435645388e-05, 0.4789084734241798, 0, 0},
+        {Circuit::three_phase_bridge, 2.0584977197594556, 0.31567364592475006, 0,
+         2.5207545899645973, 5173.49682166025, 8.071330733701292e-05, 0.9286031437218343, 0, 0},
+        {Circuit::half_wave, 32.488159662773924, 1.173650522849909, 0.004673980036881103,
+         2.0967080798979176, 9027.95076794324, 0.00020756651310006185, 4.76674774235252, 0, 0},
+    };
+    for (Circuit c : kCircuits) {
+        cases.push_back({c, 12, 0.7, 0.02, 0.3, 50, 2.2e-3, 0.3, 47, 0});
+        cases.push_back({c, 12, 0.7, 0.02, 0.3, 1113.8, 100e-6, 0.5, 0, 0.05});
+    }
+    for (const Case& k : cases) {
+        Inputs in;
+        in.circuit = k.circuit;
+        in.volt = k.volt;
+        in.drop = k.drop;
+        in.diode_resistance = k.diode_resistance;
+        in.winding_resistance = k.winding_resistance;
+        in.freq = k.freq;
+        in.cap = k.cap;
+        in.load_current = k.load_current;
+        in.res = k.res;
+        in.esr = k.esr;
+        const StartUp s = SolveStartUp(in, Solve(in).figures);
+        EXPECT_LE(s.surge_current_peak, SurgeBound(in) * (1 + 1e-9))
+            << CircuitName(k.circuit) << " " << k.freq << " Hz, worst phase " << s.surge_phase;
+    }
+}
+
+// A regulator's supply whose capacitor empties before the first pulse
+// reaches it: the load voltage lies at 0 from where it falls there until the
+// diode delivers the regulator's 2 A, and never below.
+TEST(StartUpSink, AnEmptiedCapacitorWaitsAtZero) {
+    Request q;
+    q.circuit = Circuit::half_wave;
+    q.rated_volt = 91.55;
+    q.rated_current = 0.33;
+    q.regulation = 1.13;
+    q.drop = 1.19;
+    q.diode_resistance = 0.16;
+    q.load_current = 2;
+    q.cap = 254e-6;
+    q.esr = 0.028;
+    const Answer a = Design(q);
+    std::vector<WaveformPoint> points(3000);
+    SampleStartUp(a.inputs, a.solution.figures.surge_phase, 3, points.data(), points.size());
+    double lowest = INFINITY;
+    int at_zero = 0;
+    for (const WaveformPoint& p : points) {
+        lowest = std::min(lowest, p.load_voltage);
+        if (p.load_voltage == 0 && p.time > 0) {
+            ++at_zero;
+            // The sink takes what the diode delivers, up to its current.
+            EXPECT_LE(p.diode_current, 2 * (1 + 1e-9)) << p.time;
+        }
+    }
+    EXPECT_GE(lowest, 0);
+    // Held at 0 for a while before the second pulse (near 15 ms).
+    EXPECT_GT(at_zero, 5);
 }
 
 TEST(StartUp, WithoutResistanceTheSurgeIsUnboundedAndSaysSo) {

@@ -275,29 +275,23 @@ def spice_figures(designs, jobs=None, junction_n=None, startups=()):
 # is compared within RELATIVE of itself, and a phase near zero within
 # RELATIVE of the shortest pulse (the three-phase bridge's 60 degrees).
 #
-# The settling time is the time of a trough, the first within 1 % of the
-# steady state's load_voltage_min (ours, as rectcalc compares with it), so
-# it moves by a whole pulse where a trough lies at that line: ours and
-# ngspice's troughs agree within about 1e-4 of the load voltage (5e-4 where
-# the load voltage jumps and ngspice samples the trough a step before the
-# jump), and either may fall on either side of it. So every pulse whose
-# trough is within 1 % of that minimum give or take SETTLING_SLACK of it,
-# from the first within 1.1 % to the first within 0.9 %, is a pulse that
-# the rule may pick, and the ngspice figure is the time of the trough of
-# the one among them nearest ours; that time then agrees within the rule
-# of agreement (ngspice's trough is a sample, within a step of the corner
-# where conduction starts: below 1e-3 of the time for settling times of a
-# period and more). A trough outside all those pulses is a disagreement.
-# ngspice's load voltage carries its junction's voltage, which the model
-# leaves out, so a trough within VOLTAGE_FLOOR of the minimum may be within
-# the band whatever the band (the first such pulse may be picked, and
-# every later one until the first within 0.9 % of the minimum), and a
-# trough's time is any instant of its pulse where the load voltage is
-# within VOLTAGE_FLOOR of its lowest (spice_model._trough). Both matter
-# only where the load voltage falls to zero between pulses (a minimum below
-# 0.2 V, 1 % of which is below what ngspice resolves): ngspice's lowest
-# sample is then its junction's leakage anywhere in that stretch, not the
-# model's corner, and the load voltage can be 0 at the switch-on as well.
+# The settling time is the last instant at which the load voltage is
+# further from the steady state's at the same instant than 1 % of the
+# steady load voltage's average (ours, as rectcalc takes it). ngspice's is
+# worked out the same way (last_outside): its start-up run, switched on at
+# our phase, against the last period of its own steady run of the same
+# design, interpolated linearly between its samples; the instant is where
+# the distance falls to the band, linearly between the samples on either
+# side. That is the ngspice figure where it agrees with ours (the two agree
+# to a few parts in 1e5 on the table). It moves by a pulse where the
+# distance's last excursion beyond the band only touches it, and with the
+# band by the distance's slope: so where it does not agree, every instant
+# at which a band within SETTLING_SLACK of 1 % (and VOLTAGE_FLOOR, the
+# junction's voltage, which the two runs carry in different currents) is
+# last left may be picked, from the last instant outside the widest to the
+# last outside the narrowest, and the ngspice figure is ours where ours lies
+# between them, else the nearer of the two; that then agrees within the
+# rule of agreement or not.
 SETTLING_BAND = 0.01
 SETTLING_SLACK = 0.001
 SHORTEST_PULSE = 60.0
@@ -339,10 +333,36 @@ def startup_tasks(design, ours):
             ("startup", design, phase + step, period, VOLTAGE_FLOOR)]
 
 
-def startup_figures(design, ours, results):
-    """The switch-on's figures from ngspice's runs (startup_tasks' results),
+def last_outside(trace, steady, phase_time, period, band):
+    """The last instant of a start-up (trace: times from the switch-on and
+    load voltages) at which the load voltage is further than band from the
+    steady state's (steady: times from winding 1's rising zero crossing over
+    one period and load voltages) at the same instant, the switch-on
+    phase_time after that crossing: linear between the samples on either
+    side of where the distance falls to the band. 0.0 where it never is,
+    None where it still is at the run's last sample."""
+    times, values = trace
+    steady_times, steady_values = steady
+
+    def distance(i):
+        at = math.fmod(phase_time + times[i], period)
+        return abs(values[i] - spice_model._interpolate(steady_times, steady_values, at))
+
+    for i in range(len(times) - 1, -1, -1):
+        d = distance(i)
+        if d > band:
+            if i == len(times) - 1:
+                return None
+            after = distance(i + 1)
+            return times[i] + (times[i + 1] - times[i]) * (d - band) / (d - after)
+    return 0.0
+
+
+def startup_figures(design, ours, results, steady=None):
+    """The switch-on's figures from ngspice's runs (startup_tasks' results)
+    and its steady run of the same design (spice_figures' (figures, info)),
     and the problems that no figure shows: a peak larger at either side of
-    our phase, no trough that the settling rule may pick. None where
+    our phase, a load voltage not settled by the end of the run. None where
     ngspice gave up."""
     (main, _), (before, _), (after, _) = results
     if main is None or before is None or after is None:
@@ -366,34 +386,36 @@ def startup_figures(design, ours, results):
     curvature = low - 2 * mid + high
     offset = step * (low - high) / (2 * curvature) if curvature < 0 else 0.0
     f["surge_phase"] = ours["surge_phase"] + offset
-    minimum = ours["load_voltage_min"]
-
-    def first_within(band, floor_=0.0):
-        for k, (_, v, _) in enumerate(main["troughs"]):
-            if abs(v - minimum) <= max(band * abs(minimum), floor_):
-                return k
-        return None
-
-    loose = first_within(SETTLING_BAND + SETTLING_SLACK, VOLTAGE_FLOOR)
-    strict = first_within(SETTLING_BAND - SETTLING_SLACK)
-    if loose is None:
-        problems.append("%s: ngspice's load voltage is not within %g %% of %.9g V in %d "
-                        "pulses from the switch-on; ours settles in %r s" % (
-                            describe(design), 100 * (SETTLING_BAND + SETTLING_SLACK),
-                            minimum, len(main["troughs"]), ours["settling_time"]))
+    if steady is None or steady[0] is None:
+        problems.append("%s: no steady state of ngspice to settle to" % describe(design))
         f["settling_time"] = math.nan
-    elif ours["settling_time"] is None:
-        # Ours is missing (compare says so); ngspice's is its first trough
-        # within the band, for the message.
-        f["settling_time"] = main["troughs"][loose][0]
+        return f, problems
+    average = ours["load_voltage_average"]
+    trace = main["load_voltage"]
+    steady_trace = steady[1]["load_voltage"]
+    phase_time = ours["surge_phase"] / 360.0 / design["freq"]
+
+    def last(band):
+        return last_outside(trace, steady_trace, phase_time, 1.0 / design["freq"], band)
+
+    wide = last((SETTLING_BAND + SETTLING_SLACK) * average + VOLTAGE_FLOOR)
+    narrow = last(max(0.0, (SETTLING_BAND - SETTLING_SLACK) * average - VOLTAGE_FLOOR))
+    ts = ours["settling_time"]
+    if wide is None:
+        problems.append("%s: ngspice's load voltage is further than %g %% of %.9g V from its "
+                        "steady state's at the end of its run, %.9g s; ours settles in %r s" % (
+                            describe(design), 100 * (SETTLING_BAND + SETTLING_SLACK), average,
+                            trace[0][-1], ts))
+        f["settling_time"] = math.nan
+    elif ts is None:
+        # Ours is missing (compare says so); ngspice's for the message.
+        f["settling_time"] = last(SETTLING_BAND * average)
     else:
-        # The instant nearest ours where the load voltage is within
-        # VOLTAGE_FLOOR of a trough of those pulses.
-        last = len(main["troughs"]) - 1 if strict is None else strict
-        ts = ours["settling_time"]
-        f["settling_time"] = min((min(max(ts, first), end)
-                                  for _, _, stretches in main["troughs"][loose:last + 1]
-                                  for first, end in stretches), key=lambda t: abs(t - ts))
+        exact = last(SETTLING_BAND * average)
+        if exact is not None and abs(exact - ts) <= RELATIVE * max(abs(exact), abs(ts)):
+            f["settling_time"] = exact
+        else:
+            f["settling_time"] = max(wide, ts if narrow is None else min(ts, narrow))
     return f, problems
 
 

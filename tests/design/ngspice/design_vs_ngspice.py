@@ -243,7 +243,8 @@ def main():
     theirs = [f for f, _ in steady]
     for n, i in enumerate(switched):
         figures, startup_problems = agreement.startup_figures(simulated[i], ours[i],
-                                                              startups[3 * n:3 * n + 3])
+                                                              startups[3 * n:3 * n + 3],
+                                                              steady[i])
         problems += startup_problems
         if theirs[i] is not None and figures is not None:
             theirs[i] = dict(theirs[i], **figures)

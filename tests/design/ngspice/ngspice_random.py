@@ -98,7 +98,8 @@ def main():
     problems = []
     for n, i in enumerate(switched):
         figures, startup_problems = agreement.startup_figures(designs[i], ours[i],
-                                                              startups[3 * n:3 * n + 3])
+                                                              startups[3 * n:3 * n + 3],
+                                                              runs[i])
         problems += startup_problems
         if theirs[i] is not None and figures is not None:
             theirs[i] = dict(theirs[i], **figures)

@@ -758,8 +758,11 @@ def _simulate(netlist, workdir, periods=8, max_rounds=6, settle_tolerance=1e-6):
     t, window = _window(times, {k: v for k, v in cols.items() if k != "time"},
                         tstop - period, tstop)
     figures = figures_of(netlist, t, window)
+    # The load voltage over the last period, its times from the period's
+    # start (winding 1's rising zero crossing): what a start-up settles to.
     info = {"settling": history, "refinements": refinements, "points": len(t),
-            "breakpoints": len(points)}
+            "breakpoints": len(points),
+            "load_voltage": ([x - t[0] for x in t], list(window["v(out)"]))}
     return figures, info
 
 
@@ -798,7 +801,8 @@ def _startup(netlist, workdir, duration, flat):
     diode's integral of i^2 over the first half period, "diodes": (peak,
     i2t) of every diode, "troughs": the trough of the load voltage in each
     pulse from the switch-on, as _trough gives it (the pulses that the run
-    holds in full)}, info).
+    holds in full), "load_voltage": the load voltage's samples (times,
+    values) from the switch-on}, info).
     """
     design = netlist.design
     period = netlist.period
@@ -852,7 +856,7 @@ def _startup(netlist, workdir, duration, flat):
         troughs.append(_trough(t, v, k * pulse, min((k + 1) * pulse, t[-1]), flat))
         k += 1
     return ({"peak": peak, "diode": diode, "i2t": diodes[diode][1], "diodes": diodes,
-             "troughs": troughs},
+             "troughs": troughs, "load_voltage": (t, v)},
             {"refinements": refinements, "points": len(t), "breakpoints": len(points)})
 
 
