@@ -358,24 +358,27 @@ inline constexpr std::array<DesignFigure, design::kFigureCount> kDesignFigures =
     {"surge_margin", "浪涌裕量（IFSM / 峰值）", ""},
 }};
 
-// A switch-on figure the answer cannot give as a number (null in JSON) says
-// why in its place, in the table and in the copied table: the surge when no
-// resistance in the path bounds it, and a start-up that did not settle
-// within the pulses the library marches. Any other figure without a number
-// shows kDesignNoValueText in the table and an empty cell when copied. The
-// answer's notes (the library's words on such figures) are shown as given
-// under the table, after kDesignNotesCaption.
+// A figure the answer cannot give as a number (null in JSON, or left out of
+// one column that another has it in) says why in its place, in the table
+// and in the copied table: the surge when no resistance in the path bounds
+// it, a start-up that did not settle within the pulses the library marches,
+// and the regulator's dissipation where its input averages below its output
+// (out of regulation). Any other figure without a number shows
+// kDesignNoValueText in the table and an empty cell when copied. The
+// answer's notes (the library's words on such figures) are shown under the
+// table, after kDesignNotesCaption.
 struct DesignNoNumber {
     std::string_view key;  // a figure's key, as kDesignFigures has it
     std::string_view text;
 };
 
 inline constexpr std::string_view kDesignUnboundedText = "无上限：请给出绕组或二极管电阻";
-inline constexpr std::array<DesignNoNumber, 4> kDesignNoNumberTexts = {{
+inline constexpr std::array<DesignNoNumber, 5> kDesignNoNumberTexts = {{
     {"surge_current_peak", kDesignUnboundedText},
     {"surge_i2t", kDesignUnboundedText},
     {"surge_phase", kDesignUnboundedText},
     {"settling_time", "10000 个脉冲内未稳定"},
+    {"regulator_dissipation", "失去稳压"},
 }};
 inline constexpr std::string_view kDesignNoValueText = "—";
 inline constexpr std::string_view kDesignNotesCaption = "说明";
@@ -438,23 +441,32 @@ inline constexpr DesignColumns kDesignSizedColumns = {"项目", "计算电容", 
 // With a mains tolerance the design at the low and at the high end of the
 // mains stands either side of the nominal one (the answer's members
 // "low_mains" and "high_mains"), whose column then takes the nominal's
-// caption; an E12 column stays last.
+// caption. With a sized capacitor as well, the E12 capacitor's design at
+// the low and at the high end ("e12_low_mains", "e12_high_mains") stands
+// either side of the E12 column, after the three of the capacitor as
+// computed: low, nominal, high, E12 low, E12, E12 high.
 struct DesignMainsColumns {
     std::string_view low;
     std::string_view nominal;
     std::string_view high;
     std::string_view low_key;
     std::string_view high_key;
+    std::string_view e12_low;
+    std::string_view e12_high;
+    std::string_view e12_low_key;
+    std::string_view e12_high_key;
 };
 
-inline constexpr DesignMainsColumns kDesignMainsColumns = {"低电网电压", "额定电网电压",
-                                                           "高电网电压", "low_mains", "high_mains"};
+inline constexpr DesignMainsColumns kDesignMainsColumns = {
+    "低电网电压",     "额定电网电压",   "高电网电压",    "low_mains",     "high_mains",
+    "E12 低电网电压", "E12 高电网电压", "e12_low_mains", "e12_high_mains"};
 
 // The table as copied for a spreadsheet: item, value and unit, the E12
-// design's value for a sized capacitor, and the low and high mains' values
-// with a mains tolerance.
-inline constexpr std::array<std::string_view, 6> kDesignCopiedColumns = {
-    "项目", "数值", "单位", "E12", "低电网电压", "高电网电压"};
+// design's value for a sized capacitor, the low and high mains' values with
+// a mains tolerance, and with both the E12 design's at the low and the high
+// mains.
+inline constexpr std::array<std::string_view, 8> kDesignCopiedColumns = {
+    "项目", "数值", "单位", "E12", "低电网电压", "高电网电压", "E12 低电网电压", "E12 高电网电压"};
 
 // ---- What the description promises ----------------------------------------------
 
@@ -655,6 +667,28 @@ constexpr bool NoNumberTextsOfFigures() {
     return true;
 }
 
+// The copied table's columns of the mains ends are the figures table's,
+// and the six columns of a sized capacitor with a mains tolerance are told
+// apart by their captions.
+constexpr bool MainsColumnsNamed() {
+    const DesignMainsColumns& mains = kDesignMainsColumns;
+    const std::array<std::string_view, 6> heads = {
+        mains.low,     mains.nominal,           mains.high,
+        mains.e12_low, kDesignSizedColumns.e12, mains.e12_high};
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        if (heads[i].empty()) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (heads[i] == heads[j]) {
+                return false;
+            }
+        }
+    }
+    return kDesignCopiedColumns[4] == mains.low && kDesignCopiedColumns[5] == mains.high &&
+           kDesignCopiedColumns[6] == mains.e12_low && kDesignCopiedColumns[7] == mains.e12_high;
+}
+
 // Every default text is there and holds at most one separator.
 constexpr bool DefaultTextsWritten() {
     for (const DesignInput& input : kDesignInputs) {
@@ -692,6 +726,8 @@ static_assert(design_checks::SizedRowsAsked(), "each sized row is asked for, onc
 static_assert(design_checks::KeyboardOrderComplete(), "the keyboard stops at everything once");
 static_assert(design_checks::FiguresWritten(), "every figure has a key and caption of its own");
 static_assert(design_checks::DefaultTextsWritten(), "default texts hold one separator at most");
+static_assert(design_checks::MainsColumnsNamed(),
+              "the mains columns have captions of their own, the same when copied");
 static_assert(design_checks::NoNumberTextsOfFigures(),
               "each figure without a number has one text of its own");
 

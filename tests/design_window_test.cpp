@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "design_form.h"
 #include "design_json.h"
@@ -142,7 +144,8 @@ class DesignWindowTest : public QObject {
 
     // A cell of a row of the figures table, found by its caption: column 1
     // is the value, or with a mains tolerance the low mains' (2 the nominal,
-    // 3 the high mains'); the E12 design's is the last.
+    // 3 the high mains'); the E12 design's follows, between its low and
+    // high mains' with a tolerance (4 to 6).
     QString Cell(std::string_view caption, int column = 1) const {
         QTableWidget* table = window->figures();
         for (int row = 0; row < table->rowCount(); ++row) {
@@ -160,37 +163,52 @@ class DesignWindowTest : public QObject {
                                     : Utf8(korvan::pages::NoNumberText(key));
     }
 
-    // The table shows exactly the figures of the answer, as people read them:
-    // those it has, in their columns.
-    void CheckTableShows(const korvan::design::Answer& answer) {
+    // The designs of an answer in the table's columns after the captions:
+    // with a mains tolerance the low, nominal and high mains; the E12
+    // design's, with a tolerance between its low and high mains'.
+    static std::vector<const korvan::design::Solution*> Columns(
+        const korvan::design::Answer& answer) {
+        std::vector<const korvan::design::Solution*> columns;
         const bool mains = answer.low_mains.has_value();
-        const int nominal = mains ? 2 : 1;
-        const int e12 = mains ? 4 : 2;
+        if (mains) {
+            columns.push_back(&answer.low_mains->solution);
+        }
+        columns.push_back(&answer.solution);
+        if (mains) {
+            columns.push_back(&answer.high_mains->solution);
+        }
+        if (mains && answer.cap_sized) {
+            columns.push_back(&answer.low_mains->e12_solution);
+        }
+        if (answer.cap_sized) {
+            columns.push_back(&answer.e12_solution);
+        }
+        if (mains && answer.cap_sized) {
+            columns.push_back(&answer.high_mains->e12_solution);
+        }
+        return columns;
+    }
+
+    // The table shows exactly the figures of the answer, as people read them:
+    // a row for each figure that any of its designs has, each design's in
+    // its column, the form's words where a design has no number.
+    void CheckTableShows(const korvan::design::Answer& answer) {
+        const auto columns = Columns(answer);
         for (std::size_t i = 0; i < korvan::pages::kDesignFigures.size(); ++i) {
             const auto& figure = korvan::pages::kDesignFigures[i];
-            if (!korvan::design::HasFigure(answer.solution.figures,
-                                           korvan::design::kFigureTable[i])) {
+            const auto& info = korvan::design::kFigureTable[i];
+            if (std::none_of(columns.begin(), columns.end(), [&](const auto* solution) {
+                    return korvan::design::HasFigure(solution->figures, info);
+                })) {
                 QCOMPARE(Cell(figure.caption), "(no row " + Utf8(figure.caption) + ")");
                 continue;
             }
-            QCOMPARE(Cell(figure.caption, nominal),
-                     People(Figure(answer.solution.figures, figure.key), figure.unit, figure.key));
-            if (mains) {
-                QCOMPARE(Cell(figure.caption, 1),
-                         People(Figure(answer.low_mains->solution.figures, figure.key), figure.unit,
-                                figure.key));
-                QCOMPARE(Cell(figure.caption, 3),
-                         People(Figure(answer.high_mains->solution.figures, figure.key),
-                                figure.unit, figure.key));
-            }
-            if (answer.cap_sized) {
-                QCOMPARE(Cell(figure.caption, e12),
-                         People(Figure(answer.e12_solution.figures, figure.key), figure.unit,
-                                figure.key));
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                QCOMPARE(Cell(figure.caption, static_cast<int>(c) + 1),
+                         People(Figure(columns[c]->figures, figure.key), figure.unit, figure.key));
             }
         }
-        QCOMPARE(window->figures()->columnCount(),
-                 2 + (answer.cap_sized ? 1 : 0) + (mains ? 2 : 0));
+        QCOMPARE(window->figures()->columnCount(), 1 + static_cast<int>(columns.size()));
     }
 
     // The window shows the design that the batch protocol gives for the
@@ -692,8 +710,100 @@ class DesignWindowTest : public QObject {
         CheckShowsItsRequest();
     }
 
+    // A regulator whose input averages below its output in some designs of
+    // the answer and not in others: its dissipation's row shows, with the
+    // form's words in the columns without a number, when copied too, and
+    // the answer's notes say which designs, in Chinese.
+    void regulatorOutOfRegulationInSomeColumns_data() {
+        QTest::addColumn<bool>("sized");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("lacking");  // by column: x without a number, - with one
+        QTest::addColumn<QStringList>("notes");
+        // The nominal and low mains' averages are below 13.3 V, the high
+        // mains' above it.
+        QTest::newRow("capacitor given")
+            << false << "13.3"
+            << "xx-"
+            << QStringList{
+                   QString::fromUtf8("• 稳压器功耗：失去稳压：负载电压平均值 "),
+                   QString::fromUtf8("• 稳压器功耗（低电网电压）：失去稳压：负载电压平均值 ")};
+        // Sized for 0.8 V at both ends, the low mains' averages of both
+        // capacitors are below 13.5 V, the rest above it.
+        QTest::newRow("capacitor sized")
+            << true << "13.5"
+            << "x--x--"
+            << QStringList{
+                   QString::fromUtf8("• 稳压器功耗（低电网电压）：失去稳压：负载电压平均值 "),
+                   QString::fromUtf8("• 稳压器功耗（E12 低电网电压）：失去稳压：负载电压平均值 ")};
+    }
+
+    void regulatorOutOfRegulationInSomeColumns() {
+        QFETCH(bool, sized);
+        QFETCH(QString, output);
+        QFETCH(QString, lacking);
+        QFETCH(QStringList, notes);
+        ChooseOption("load", "constant");
+        Type(Edit(Field::load_current), "0.1");
+        if (sized) {
+            Choose(Field::ripple);
+            Type(Edit(Field::ripple), "0.8");
+        } else {
+            Type(Edit(Field::cap), "100u");
+        }
+        Type(Edit(Field::mains_tolerance), "10");
+        Type(Edit(Field::regulator_output), output);
+        CheckShowsItsRequest();
+        const korvan::design::Answer& answer = *window->ShownAnswer();
+        const auto columns = Columns(answer);
+        QCOMPARE(static_cast<int>(columns.size()), lacking.size());
+        const QString out_of_regulation = QString::fromUtf8("失去稳压");
+        QStringList copied = {QString::fromUtf8("稳压器功耗")};
+        for (int c = 0; c < lacking.size(); ++c) {
+            const double dissipation = columns[c]->figures.regulator_dissipation;
+            QCOMPARE(std::isnan(dissipation), lacking[c] == 'x');
+            QCOMPARE(Cell("稳压器功耗", c + 1),
+                     lacking[c] == 'x' ? out_of_regulation : People(dissipation, "W"));
+        }
+        // Copied: the nominal design's, the unit, then the E12 design's and
+        // the ends' in the copied table's order.
+        const auto plain = [&](double value) {
+            return std::isnan(value) ? out_of_regulation : Plain(value);
+        };
+        copied << plain(answer.solution.figures.regulator_dissipation) << "W";
+        if (sized) {
+            copied << plain(answer.e12_solution.figures.regulator_dissipation);
+        }
+        copied << plain(answer.low_mains->solution.figures.regulator_dissipation)
+               << plain(answer.high_mains->solution.figures.regulator_dissipation);
+        if (sized) {
+            copied << plain(answer.low_mains->e12_solution.figures.regulator_dissipation)
+                   << plain(answer.high_mains->e12_solution.figures.regulator_dissipation);
+        }
+        const QStringList lines = window->TableText().split('\n');
+        QVERIFY2(lines.contains(copied.join('\t')), qPrintable(window->TableText()));
+        // The headroom is there in every column.
+        QVERIFY(!Cell("稳压器余量", 1).contains(out_of_regulation));
+        // The notes, one a design, each in Chinese.
+        QVERIFY(window->notes()->isVisible());
+        QCOMPARE(static_cast<int>(answer.notes.size()), notes.size());
+        const QStringList shown = window->notes()->text().split('\n').mid(1);
+        QCOMPARE(shown.size(), notes.size());
+        for (int n = 0; n < notes.size(); ++n) {
+            QVERIFY2(shown[n].startsWith(notes[n]), qPrintable(shown[n]));
+            QCOMPARE(shown[n], QStringLiteral("• ") + korvan::PeopleMessage(answer.notes[n]));
+            QVERIFY2(shown[n].endsWith(QString::fromUtf8(" V，低于稳压器输出电压")),
+                     qPrintable(shown[n]));
+        }
+        // An output below every design's average gives every column a number.
+        Type(Edit(Field::regulator_output), "9");
+        CheckShowsItsRequest();
+        QVERIFY(!window->TableText().contains(out_of_regulation));
+        QVERIFY(!window->notes()->isVisible());
+    }
+
     // With a mains tolerance the low and high mains stand either side of the
-    // nominal column, and beside a sized capacitor's E12 column.
+    // nominal column; with a sized capacitor the E12 design's low and high
+    // mains stand either side of its E12 column, and all six are copied.
     void mainsToleranceGivesThreeColumns() {
         Type(Edit(Field::mains_tolerance), "-15/+10");
         CheckShowsItsRequest();
@@ -714,9 +824,34 @@ class DesignWindowTest : public QObject {
 
         Choose(Field::ripple);
         CheckShowsItsRequest();
-        QCOMPARE(Headers(), QStringList(mains_headers) << QString::fromUtf8("E12 电容"));
-        QCOMPARE(window->TableText().split('\n')[0],
-                 QString::fromUtf8("项目\t数值\t单位\tE12\t低电网电压\t高电网电压"));
+        QCOMPARE(Headers(), QStringList(mains_headers)
+                                << QString::fromUtf8("E12 低电网电压\n−15 %")
+                                << QString::fromUtf8("E12 电容")
+                                << QString::fromUtf8("E12 高电网电压\n+10 %"));
+        const korvan::design::Answer& sized = *window->ShownAnswer();
+        // The E12 capacitor at the ends is a design of its own: above the
+        // capacitor as computed, its ripple is smaller there.
+        QVERIFY(sized.high_mains->e12_solution.figures.ripple_peak_to_peak <
+                sized.high_mains->solution.figures.ripple_peak_to_peak);
+        lines = window->TableText().split('\n');
+        QCOMPARE(lines[0], QString::fromUtf8("项目\t数值\t单位\tE12\t低电网电压\t高电网电压\t"
+                                             "E12 低电网电压\tE12 高电网电压"));
+        const auto copied = [&](double korvan::design::Figures::*member, const QString& unit) {
+            return Plain(sized.solution.figures.*member) + '\t' + unit + '\t' +
+                   Plain(sized.e12_solution.figures.*member) + '\t' +
+                   Plain(sized.low_mains->solution.figures.*member) + '\t' +
+                   Plain(sized.high_mains->solution.figures.*member) + '\t' +
+                   Plain(sized.low_mains->e12_solution.figures.*member) + '\t' +
+                   Plain(sized.high_mains->e12_solution.figures.*member);
+        };
+        QVERIFY(lines.contains(QString::fromUtf8("效率\t") +
+                               copied(&korvan::design::Figures::efficiency, "")));
+        QVERIFY(lines.contains(QString::fromUtf8("纹波峰峰值\t") +
+                               copied(&korvan::design::Figures::ripple_peak_to_peak, "V")));
+        // The capacitors have no mains values of their own.
+        QVERIFY(lines.contains(QString::fromUtf8("电容（计算值 / E12）\t") +
+                               Plain(sized.inputs.cap) + "\tF\t" + Plain(sized.e12_cap) +
+                               "\t\t\t\t"));
 
         Edit(Field::mains_tolerance)->clear();
         CheckShowsItsRequest();
@@ -961,7 +1096,19 @@ class DesignWindowTest : public QObject {
             QTest::newRow(name) << QByteArray(content) << QString::fromUtf8(message);
         };
         row("not JSON", "volt=12", "bad.json：不是有效的 JSON 文本");
-        row("empty", "", "bad.json：不是有效的 JSON 文本");
+        row("empty", "", "bad.json：文件是空的");
+        row("byte order mark alone", "\xEF\xBB\xBF", "bad.json：文件是空的");
+        row("white space alone", " \n", "bad.json：不是有效的 JSON 文本");
+        row("byte order mark twice",
+            "\xEF\xBB\xBF\xEF\xBB\xBF{\"kind\": \"bridge\", \"volt\": 12, "
+            "\"cap\": 1e-3, \"res\": 47}",
+            "bad.json：不是有效的 JSON 文本");
+        row("repeated member",
+            R"({"kind": "bridge", "res": 1, "volt": 12, "cap": 1e-3, "res": 47})",
+            "bad.json：负载电阻给出了不止一次；每项只能给出一次");
+        row("repeated kind",
+            R"({"kind": "bridge", "volt": 12, "cap": 1e-3, "res": 47, "kind": "bridge"})",
+            "bad.json：电路给出了不止一次；每项只能给出一次");
         row("array", "[1, 2]", "bad.json：应是一个 JSON 对象");
         row("no kind", R"({"volt": 12, "cap": 1e-3, "res": 47})", "bad.json：电路：缺少此项");
         row("unknown kind", R"({"kind": "quad", "volt": 12, "cap": 1e-3, "res": 47})",
@@ -988,6 +1135,76 @@ class DesignWindowTest : public QObject {
         QCOMPARE(window->OpenDesignFile(path), message);
         QCOMPARE(window->RequestLine(), before);
         QCOMPARE(window->ShownRequest(), before);
+    }
+
+    // A design file is read as rectcalc reads one: at most a request's
+    // limit of bytes, a UTF-8 byte order mark skipped. The window opens what
+    // rectcalc answers, and refuses the rest in the words of rectcalc's
+    // problem (a file too large, in its own).
+    void designFileIsReadAsRectcalcReadsIt_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");  // empty: it opens
+        const QByteArray good = R"({"kind": "bridge", "volt": "15", "cap": "1m", "res": "47"})";
+        const QByteArray mark = "\xEF\xBB\xBF";
+        const auto padded = [&](const QByteArray& start, qsizetype size) {
+            return start + good + QByteArray(size - start.size() - good.size(), ' ');
+        };
+        const auto limit = static_cast<qsizetype>(korvan::batch::kDesignRequestLimit);
+        const QString too_large = QString::fromUtf8("大于设计文件的上限 1 MiB（1048576 字节）");
+        QTest::newRow("byte order mark") << mark + good + "\n" << QString();
+        QTest::newRow("at the limit") << padded("", limit) << QString();
+        QTest::newRow("with its mark at the limit") << padded(mark, limit) << QString();
+        QTest::newRow("a byte over the limit") << padded("", limit + 1) << too_large;
+        QTest::newRow("with its mark a byte over") << padded(mark, limit + 1) << too_large;
+        QTest::newRow("empty") << QByteArray() << QString::fromUtf8("d.json：文件是空的");
+        QTest::newRow("repeated member")
+            << QByteArray(R"({"kind": "bridge", "volt": "15", "cap": "1m", "res": "47", )"
+                          R"("cap": "2m"})")
+            << QString::fromUtf8("d.json：电容给出了不止一次；每项只能给出一次");
+    }
+
+    void designFileIsReadAsRectcalcReadsIt() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const std::string before = window->RequestLine();
+        const QString path = WriteFile("d.json", content);
+        QVERIFY(!path.isEmpty());
+        korvan::design::Answer answer;
+        korvan::batch::DesignProblem problem;
+        const bool answered = korvan::batch::SolveDesignFile(
+            std::string_view(content.constData(), static_cast<std::size_t>(content.size())), answer,
+            problem);
+        const QString opened = window->OpenDesignFile(path);
+        if (message.isEmpty()) {
+            QVERIFY2(answered, problem.message.c_str());
+            QCOMPARE(opened, QString());
+            QCOMPARE(window->RequestLine(),
+                     std::string(R"({"kind": "bridge", "volt": "15", "cap": "1m", "res": "47"})"));
+            QCOMPARE(AnswerText(*window->ShownAnswer()), AnswerText(answer));
+            return;
+        }
+        QVERIFY(!answered);
+        if (message.startsWith(QString::fromUtf8("大于"))) {
+            QCOMPARE(opened, QString::fromUtf8("“") + path + QString::fromUtf8("”") + message);
+        } else {
+            QCOMPARE(opened,
+                     QString::fromUtf8("d.json：") + korvan::PeopleMessage(problem.message));
+            QCOMPARE(opened, message);
+        }
+        QCOMPARE(window->RequestLine(), before);
+        QCOMPARE(window->ShownRequest(), before);
+    }
+
+    // A device that never ends is read no further than the limit.
+    void endlessFileIsRefusedAtTheLimit() {
+        const QString endless = QStringLiteral("/dev/zero");
+        if (!QFile::exists(endless)) {
+            QSKIP("no endless device here");
+        }
+        const std::string before = window->RequestLine();
+        QCOMPARE(window->OpenDesignFile(endless),
+                 QString::fromUtf8("“/dev/zero”大于设计文件的上限 1 MiB（1048576 字节）"));
+        QCOMPARE(window->RequestLine(), before);
     }
 
     void missingFileIsNamed() {
@@ -1223,6 +1440,98 @@ class DesignWindowTest : public QObject {
             "more switching events than its bound in one pulse (please report these inputs)",
             "开机浪涌电流峰值、开机浪涌 i²t、最不利合闸相位、稳定时间：求解未能收敛："
             "一个脉冲内的开关事件超过上限（请报告这组输入）");
+        row("regulator below the no-load voltage",
+            "regulator_output: must be below the no-load voltage 15.57 V (the most the rectifier "
+            "can give the regulator), not 30",
+            "稳压器输出电压：必须低于空载负载电压 15.57 V（整流器最多能给稳压器的电压），当前为 "
+            "30");
+        row("target below the least that delivers the current",
+            "target_voltage: must be at least 3.1313 V (the least load voltage at which the supply "
+            "delivers 65 mA with cap 170 µF: at a lower secondary voltage the capacitor empties "
+            "between the pulses), not 2.5",
+            "目标负载电压（平均值）：必须不小于 3.1313 V（电容为 170 µF 时电源能提供 65 mA "
+            "的最低负载电压：次边电压更低时，电容在两个脉冲之间放空），当前为 2.5");
+        row("ripple every capacitor meets",
+            "ripple: must be below 6.513 V (the ripple of the smallest capacitor sized for a "
+            "constant current, res x cap x freq = 1e-3, 42.03 nF here: every capacitor meets a "
+            "larger target; give cap instead), not 8",
+            "纹波目标（峰峰值）：必须小于 6.513 V（恒流负载可选的最小电容的纹波：负载电阻 × 电容 × "
+            "频率 = 1e-3，此处为 42.03 nF：任何电容都能满足更大的目标，请改为给出电容），当前为 8");
+        row("least ripple of the sizing",
+            "ripple: must be at least 1.5 mV (the least ripple of the capacitors it is sized to, "
+            "up "
+            "to res x cap x freq = 8e6, 3.404 kF here), not 0.001",
+            "纹波目标（峰峰值）：必须不小于 1.5 mV（可选电容的最小纹波：负载电阻 × 电容 × "
+            "频率最大为 "
+            "8e6，此处为 3.404 kF），当前为 0.001");
+        row("least ripple with an esr",
+            "ripple: must be at least 174 mV (the least ripple of the capacitors it is sized to, "
+            "up "
+            "to res x cap x freq = 8e6, 6.667 kF here; with the esr 100 mΩ the capacitor's current "
+            "makes a ripple of its own that no capacitance removes), not 0.1",
+            "纹波目标（峰峰值）：必须不小于 174 mV（可选电容的最小纹波：负载电阻 × 电容 × "
+            "频率最大为 "
+            "8e6，此处为 6.667 kF；电容 ESR 为 100 mΩ 时，电容电流在 ESR "
+            "上形成的纹波无法靠增大电容消除），当前为 0.1");
+        row("winding resistance of the nameplate",
+            "rated_va: rated_volt, rated_va, regulation: the winding resistance they give, "
+            "(no-load - rated voltage) / rated current = 69 V / 43.48 µA = 1.587 MΩ, must be from "
+            "0 Ω to 100 kΩ",
+            "额定容量：由额定次边电压、额定容量、电压调整率得出的绕组电阻（空载电压 − 额定电压）/ "
+            "额定电流 = 69 V / 43.48 µA = 1.587 MΩ，必须在 0 Ω 至 100 kΩ 之间");
+        row("no-load voltage of the nameplate",
+            "rated_volt: rated_volt, regulation: the no-load phase voltage they give, 1.3 MV, must "
+            "be from 500 mV to 10 kV (the secondary voltage's range)",
+            "额定次边电压（有效值）：由额定次边电压、电压调整率得出的空载相电压 1.3 MV，必须在 "
+            "500 mV 至 10 kV 之间（次边电压的范围）");
+        row("rated current that is no current",
+            "rated_va: the rated current it gives each winding, rated_va / (1 x the rated phase "
+            "voltage), is 0 A: not a usable current",
+            "额定容量：由它得出的每绕组额定电流（额定容量 / (1 × 额定相电压)）为 0 A，"
+            "不是可用的电流");
+        row("no-load voltage below the rated voltage",
+            "no_load_volt: must be at least the rated voltage 15 V (a transformer's voltage falls "
+            "under load), not 12",
+            "空载电压（有效值）：必须不低于额定电压 15 V（变压器的电压随负载下降），当前为 12");
+        row("secondary voltage at a mains end",
+            "mains_tolerance: at high mains (+10 %) the secondary voltage 9.198 kV becomes 10.12 "
+            "kV, outside its range: it must be from 500 mV to 10 kV",
+            "电网电压容差：高电网电压（+10 %）时次边电压 9.198 kV 变为 10.12 kV，超出其范围："
+            "必须在 500 mV 至 10 kV 之间");
+        row("current no secondary voltage delivers",
+            "load_current: the supply cannot deliver 1 A with cap 1 µF at any secondary voltage up "
+            "to 10 kV: the capacitor empties between the pulses",
+            "恒流负载电流：电容为 1 µF 时，次边电压直到 10 kV 电源都提供不了 1 A："
+            "电容在两个脉冲之间放空");
+        row("mains sizing bound",
+            "ripple: the capacitor that meets the ripple at both ends of the mains was not found "
+            "within the step bound",
+            "纹波目标（峰峰值）：在步数上限内未找到在电网电压两端都满足纹波目标的电容");
+        row("note out of regulation",
+            "regulator_dissipation: out of regulation: the load voltage averages 12.57 V, below "
+            "the "
+            "regulator's output",
+            "稳压器功耗：失去稳压：负载电压平均值 12.57 V，低于稳压器输出电压");
+        row("note out of regulation at low mains",
+            "regulator_dissipation at low mains: out of regulation: the load voltage averages "
+            "10.97 V, below the regulator's output",
+            "稳压器功耗（低电网电压）：失去稳压：负载电压平均值 10.97 V，低于稳压器输出电压");
+        row("note of the E12 capacitor",
+            "regulator_dissipation with the E12 capacitor: out of regulation: the load voltage "
+            "averages 13 V, below the regulator's output",
+            "稳压器功耗（E12 电容）：失去稳压：负载电压平均值 13 V，低于稳压器输出电压");
+        row("note of the E12 capacitor at high mains",
+            "regulator_dissipation at high mains with the E12 capacitor: out of regulation: the "
+            "load voltage averages 13 V, below the regulator's output",
+            "稳压器功耗（E12 高电网电压）：失去稳压：负载电压平均值 13 V，低于稳压器输出电压");
+        row("note of a design no figure names",
+            "nothing at low mains: out of regulation: the load voltage averages 13 V, below the "
+            "regulator's output",
+            "nothing at low mains: out of regulation: the load voltage averages 13 V, below the "
+            "regulator's output");
+        row("repeated member", R"(duplicate member "res"; give each member once)",
+            "负载电阻给出了不止一次；每项只能给出一次");
+        row("empty file", "empty file", "文件是空的");
         row("detail no pattern knows", "cap: something the library says now",
             "电容：something the library says now");
         row("nested detail no pattern knows", "the solver did not settle: a new bound",
@@ -1235,6 +1544,75 @@ class DesignWindowTest : public QObject {
         QFETCH(QString, english);
         QFETCH(QString, chinese);
         QCOMPARE(korvan::PeopleMessage(english.toStdString()), chinese);
+    }
+
+    // The library's refusals at the edges of what a supply can do, as it
+    // gives them now, are said in Chinese with no English word left.
+    void refusalsAtTheSupplysEdgesAreSaidInChinese_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("english");  // the start of the protocol's message
+        const auto row = [](const char* name, const char* request, const char* english) {
+            QTest::newRow(name) << QString::fromUtf8(request) << QString::fromUtf8(english);
+        };
+        row("regulator above the no-load voltage",
+            R"({"kind": "bridge", "volt": 12, "winding_resistance": 0.3, "load_current": 0.1,
+                "cap": "1m", "regulator_output": 30})",
+            "regulator_output: must be below the no-load voltage");
+        row("target below the least that delivers the current",
+            R"({"kind": "half-wave", "drop": 1, "load_current": 0.065, "cap": "170u",
+                "target_voltage": 2.5})",
+            "target_voltage: must be at least");
+        row("ripple every capacitor meets",
+            R"({"kind": "three-phase-bridge", "volt": 20, "winding_resistance": 1,
+                "load_current": 0.1, "ripple": 8})",
+            "ripple: must be below");
+        row("ripple of the esr",
+            R"({"kind": "full-wave", "target_voltage": 12, "ripple": 0.1, "winding_resistance": 2,
+                "load_current": 0.5, "esr": 0.1})",
+            "ripple: must be at least");
+        row("winding resistance of the nameplate",
+            R"({"kind": "bridge", "rated_volt": 230, "rated_va": 0.01, "regulation": 30,
+                "cap": "1u", "load_current": 1e-5})",
+            "rated_va: rated_volt, rated_va, regulation: the winding resistance they give");
+        row("no-load voltage of the nameplate",
+            R"({"kind": "bridge", "rated_volt": 1e6, "rated_va": 1, "regulation": 30,
+                "cap": "100u", "load_current": 1e-3})",
+            "rated_volt: rated_volt, regulation: the no-load phase voltage they give");
+        row("rated current that is no current",
+            R"({"kind": "bridge", "rated_volt": 230, "rated_va": 5e-324, "regulation": 30,
+                "cap": "100u", "load_current": 1e-3})",
+            "rated_va: the rated current it gives each winding");
+        row("no-load voltage below the rated voltage",
+            R"({"kind": "bridge", "rated_volt": 15, "rated_va": 30, "no_load_volt": 12,
+                "cap": "100u", "load_current": 1e-3})",
+            "no_load_volt: must be at least the rated voltage");
+        row("given secondary voltage at a mains end",
+            R"({"kind": "bridge", "volt": 6000, "mains_tolerance": "-99.99/+99.99",
+                "cap": "100u", "res": 1000})",
+            "mains_tolerance: at high mains (+99.99 %) the secondary voltage 6 kV becomes");
+        row("sized secondary voltage at a mains end",
+            R"({"kind": "bridge", "target_voltage": 13000, "mains_tolerance": 10, "cap": "100u",
+                "res": 1e5})",
+            "mains_tolerance: at high mains (+10 %) the secondary voltage");
+        row("current no secondary voltage delivers",
+            R"({"kind": "half-wave", "target_voltage": 5, "winding_resistance": "1k",
+                "load_current": 1, "cap": "1u"})",
+            "load_current: the supply cannot deliver 1 A with cap 1 µF at any secondary voltage");
+        row("repeated member",
+            R"({"kind": "bridge", "volt": 12, "cap": "1m", "res": 47, "volt": 13})",
+            R"(duplicate member "volt")");
+    }
+
+    void refusalsAtTheSupplysEdgesAreSaidInChinese() {
+        QFETCH(QString, request);
+        QFETCH(QString, english);
+        const Expected expected = Solve(request.simplified().toStdString());
+        QVERIFY(!expected.answered);
+        QVERIFY2(Utf8(expected.problem.message).startsWith(english),
+                 expected.problem.message.c_str());
+        const QString said = korvan::PeopleMessage(expected.problem.message);
+        static const QRegularExpression english_word("[a-z]{3,}");
+        QVERIFY2(!said.contains(english_word), qPrintable(said));
     }
 
     // The low and high mains' columns say the tolerance they are for, as the
@@ -1417,11 +1795,24 @@ class DesignWindowTest : public QObject {
         ChooseLargestForm();
         QTableWidget* table = window->figures();
         QCOMPARE(table->verticalScrollBar()->value(), 0);
-        QCOMPARE(table->columnCount(), 5);
+        // The captions, and the low, nominal and high mains of the capacitor
+        // as computed and of the E12 capacitor.
+        QCOMPARE(table->columnCount(), 7);
         const int last_column = table->columnCount() - 1;
         QVERIFY2(table->columnViewportPosition(last_column) + table->columnWidth(last_column) <=
                      table->viewport()->width(),
                  "every column in view");
+        // Each head and each cell whole in its column: the E12 mains' heads
+        // are the widest.
+        const auto* figures = qobject_cast<const korvan::TFigureTable*>(table);
+        QVERIFY(figures != nullptr);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QVERIFY2(table->columnWidth(c) >= figures->ContentWidth(c),
+                     qPrintable(QString("%1: %2 < %3")
+                                    .arg(table->horizontalHeaderItem(c)->text())
+                                    .arg(table->columnWidth(c))
+                                    .arg(figures->ContentWidth(c))));
+        }
         for (const char* key :
              {"diode_current_peak", "diode_current_average", "capacitor_current_rms",
               "surge_current_peak", "diode_reverse_voltage_peak", "regulator_headroom",

@@ -153,7 +153,6 @@ QIcon ChevronIcon(const QPalette& palette) {
     return icon;
 }
 
-constexpr qint64 kMaxDesignFileSize = 1 << 20;
 constexpr std::size_t kMaxUnknownMembers = 64;
 
 const char* const kSettingsOrganization = "korvan";
@@ -324,6 +323,36 @@ QString Why(const QString& why) {
          [](const QStringList& p) {
              return Chinese("此处次边电压从 %1 到 %2 时的负载电压").arg(p[1], p[2]);
          }},
+        {R"(the least ripple of the capacitors it is sized to, up to res x cap x freq = 8e6, (.*?) here; with the esr (.*?) the capacitor's current makes a ripple of its own that no capacitance removes)",
+         [](const QStringList& p) {
+             return Chinese(
+                        "可选电容的最小纹波：负载电阻 × 电容 × 频率最大为 8e6，此处为 %1；"
+                        "电容 ESR 为 %2 时，电容电流在 ESR 上形成的纹波无法靠增大电容消除")
+                 .arg(p[1], p[2]);
+         }},
+        {R"(the least ripple of the capacitors it is sized to, up to res x cap x freq = 8e6, (.*) here)",
+         [](const QStringList& p) {
+             return Chinese("可选电容的最小纹波：负载电阻 × 电容 × 频率最大为 8e6，此处为 %1")
+                 .arg(p[1]);
+         }},
+        {R"(the ripple of the smallest capacitor sized for a constant current, res x cap x freq = 1e-3, (.*) here: every capacitor meets a larger target; give cap instead)",
+         [](const QStringList& p) {
+             return Chinese(
+                        "恒流负载可选的最小电容的纹波：负载电阻 × 电容 × 频率 = 1e-3，此处为 "
+                        "%1：任何电容都能满足更大的目标，请改为给出电容")
+                 .arg(p[1]);
+         }},
+        {R"(the least load voltage at which the supply delivers (.*?) with cap (.*?): at a lower secondary voltage the capacitor empties between the pulses)",
+         [](const QStringList& p) {
+             return Chinese(
+                        "电容为 %2 时电源能提供 %1 的最低负载电压：次边电压更低时，"
+                        "电容在两个脉冲之间放空")
+                 .arg(p[1], p[2]);
+         }},
+        {R"(the most the rectifier can give the regulator)",
+         [](const QStringList&) { return Chinese("整流器最多能给稳压器的电压"); }},
+        {R"(the secondary voltage's range)",
+         [](const QStringList&) { return Chinese("次边电压的范围"); }},
     };
     static const MessagePatterns whys(kWhys);
     const QString said = whys.Say(why);
@@ -362,6 +391,11 @@ QString Detail(const QString& detail) {
          [](const QStringList& p) {
              return Chinese("必须在 %1 至 %2 之间，当前为 %3").arg(p[1], p[2], p[3]);
          }},
+        {R"(must be at least the rated voltage (.*?) \(a transformer's voltage falls under load\), not (.*))",
+         [](const QStringList& p) {
+             return Chinese("必须不低于额定电压 %1（变压器的电压随负载下降），当前为 %2")
+                 .arg(p[1], p[2]);
+         }},
         {R"(must be at least (.*?) \((.*)\), not (.*))",
          [](const QStringList& p) {
              return Chinese("必须不小于 %1（%2），当前为 %3").arg(p[1], Why(p[2]), p[3]);
@@ -371,6 +405,46 @@ QString Detail(const QString& detail) {
         {R"(must be above the rated voltage (.*?) \(a transformer's voltage falls under load\), not (.*))",
          [](const QStringList& p) {
              return Chinese("必须高于额定电压 %1（变压器的电压随负载下降），当前为 %2")
+                 .arg(p[1], p[2]);
+         }},
+        {R"(must be below the no-load voltage (.*?) \((.*)\), not (.*))",
+         [](const QStringList& p) {
+             return Chinese("必须低于空载负载电压 %1（%2），当前为 %3").arg(p[1], Why(p[2]), p[3]);
+         }},
+        {R"(must be below (.*?) \((.*)\), not (.*))",
+         [](const QStringList& p) {
+             return Chinese("必须小于 %1（%2），当前为 %3").arg(p[1], Why(p[2]), p[3]);
+         }},
+        // A range without the value, where the message names the value
+        // before it.
+        {R"(must be from (.*?) to (.*?) \((.*)\))",
+         [](const QStringList& p) {
+             return Chinese("必须在 %1 至 %2 之间（%3）").arg(p[1], p[2], Why(p[3]));
+         }},
+        {R"(must be from (.*?) to (.*))",
+         [](const QStringList& p) { return Chinese("必须在 %1 至 %2 之间").arg(p[1], p[2]); }},
+        // Values derived from other inputs, named by them.
+        {R"((.*?): the no-load phase voltage they give, (.*?), (must .*))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             return names.isNull()
+                        ? names
+                        : Chinese("由%1得出的空载相电压 %2，%3").arg(names, p[2], Nested(p[3]));
+         }},
+        {R"((.*?): the winding resistance they give, \(no-load - rated voltage\) / rated current = (.*?), (must .*))",
+         [](const QStringList& p) {
+             const QString names = Names(p[1]);
+             return names.isNull() ? names
+                                   : Chinese(
+                                         "由%1得出的绕组电阻（空载电压 − 额定电压）/ "
+                                         "额定电流 = %2，%3")
+                                         .arg(names, p[2], Nested(p[3]));
+         }},
+        {R"(the rated current it gives each winding, rated_va / \((\d+) x the rated phase voltage\), is (.*?) A: not a usable current)",
+         [](const QStringList& p) {
+             return Chinese(
+                        "由它得出的每绕组额定电流（额定容量 / (%1 × 额定相电压)）为 %2 "
+                        "A，不是可用的电流")
                  .arg(p[1], p[2]);
          }},
         // The mains tolerance.
@@ -390,6 +464,13 @@ QString Detail(const QString& detail) {
         {R"(the high end must be from 0 to 100 %, not (.*))",
          [](const QStringList& p) {
              return Chinese("上限必须在 0 至 100 % 之间，当前为 %1").arg(p[1]);
+         }},
+        {R"(at (low|high) mains \((.*?) %\) the secondary voltage (.*?) becomes (.*?), outside its range: it (.*))",
+         [](const QStringList& p) {
+             return Chinese("%1（%2 %）时次边电压 %3 变为 %4，超出其范围：%5")
+                 .arg(Utf8(p[1] == QStringLiteral("low") ? pages::kDesignMainsColumns.low
+                                                         : pages::kDesignMainsColumns.high),
+                      p[2], p[3], p[4], Nested(p[5]));
          }},
         {R"(at (low|high) mains \((.*?) %\): (.*))",
          [](const QStringList& p) {
@@ -489,6 +570,33 @@ QString Detail(const QString& detail) {
              return Chinese("在此电容下电源提供不了 %1：两个脉冲之间负载电压会降到 0 以下")
                  .arg(p[1]);
          }},
+        {R"(the supply cannot deliver (.*?) with cap (.*?) at any secondary voltage up to (.*?): the capacitor empties between the pulses)",
+         [](const QStringList& p) {
+             return Chinese(
+                        "电容为 %2 时，次边电压直到 %3 电源都提供不了 %1："
+                        "电容在两个脉冲之间放空")
+                 .arg(p[1], p[2], p[3]);
+         }},
+        // A figure without a number, and a figure of one design of the
+        // answer, named by its column.
+        {R"(out of regulation: the load voltage averages (.*?), below the regulator's output)",
+         [](const QStringList& p) {
+             return Utf8(pages::NoNumberText("regulator_dissipation")) +
+                    Chinese("：负载电压平均值 %1，低于稳压器输出电压").arg(p[1]);
+         }},
+        {R"(([a-z_]+) (at low mains|at high mains|with the E12 capacitor|at low mains with the E12 capacitor|at high mains with the E12 capacitor): (.*))",
+         [](const QStringList& p) {
+             const QString caption = CaptionOfKey(p[1], false);
+             const pages::DesignMainsColumns& ends = pages::kDesignMainsColumns;
+             const bool e12 = p[2].endsWith(QStringLiteral("E12 capacitor"));
+             const std::string_view column =
+                 p[2].startsWith(QStringLiteral("at low"))    ? (e12 ? ends.e12_low : ends.low)
+                 : p[2].startsWith(QStringLiteral("at high")) ? (e12 ? ends.e12_high : ends.high)
+                                                              : pages::kDesignSizedColumns.e12;
+             return caption.isNull()
+                        ? caption
+                        : Chinese("%1（%2）：%3").arg(caption, Utf8(column), Nested(p[3]));
+         }},
         // Bounds of the solver and of the sizing.
         {R"(the solver did not settle: (.*))",
          [](const QStringList& p) { return Chinese("求解未能收敛：%1").arg(Nested(p[1])); }},
@@ -510,9 +618,19 @@ QString Detail(const QString& detail) {
          [](const QStringList& p) {
              return Chinese("在步数上限内未找到负载电压为 %1 V 的次边电压").arg(p[1]);
          }},
+        {R"(the capacitor that meets the ripple at both ends of the mains was not found within the step bound)",
+         [](const QStringList&) {
+             return Chinese("在步数上限内未找到在电网电压两端都满足纹波目标的电容");
+         }},
         // Requests that are no design (a design file).
         {R"(not a valid JSON text)",
          [](const QStringList&) { return Chinese("不是有效的 JSON 文本"); }},
+        {R"(empty file)", [](const QStringList&) { return Chinese("文件是空的"); }},
+        {R"re(duplicate member "(\w+)"; give each member once)re",
+         [](const QStringList& p) {
+             const QString name = CaptionOfKey(p[1], false);
+             return name.isNull() ? name : Chinese("%1给出了不止一次；每项只能给出一次").arg(name);
+         }},
         {R"(expected a JSON object)",
          [](const QStringList&) { return Chinese("应是一个 JSON 对象"); }},
         {R"(missing)", [](const QStringList&) { return Chinese("缺少此项"); }},
@@ -564,6 +682,33 @@ TFigureTable::TFigureTable(QWidget* parent) : QTableWidget(parent) {}
 
 int TFigureTable::ContentWidth(int column) const {
     return std::max(horizontalHeader()->sectionSizeHint(column), sizeHintForColumn(column));
+}
+
+void TFigureTable::SpreadColumns() {
+    const int count = columnCount();
+    if (count < 2) {
+        return;
+    }
+    QHeaderView* header = horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        total += ContentWidth(c);
+    }
+    // Each column as wide as its head and cells need (the heads of the
+    // mains' columns are wider than their numbers); the room left is shared
+    // by the values' columns alike.
+    const int values = count - 1;
+    const int extra = std::max(0, viewport()->width() - total);
+    for (int c = 0; c < count; ++c) {
+        const int share = c == 0 ? 0 : extra / values + (c <= extra % values ? 1 : 0);
+        header->resizeSection(c, ContentWidth(c) + share);
+    }
+}
+
+void TFigureTable::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    GuardEvent([this] { SpreadColumns(); });
 }
 
 void TFigureTable::keyPressEvent(QKeyEvent* event) {
@@ -1275,9 +1420,10 @@ void TFrmDesign::SetNotice(const QString& text) {
 namespace {
 
 // The rows of the figures table of an answer: what the design found where
-// the request (its inputs, by field) asks for it, then every figure the
-// answer has; each with the nominal value, and the E12 design's, the low
-// and the high mains' where the answer has them.
+// the request (its inputs, by field) asks for it, then every figure that
+// any design of the answer has; each with the nominal value, and the E12
+// design's, the low and the high mains' and the E12 design's at both ends
+// where the answer has them (NaN in a column without a number).
 struct FigureRow {
     std::string_view key;  // the figure's; empty for what the design found
     std::string_view caption;
@@ -1286,7 +1432,27 @@ struct FigureRow {
     std::optional<double> e12;
     std::optional<double> low;
     std::optional<double> high;
+    std::optional<double> e12_low;
+    std::optional<double> e12_high;
 };
+
+// The designs of an answer that stand in the table's columns: the nominal
+// one first.
+std::vector<const design::Solution*> ColumnSolutions(const design::Answer& answer) {
+    std::vector<const design::Solution*> solutions = {&answer.solution};
+    if (answer.cap_sized) {
+        solutions.push_back(&answer.e12_solution);
+    }
+    for (const std::optional<design::MainsEnd>* end : {&answer.low_mains, &answer.high_mains}) {
+        if (*end) {
+            solutions.push_back(&(*end)->solution);
+            if (answer.cap_sized) {
+                solutions.push_back(&(*end)->e12_solution);
+            }
+        }
+    }
+    return solutions;
+}
 
 std::vector<FigureRow> FigureRows(const design::Answer& answer, pages::DesignFieldSet asked) {
     std::vector<FigureRow> rows;
@@ -1297,36 +1463,51 @@ std::vector<FigureRow> FigureRows(const design::Answer& answer, pages::DesignFie
             continue;
         }
         if (const std::optional<double> value = SizedValue(answer, sized.key)) {
-            FigureRow row{{},           sized.caption, sized.unit,  *value,
-                          std::nullopt, std::nullopt,  std::nullopt};
+            FigureRow row;
+            row.caption = sized.caption;
+            row.unit = sized.unit;
+            row.value = *value;
             if (answer.cap_sized) {
                 row.e12 = SizedValue(answer, sized.e12_key).value_or(none);
             }
             if (mains) {
                 row.low = none;
                 row.high = none;
+                if (answer.cap_sized) {
+                    row.e12_low = none;
+                    row.e12_high = none;
+                }
             }
             rows.push_back(row);
         }
     }
+    const std::vector<const design::Solution*> solutions = ColumnSolutions(answer);
     for (std::size_t i = 0; i < pages::kDesignFigures.size(); ++i) {
-        if (!design::HasFigure(answer.solution.figures, design::kFigureTable[i])) {
+        // An optional figure may be left out of one design and not of
+        // another (the regulator out of regulation at low mains alone): its
+        // row shows where any column has it.
+        const design::FigureInfo& info = design::kFigureTable[i];
+        if (std::none_of(solutions.begin(), solutions.end(), [&](const design::Solution* s) {
+                return design::HasFigure(s->figures, info);
+            })) {
             continue;
         }
         double design::Figures::*member = FigureMember(i);
-        FigureRow row{pages::kDesignFigures[i].key,
-                      pages::kDesignFigures[i].caption,
-                      pages::kDesignFigures[i].unit,
-                      answer.solution.figures.*member,
-                      std::nullopt,
-                      std::nullopt,
-                      std::nullopt};
+        FigureRow row;
+        row.key = pages::kDesignFigures[i].key;
+        row.caption = pages::kDesignFigures[i].caption;
+        row.unit = pages::kDesignFigures[i].unit;
+        row.value = answer.solution.figures.*member;
         if (answer.cap_sized) {
             row.e12 = answer.e12_solution.figures.*member;
         }
         if (mains) {
             row.low = answer.low_mains->solution.figures.*member;
             row.high = answer.high_mains->solution.figures.*member;
+            if (answer.cap_sized) {
+                row.e12_low = answer.low_mains->e12_solution.figures.*member;
+                row.e12_high = answer.high_mains->e12_solution.figures.*member;
+            }
         }
         rows.push_back(row);
     }
@@ -1382,23 +1563,26 @@ void TFrmDesign::FillFigures() {
     if (mains) {
         // The ends of the mains as the request gives them, on a line of
         // their own below the caption, which keeps the columns narrow:
-        // "低电网电压" over "−10 %".
-        const auto with_end = [this](std::string_view caption, std::optional<double> end) {
-            return end ? Utf8(caption) + QLatin1Char('\n') + MainsEndText(*end, separator_)
-                       : Utf8(caption);
-        };
+        // "低电网电压" over "−10 %". The E12 capacitor's design at the ends
+        // stands either side of its own column.
+        const pages::DesignMainsColumns& ends = pages::kDesignMainsColumns;
         const std::optional<design::MainsTolerance> tolerance =
             ShownTolerance(shown_inputs_, separator_);
-        headers << with_end(pages::kDesignMainsColumns.low,
-                            tolerance ? std::optional<double>(tolerance->low) : std::nullopt)
-                << Utf8(pages::kDesignMainsColumns.nominal)
-                << with_end(pages::kDesignMainsColumns.high,
-                            tolerance ? std::optional<double>(tolerance->high) : std::nullopt);
+        const auto with_end = [&](std::string_view caption, bool low) {
+            return tolerance ? Utf8(caption) + QLatin1Char('\n') +
+                                   MainsEndText(low ? tolerance->low : tolerance->high, separator_)
+                             : Utf8(caption);
+        };
+        headers << with_end(ends.low, true) << Utf8(ends.nominal) << with_end(ends.high, false);
+        if (answer.cap_sized) {
+            headers << with_end(ends.e12_low, true) << Utf8(columns.e12)
+                    << with_end(ends.e12_high, false);
+        }
     } else {
         headers << Utf8(columns.value);
-    }
-    if (!columns.e12.empty()) {
-        headers << Utf8(columns.e12);
+        if (answer.cap_sized) {
+            headers << Utf8(columns.e12);
+        }
     }
     const std::vector<FigureRow> rows = FigureRows(answer, FieldsOf(shown_inputs_));
     figures_->setColumnCount(static_cast<int>(headers.size()));
@@ -1419,7 +1603,8 @@ void TFrmDesign::FillFigures() {
         const FigureRow& figure = rows[r];
         const int row = static_cast<int>(r);
         // A value the answer cannot give as a number (an unbounded surge, a
-        // start-up that did not settle) says why in its place.
+        // start-up that did not settle, a regulator out of regulation) says
+        // why in its place.
         const auto people = [&](std::optional<double> value) {
             return value && std::isfinite(*value) ? PeopleValue(*value, figure.unit, separator_)
                                                   : Utf8(pages::NoNumberText(figure.key));
@@ -1433,8 +1618,14 @@ void TFrmDesign::FillFigures() {
         if (mains) {
             cell(row, column++, people(figure.high), true);
         }
+        if (mains && answer.cap_sized) {
+            cell(row, column++, people(figure.e12_low), true);
+        }
         if (answer.cap_sized) {
             cell(row, column++, people(figure.e12), true);
+        }
+        if (mains && answer.cap_sized) {
+            cell(row, column++, people(figure.e12_high), true);
         }
     }
     // The answer's notes, each figure by its caption.
@@ -1448,19 +1639,15 @@ void TFrmDesign::FillFigures() {
     notes_->setAccessibleName(notes_->text().isEmpty() ? Utf8(pages::kDesignNotesCaption)
                                                        : notes_->text());
     notes_->setVisible(!notes.isEmpty());
-    // The captions' column as wide as they are, the values' columns share
-    // the rest; the table never narrower than all of them, so that it has
-    // no horizontal scrolling.
-    QHeaderView* header = figures_->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Every column as wide as it needs, the values' columns sharing the
+    // rest; the table never narrower than all of them, so that it has no
+    // horizontal scrolling.
     int needed = 2 * figures_->frameWidth() + figures_->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < figures_->columnCount(); ++c) {
-        if (c > 0) {
-            header->setSectionResizeMode(c, QHeaderView::Stretch);
-        }
         needed += figures_->ContentWidth(c);
     }
     figures_->setMinimumWidth(needed);
+    figures_->SpreadColumns();
 }
 
 QString TFrmDesign::TableText() const {
@@ -1472,19 +1659,23 @@ QString TFrmDesign::TableText() const {
     const bool mains = answer.low_mains && answer.high_mains;
     QStringList lines;
     // Item, value and unit, then the E12 design's and the mains' columns
-    // where the answer has them.
-    const auto add = [&](QStringList cells, const QStringList& e12, const QStringList& ends) {
+    // where the answer has them, and with both the E12 design's at the ends.
+    const auto add = [&](QStringList cells, const QStringList& e12, const QStringList& ends,
+                         const QStringList& e12_ends) {
         if (sized) {
             cells << e12;
         }
         if (mains) {
             cells << ends;
         }
+        if (sized && mains) {
+            cells << e12_ends;
+        }
         lines << cells.join(QLatin1Char('\t'));
     };
     const auto& copied = pages::kDesignCopiedColumns;
     add({Utf8(copied[0]), Utf8(copied[1]), Utf8(copied[2])}, {Utf8(copied[3])},
-        {Utf8(copied[4]), Utf8(copied[5])});
+        {Utf8(copied[4]), Utf8(copied[5])}, {Utf8(copied[6]), Utf8(copied[7])});
     // The circuit and the inputs have no E12 or mains values.
     lines << QStringList{
         Utf8(pages::kDesignCircuitCaption),
@@ -1506,7 +1697,7 @@ QString TFrmDesign::TableText() const {
                                                                                   : QString();
         };
         add({Utf8(row.caption), plain(row.value), Utf8(row.unit)}, {plain(row.e12)},
-            {plain(row.low), plain(row.high)});
+            {plain(row.low), plain(row.high)}, {plain(row.e12_low), plain(row.e12_high)});
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
@@ -1528,10 +1719,14 @@ QString TFrmDesign::ApplyRequest(std::string_view text, std::vector<std::string>
                                         batch::kDesignMemberNames.end());
     std::vector<batch::JsonMember> members;
     batch::JsonRequest::Shape shape;
+    // A member of the request given twice, as the first reading (of the
+    // request's members alone) finds it; a member of another name may be.
+    std::optional<std::string> repeated;
     for (;;) {
         members.assign(names.size(), {});
         std::optional<std::string> other;
-        shape = batch::ReadJsonObject(text, names, members, other);
+        shape = batch::ReadJsonObject(text, names, members, other,
+                                      other_names.empty() ? &repeated : nullptr);
         if (shape != batch::JsonRequest::Shape::kObject || !other ||
             other_names.size() == kMaxUnknownMembers) {
             break;
@@ -1544,6 +1739,13 @@ QString TFrmDesign::ApplyRequest(std::string_view text, std::vector<std::string>
     }
     if (shape == batch::JsonRequest::Shape::kNotObject) {
         return "expected a JSON object";
+    }
+    if (repeated) {
+        // As rectcalc refuses it: a second value would silently replace the
+        // first.
+        std::string message = "duplicate member ";
+        batch::AppendJsonString(message, *repeated);
+        return Utf8(message + "; give each member once");
     }
     const batch::JsonMember& kind = members[0];
     if (kind.type == batch::JsonMember::Type::kAbsent) {
@@ -1610,13 +1812,31 @@ QString TFrmDesign::OpenDesignFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return QString::fromUtf8("无法读取“%1”：%2").arg(path, file.errorString());
     }
-    if (file.size() > kMaxDesignFileSize) {
-        return QString::fromUtf8("“%1”太大，不是设计文件").arg(path);
+    // A file is read as rectcalc reads a design file: at most as many bytes
+    // as a request may hold (one more tells a larger file, or an endless
+    // device, without reading it all), after a UTF-8 byte order mark as
+    // editors on Windows write one.
+    constexpr qint64 limit = static_cast<qint64>(batch::kDesignRequestLimit);
+    const QByteArray content = file.size() > limit ? QByteArray() : file.read(limit + 1);
+    if (file.size() > limit || content.size() > limit) {
+        return QString::fromUtf8("“%1”大于设计文件的上限 %2 MiB（%3 字节）")
+            .arg(path)
+            .arg(limit >> 20)
+            .arg(limit);
     }
-    const QByteArray content = file.read(kMaxDesignFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        return QString::fromUtf8("无法读取“%1”：%2").arg(path, file.errorString());
+    }
+    std::string_view text(content.constData(), static_cast<std::size_t>(content.size()));
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    if (text.empty()) {
+        return shown_name + QString::fromUtf8("：") + PeopleMessage("empty file");
+    }
     std::vector<std::string> unknown;
-    const QString problem = ApplyRequest(
-        std::string_view(content.constData(), static_cast<std::size_t>(content.size())), unknown);
+    const QString problem = ApplyRequest(text, unknown);
     if (!problem.isEmpty()) {
         return shown_name + QString::fromUtf8("：") + PeopleMessage(Std(problem));
     }

@@ -64,9 +64,14 @@ class TFigureTable : public QTableWidget {
     std::function<void()> on_copy;
     // The width a column's header and cells need.
     int ContentWidth(int column) const;
+    // Gives each column the width it needs and shares the room left among
+    // the values' columns (all but the first, of the captions); done again
+    // whenever the table's viewport changes its size.
+    void SpreadColumns();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // The circuit's diagram, drawn as vectors at the screen's density, at the
@@ -154,9 +159,9 @@ class TFrmDesign : public QMainWindow {
     // typed, its unit), the values found (sized, or the nameplate's model)
     // and every figure of the answer (the shortest text of its number, with
     // the people's separator; the E12 design's beside it when the capacitor
-    // was sized, and the low and high mains' with a tolerance; a figure the
-    // answer has no number for, the words its cell shows). Empty before the
-    // first design.
+    // was sized, the low and high mains' with a tolerance, and with both the
+    // E12 design's at the low and the high mains; a figure the answer has no
+    // number for, the words its cell shows). Empty before the first design.
     QString TableText() const;
     void CopyTable();
 

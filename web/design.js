@@ -228,51 +228,73 @@ function hasMains(answer) {
 
 // The heads of the figures table: the item; with a mains tolerance the low
 // mains, the nominal and the high mains; the value (or the computed
-// capacitor's); the E12 capacitor's for a sized capacitor.
+// capacitor's); the E12 capacitor's for a sized capacitor, with a mains
+// tolerance between its low and high mains'.
 function columnHeads(answer) {
   const sized = isSized(answer);
   const columns = sized ? kColumns.sized : kColumns.given;
   if (!hasMains(answer)) return columns;
-  const { low, nominal, high } = kColumns.mains;
-  return [columns[0], low, nominal, high, ...columns.slice(2)];
+  const { low, nominal, high, e12Low, e12High } = kColumns.mains;
+  return [columns[0], low, nominal, high, ...(sized ? [e12Low, columns[2], e12High] : [])];
 }
 
-// The rows of the figures table: {caption, unit, value, e12, low, high},
-// the last three undefined where the answer has no such column; first what
-// the design found (a sized value, the nameplate's model) where the request
-// asks for it, then the figures the answer holds.
-function figureRows(request, answer) {
-  const rows = [];
+// The designs of the answer by column, each a member of the answer holding
+// figures: the nominal design's (figures), the E12 capacitor's, the low and
+// the high mains', the E12 capacitor's at both; undefined where the answer
+// has no such column.
+function columnFigures(answer) {
   const sized = isSized(answer);
   const mains = hasMains(answer);
+  const { lowKey, highKey, e12LowKey, e12HighKey } = kColumns.mains;
+  return {
+    value: answer.figures,
+    e12: sized ? answer.e12_figures : undefined,
+    low: mains ? answer[lowKey] : undefined,
+    high: mains ? answer[highKey] : undefined,
+    e12Low: sized && mains ? answer[e12LowKey] : undefined,
+    e12High: sized && mains ? answer[e12HighKey] : undefined,
+  };
+}
+
+// The rows of the figures table: {caption, unit, value, e12, low, high,
+// e12Low, e12High}, those but value undefined where the answer has no such
+// column, null where it has no number; first what the design found (a sized
+// value, the nameplate's model) where the request asks for it, then every
+// figure that any design of the answer holds (an optional one may be left
+// out of one design and not of another: the regulator out of regulation at
+// low mains alone).
+function figureRows(request, answer) {
+  const rows = [];
+  const columns = columnFigures(answer);
+  const designs = Object.entries(columns).filter(([, figures]) => figures !== undefined);
   for (const row of kSizedRows) {
     if (row.askedBy.some((key) => key in request) && answer[row.key] !== undefined) {
+      // Of the designs, the value found and the E12 value beside it; the
+      // mains' columns have none.
+      const cells = Object.fromEntries(designs.map(([name]) => [name, null]));
       rows.push({
-        caption: row.caption, unit: row.unit, value: answer[row.key],
-        e12: sized ? (row.e12Key ? answer[row.e12Key] : null) : undefined,
-        low: mains ? null : undefined, high: mains ? null : undefined,
+        ...cells, caption: row.caption, unit: row.unit, value: answer[row.key],
+        ...(columns.e12 !== undefined && row.e12Key ? { e12: answer[row.e12Key] } : {}),
       });
     }
   }
   for (const { key, caption, unit } of kFigures) {
-    if (!(key in answer.figures)) continue;
-    rows.push({
-      key, caption, unit, value: answer.figures[key],
-      e12: sized ? answer.e12_figures[key] : undefined,
-      low: mains ? answer[kColumns.mains.lowKey][key] : undefined,
-      high: mains ? answer[kColumns.mains.highKey][key] : undefined,
-    });
+    if (!designs.some(([, figures]) => key in figures)) continue;
+    const cells = Object.fromEntries(designs.map(([name, figures]) => [name, figures[key] ?? null]));
+    rows.push({ ...cells, key, caption, unit });
   }
   return rows;
 }
 
 // A row's values in the order of columnHeads.
 function rowValues(row) {
-  return [row.low, row.value, row.high, row.e12].filter((value) => value !== undefined);
+  return [row.low, row.value, row.high, row.e12Low, row.e12, row.e12High]
+    .filter((value) => value !== undefined);
 }
 
 // A figure's cell: its value for people, or where the answer has no number
-// (null: an unbounded surge, a start-up that did not settle) why not.
+// (null: an unbounded surge, a start-up that did not settle, a regulator
+// out of regulation) why not.
 function cellText(row, value, separator) {
   if (typeof value === 'number') return formatValue(value, row.unit, separator);
   return row.key !== undefined ? kNoNumber[row.key] ?? kTexts.noValue : kTexts.noValue;
@@ -297,6 +319,17 @@ function showNotes(answer) {
   notes.replaceChildren(...(list.length ? [caption, items] : []));
 }
 
+// The figures' box takes the keyboard while its columns do not fit and it
+// scrolls sideways (its arrow keys scroll it), and only then.
+function keepFiguresReachable() {
+  const box = $('DesignFiguresBox');
+  if (box.scrollWidth > box.clientWidth) {
+    box.tabIndex = 0;
+  } else {
+    box.removeAttribute('tabindex');
+  }
+}
+
 function showFigures(request, answer, separator) {
   const head = $('DesignFiguresHead');
   head.replaceChildren();
@@ -310,15 +343,16 @@ function showFigures(request, answer, separator) {
     body.append(line);
   }
   showNotes(answer);
+  keepFiguresReachable();
 }
 
 // Inputs and figures as tab-separated lines, for a spreadsheet: caption,
 // value, unit, the E12 design's value for a sized capacitor, the low and the
-// high mains' with a tolerance; inputs as typed, figures as the shortest
-// decimal text of their double, with the page's separator. A figure the
-// answer has no number for carries the words of its cell (kNoNumber); any
-// other value without a number (no E12 or mains value of a sized row) is
-// left empty.
+// high mains' with a tolerance, and with both the E12 design's at the low
+// and the high mains; inputs as typed, figures as the shortest decimal text
+// of their double, with the page's separator. A figure the answer has no
+// number for carries the words of its cell (kNoNumber); any other value
+// without a number (no E12 or mains value of a sized row) is left empty.
 export function tableText() {
   if (!shown) return '';
   const { request, answer, separator } = shown;
@@ -326,9 +360,10 @@ export function tableText() {
   const mains = hasMains(answer);
   const copied = (row, value) => (typeof value === 'number' ? plainText(value, separator)
     : value === null && row.key !== undefined ? kNoNumber[row.key] ?? '' : '');
-  const [item, value, unit, e12, low, high] = kColumns.copied;
-  const extra = (row) => [...(sized ? [row.e12] : []), ...(mains ? [row.low, row.high] : [])];
-  const lines = [[item, value, unit, ...extra({ e12, low, high })]];
+  const [item, value, unit, e12, low, high, e12Low, e12High] = kColumns.copied;
+  const extra = (row) => [...(sized ? [row.e12] : []), ...(mains ? [row.low, row.high] : []),
+    ...(sized && mains ? [row.e12Low, row.e12High] : [])];
+  const lines = [[item, value, unit, ...extra({ e12, low, high, e12Low, e12High })]];
   // The circuit and the inputs have no E12 or mains values.
   lines.push([kTexts.circuit, kCircuitByKind[request.kind].caption, '']);
   for (const input of kInputs) {
@@ -337,7 +372,8 @@ export function tableText() {
   for (const row of figureRows(request, answer)) {
     const plain = (value) => copied(row, value);
     lines.push([row.caption, plain(row.value), row.unit,
-      ...extra({ e12: plain(row.e12), low: plain(row.low), high: plain(row.high) })]);
+      ...extra({ e12: plain(row.e12), low: plain(row.low), high: plain(row.high),
+        e12Low: plain(row.e12Low), e12High: plain(row.e12High) })]);
   }
   return lines.map((line) => line.join('\t')).join('\n') + '\n';
 }
@@ -369,7 +405,8 @@ function ticks(low, high) {
 
 // A waveform drawn in the element `place.area` as the svg `place.svg`,
 // labelled by the element `place.caption`: load voltage and source voltage
-// on the left axis (V), the current of diode 1 on the right (A), time in ms
+// on the left axis (V), the diode current on the right (A: diode 1's in the
+// steady state, the surge's diode's in a start-up), time in ms
 // from the first sample to `span` (s); dashed lines at the voltages `marks`
 // gives by figure key.
 function drawWave(wave, span, place, marks, separator) {
@@ -476,8 +513,8 @@ function drawPlot(wave, answer, separator) {
 // The start-up from switching on with the capacitor empty, the steady
 // state's load voltage extremes marked for the level it climbs to, and in
 // words: the switch-on phase, the span, the load voltage reached, the surge
-// (the figure where it has one: the samples may miss its crest, and the
-// surge may be another diode's) and the settling time.
+// (the figure where it has one: the samples of the surge's diode may miss
+// its crest) and the settling time.
 function drawStartUp(wave, period, answer, separator) {
   const { load_voltage_max: vMax, load_voltage_min: vMin } = answer.figures;
   const span = period * kStartUp.periods;
@@ -494,7 +531,7 @@ function drawStartUp(wave, period, answer, separator) {
   $('DesignStartUpCaption').textContent =
     `${kStartUp.caption}：合闸相位 ${f(typeof phase === 'number' ? phase : kStartUp.unboundedPhase, '°')}，` +
     `${kStartUp.periods} 个周期（${f(span, 's')}）；负载电压 0 V 升至 ${f(loadHigh, 'V')}；` +
-    `二极管 1 电流最大 ${f(iHigh, 'A')}；浪涌电流峰值 ${figure('surge_current_peak', 'A')}；` +
+    `浪涌二极管电流最大 ${f(iHigh, 'A')}；浪涌电流峰值 ${figure('surge_current_peak', 'A')}；` +
     `稳定时间 ${figure('settling_time', 's')}。`;
 }
 
@@ -535,7 +572,8 @@ export function designFileText() {
 
 // The members of a JSON text that is one object, as rectcalc reads a
 // request: strict JSON without lone surrogate escapes, each member once in
-// the order first written, the last of a repeated member counting. A member's
+// the order first written; a member rectcalc reads may not be repeated (of
+// another, the last counts). A member's
 // value is {type: 'string', text}, {type: 'number', text} (the number as
 // written: "1e3" stays "1e3") or {type: 'other'}. A text that is no JSON
 // object gives its problem, a string.
@@ -565,6 +603,10 @@ function jsonMembers(text) {
       if (/\p{Cs}/u.test(decoded)) return 'not a valid JSON text';
       if (depth === 1 && tokens[k + 1] === ':') {
         const given = tokens[k + 2];
+        // As rectcalc: a member it reads, given twice, is refused by name.
+        if (members.has(decoded) && kMemberNames.includes(decoded)) {
+          return `duplicate member ${JSON.stringify(decoded)}; give each member once`;
+        }
         members.set(decoded, given[0] === '"' ? { type: 'string', text: JSON.parse(given) }
           : /^[-0-9]/.test(given) ? { type: 'number', text: given } : { type: 'other' });
       }
@@ -654,11 +696,13 @@ export async function openDesignFile(file) {
   }
   let text;
   try {
-    // UTF-8 alone, and no byte order mark: rectcalc's reader takes no other.
-    text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+    // UTF-8 alone, as rectcalc reads a design file, a leading byte order
+    // mark (as editors on Windows write one) skipped.
+    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
   } catch {
     return refuse('not a valid JSON text');
   }
+  if (text === '') return refuse('empty file');
   const design = readDesign(text);
   if (typeof design === 'string') return refuse(design);
   applyDesign(design.kind, design.texts);
@@ -747,6 +791,8 @@ function edited(event) {
 $('DesignForm').addEventListener('input', edited);
 $('DesignForm').addEventListener('change', edited);
 $('DesignForm').addEventListener('submit', (event) => event.preventDefault());
+
+window.addEventListener('resize', keepFiguresReachable);
 
 window.addEventListener('popstate', () => {
   if (restore(location.hash)) recalculate();

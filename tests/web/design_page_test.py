@@ -597,10 +597,10 @@ class DesignFiles(DesignSession):
 
     def test_members_the_page_does_not_know_are_named_and_the_rest_opens(self):
         # Unknown members of any JSON value, in the order written and each
-        # once; a member inside another is not one of the file's; a repeated
-        # member's last value counts; a number keeps the text it is written with.
+        # once; a member inside another is not one of the file's; an unknown
+        # member may be repeated; a number keeps the text it is written with.
         data = ('{"kind": "three-phase-half-wave", "zeta": {"kind": "bridge", "res": 1},'
-                ' "res": "5", "volt": 230, "10": [1, "x", {"volt": 1}], "cap": "470u",'
+                ' "volt": 230, "10": [1, "x", {"volt": 1}], "cap": "470u",'
                 ' "res": 1e2, "zeta": null, "Volt": true}\n').encode()
         request = {"kind": "three-phase-half-wave", "volt": "230", "cap": "470u", "res": "1e2"}
         notice = self.open_design_file(data, "unknown.json")
@@ -624,10 +624,10 @@ class DesignFiles(DesignSession):
             ("truncated.json", good[:-1].encode(), None),
             ("array.json", b'["bridge", "24"]', None),
             ("text.json", b'"bridge"', None),
-            ("empty.json", b"", "not a valid JSON text"),
+            ("empty.json", b"", "empty file"),
+            ("repeated.json", good.replace('"res"', '"res": "5", "res"').encode(), None),
             ("two-lines.json", (good + "\n" + good + "\n").encode(), "not a valid JSON text"),
             ("trailing-comma.json", good[:-1].encode() + b', "foo": [1,]}', None),
-            ("bom.json", b"\xef\xbb\xbf" + good.encode(), None),
             ("latin1.json", good.replace("24", "24\xb5").encode("latin-1"), None),
             ("surrogate.json", good.replace("24", "\\ud800").encode(), None),
             ("no-kind.json", b'{"volt": "24", "cap": "1m", "res": "47"}', None),
@@ -678,9 +678,14 @@ class DesignFiles(DesignSession):
         # Nor does the address move, once an edit's would have.
         time.sleep(0.6)
         self.assertEqual(self.address(), address)
-        # A good file after them opens, and clears the notice.
+        # A good file after them opens, and clears the notice; so does one
+        # with a byte order mark, as editors on Windows save it.
         self.assertEqual(self.open_design_file(good.encode()), "")
         self.expect_figures_of(json.loads(good))
+        with_mark = good.replace('"24"', '"30"')
+        self.assertEqual(self.open_design_file(b"\xef\xbb\xbf" + with_mark.encode(), "bom.json"),
+                         "")
+        self.expect_figures_of(json.loads(with_mark))
 
     def test_the_file_buttons_are_reached_by_the_keyboard_and_look_as_the_others(self):
         for element_id, name in (("DesignOpen", "打开"), ("DesignSave", "保存")):
@@ -799,16 +804,101 @@ class SupplyParts(DesignSession):
         rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
         self.assertEqual([float(x) for x in rows["负载电压最小值"][::2][:1] + rows["负载电压最小值"][2:]],
                          [answer[k]["load_voltage_min"] for k in ("figures", "low_mains", "high_mains")])
-        # With a sized capacitor the E12 column stays last.
+        # With a sized capacitor the E12 column follows, between its own
+        # low and high mains'.
         self.element("DesignStorageRipple").click()
         self.settle()
-        self.assertEqual(self.heads(), ["项目", "低电网电压", "额定电网电压", "高电网电压", "E12 电容"])
+        self.assertEqual(self.heads(), ["项目", "低电网电压", "额定电网电压", "高电网电压",
+                                        "E12 低电网电压", "E12 电容", "E12 高电网电压"])
         # Emptied, the tolerance leaves the request and one column is left.
         self.type_into("DesignMainsTolerance", "")
         self.element("DesignStorageCap").click()
         self.settle()
         self.assertEqual(self.heads(), ["项目", "数值"])
         self.assertEqual(self.request(), WORKED)
+
+    def test_a_sized_capacitor_gives_the_e12_design_at_both_ends_of_the_mains(self):
+        request = {k: v for k, v in WORKED.items() if k != "cap"}
+        request.update(ripple="0.5", mains_tolerance="-15/+10")
+        self.open(request)
+        answer = self.expect_figures_of(request)
+        self.assertEqual(self.heads(), ["项目", "低电网电压", "额定电网电压", "高电网电压",
+                                        "E12 低电网电压", "E12 电容", "E12 高电网电压"])
+        # Each column is its design's, as rectcalc answers it.
+        designs = ("low_mains", "figures", "high_mains", "e12_low_mains", "e12_figures",
+                   "e12_high_mains")
+        figures = self.figures()
+        for caption, key in (("纹波峰峰值", "ripple_peak_to_peak"), ("效率", "efficiency"),
+                             ("二极管电流峰值", "diode_current_peak")):
+            self.assertEqual([shown_number(t) for t in figures[caption]],
+                             [float("%.4g" % answer[d][key]) for d in designs], caption)
+        # The E12 capacitor, larger, leaves less ripple at the high end.
+        self.assertLess(answer["e12_high_mains"]["ripple_peak_to_peak"],
+                        answer["high_mains"]["ripple_peak_to_peak"])
+        # The capacitors stand in their own columns; the mains' have none.
+        cells = figures["电容（计算值 / E12）"]
+        self.assertEqual([cells[0], cells[2], cells[3], cells[5]], ["—"] * 4)
+        self.assertEqual(shown_number(cells[1]), float("%.4g" % answer["cap"]))
+        self.assertEqual(shown_number(cells[4]), float("%.4g" % answer["e12_cap"]))
+        # Copied: value and unit, the E12 design's, the ends', the E12 ends'.
+        lines = self.driver.execute_script("return window.korvanDesign.tableText()").split("\n")
+        self.assertEqual(lines[0], "项目\t数值\t单位\tE12\t低电网电压\t高电网电压\t"
+                         "E12 低电网电压\tE12 高电网电压")
+        rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
+        copied = rows["纹波峰峰值"]
+        self.assertEqual(copied[1], "V")
+        self.assertEqual([float(x) for x in copied[:1] + copied[2:]],
+                         [answer[d]["ripple_peak_to_peak"] for d in
+                          ("figures", "e12_figures", "low_mains", "high_mains", "e12_low_mains",
+                           "e12_high_mains")])
+        capacitor = rows["电容（计算值 / E12）"]
+        self.assertEqual(capacitor[1:], ["F", repr(answer["e12_cap"]), "", "", "", ""])
+
+    def test_a_regulator_out_of_regulation_in_some_columns_says_so_there(self):
+        # The nominal and low mains' averages below 13.3 V, the high mains'
+        # above; sized for 0.8 V, the low mains' averages of both capacitors
+        # below 13.5 V and the rest above.
+        load = {k: v for k, v in WORKED.items() if k not in ("cap", "res")}
+        load.update(load_current="0.1", mains_tolerance="10")
+        cases = [(dict(load, cap="100u", regulator_output="13.3"),
+                  ("low_mains", "figures", "high_mains"), "xx-"),
+                 (dict(load, ripple="0.8", regulator_output="13.5"),
+                  ("low_mains", "figures", "high_mains", "e12_low_mains", "e12_figures",
+                   "e12_high_mains"), "x--x--")]
+        out = form_tables()["kNoNumber"]["regulator_dissipation"]
+        for request, designs, lacking in cases:
+            with self.subTest(request=request):
+                self.open(request)
+                answer = rectcalc_json(request)
+                self.assertNotIn("error", answer, answer)
+                self.assertEqual(["x" if "regulator_dissipation" not in answer[d] else "-"
+                                  for d in designs], list(lacking))
+                shown = self.figures()["稳压器功耗"]
+                self.assertEqual(shown, [out if answer[d].get("regulator_dissipation") is None
+                                         else formatted for d, formatted in zip(designs, shown)])
+                for d, text in zip(designs, shown):
+                    if "regulator_dissipation" in answer[d]:
+                        self.assertEqual(shown_number(text),
+                                         float("%.4g" % answer[d]["regulator_dissipation"]))
+                # The rest of the rows stand as rectcalc's, the headroom in
+                # every column.
+                self.assertNotIn(out, self.figures()["稳压器余量"])
+                # Copied with the same words.
+                lines = self.driver.execute_script(
+                    "return window.korvanDesign.tableText()").split("\n")
+                rows = {line.split("\t")[0]: line.split("\t")[1:] for line in lines if line}
+                order = ("figures", "e12_figures", "low_mains", "high_mains", "e12_low_mains",
+                         "e12_high_mains")
+                want = [out if answer[d].get("regulator_dissipation") is None
+                        else answer[d]["regulator_dissipation"] for d in order if d in answer]
+                got = rows["稳压器功耗"]
+                self.assertEqual(got[1], "W")
+                self.assertEqual([x if x == out else float(x) for x in got[:1] + got[2:]], want)
+                # The notes say which designs, as the answer gives them.
+                notes = self.driver.execute_script("""
+                    return [...document.querySelectorAll('#DesignNotes li')].map((li) => li.textContent);""")
+                self.assertEqual(notes, answer["notes"])
+                self.assertTrue(all(n.startswith("regulator_dissipation") for n in notes), notes)
 
     def test_the_address_carries_the_new_inputs_both_ways(self):
         self.element("DesignTransformerNameplate").click()
@@ -1163,6 +1253,41 @@ class Phone(DesignSession):
                     "return document.getElementById('DesignPlotSvg').getBoundingClientRect().width")
                 self.assertLessEqual(svg, 390)
 
+    # A sized capacitor with a mains tolerance, the regulator out of
+    # regulation at low mains: six columns of figures.
+    SIX_COLUMNS = {"kind": "bridge", "volt": "12", "winding_resistance": "0.3", "ripple": "0.8",
+                   "load_current": "0.1", "mains_tolerance": "10", "regulator_output": "13.5"}
+
+    def box(self):
+        return self.driver.execute_script("""
+            const box = document.getElementById('DesignFiguresBox');
+            return {scroll: box.scrollWidth, client: box.clientWidth, tabIndex: box.tabIndex,
+                    page: document.documentElement.scrollWidth,
+                    columns: document.querySelectorAll('#DesignFiguresHead th').length};""")
+
+    def test_many_columns_scroll_in_their_box_and_the_keyboard_reaches_it(self):
+        screens.set_viewport(self.driver, 390, 844, mobile=True)
+        self.open(self.SIX_COLUMNS)
+        box = self.box()
+        self.assertEqual(box["columns"], 7)
+        # The page keeps the phone's width; the table's box scrolls instead,
+        # and takes the keyboard, whose arrows scroll it.
+        self.assertLessEqual(box["page"], 390, box)
+        self.assertGreater(box["scroll"], box["client"], box)
+        self.assertEqual(box["tabIndex"], 0)
+        self.element("DesignFiguresBox").send_keys(Keys.ARROW_RIGHT)
+        WebDriverWait(self.driver, 5).until(lambda d: d.execute_script(
+            "return document.getElementById('DesignFiguresBox').scrollLeft") > 0)
+        # A table that fits is no stop of the keyboard.
+        self.open(WORKED)
+        box = self.box()
+        self.assertLessEqual(box["scroll"], box["client"], box)
+        self.assertEqual(box["tabIndex"], -1)
+        # Nor are six columns on a wide screen, once the page is made wide.
+        self.open(self.SIX_COLUMNS)
+        screens.set_viewport(self.driver, 1366, 768)
+        WebDriverWait(self.driver, 5).until(lambda d: self.box()["tabIndex"] == -1)
+
 
 class Offline(unittest.TestCase):
     def test_after_one_visit_the_design_page_works_without_its_server(self):
@@ -1208,7 +1333,8 @@ class Accessibility(DesignSession):
                 screens.set_scheme(self.driver, scheme)
                 unbounded = {k: v for k, v in WORKED.items() if k != "winding_resistance"}
                 del unbounded["diode_resistance"]
-                for request, bad in ((WORKED, None), (sized, "DesignRes"), (unbounded, None)):
+                for request, bad in ((WORKED, None), (sized, "DesignRes"), (unbounded, None),
+                                     (Phone.SIX_COLUMNS, None)):
                     with self.subTest(width=width, scheme=scheme, request=request):
                         self.open(request)
                         if bad:

@@ -362,12 +362,19 @@ class GeneratedDesignPage(unittest.TestCase):
         self.assertGreaterEqual(len(figures), 19)
         self.assertEqual(len({f["key"] for f in figures}), len(figures))
         self.assertEqual(len({f["caption"] for f in figures}), len(figures))
-        # The mains' columns, and the copied table's, are captions of their own.
+        # The mains' columns, of the capacitor as computed and of the E12
+        # capacitor, and the copied table's, are captions of their own.
         columns = self.tables["kColumns"]
         mains = columns["mains"]
-        self.assertEqual((mains["lowKey"], mains["highKey"]), ("low_mains", "high_mains"))
-        self.assertEqual(len({mains["low"], mains["nominal"], mains["high"]}), 3)
-        self.assertEqual(columns["copied"][4:], [mains["low"], mains["high"]])
+        self.assertEqual((mains["lowKey"], mains["highKey"], mains["e12LowKey"], mains["e12HighKey"]),
+                         ("low_mains", "high_mains", "e12_low_mains", "e12_high_mains"))
+        heads = [mains["low"], mains["nominal"], mains["high"], mains["e12Low"],
+                 columns["sized"][2], mains["e12High"]]
+        self.assertEqual(len(set(heads)), 6, heads)
+        self.assertEqual(columns["copied"][4:],
+                         [mains["low"], mains["high"], mains["e12Low"], mains["e12High"]])
+        # A regulator out of regulation says so where it has no dissipation.
+        self.assertEqual(self.tables["kNoNumber"]["regulator_dissipation"], "失去稳压")
         # Each sized row is asked for by request members the page has.
         keys = {i["key"] for i in self.inputs}
         for row in self.tables["kSizedRows"]:

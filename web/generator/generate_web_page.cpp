@@ -518,9 +518,11 @@ std::string DesignTables() {
           "//     request members that ask for the row.\n"
           "//   kColumns: the figures table's heads, for a design as given, for a sized\n"
           "//     capacitor, with a mains tolerance (its columns' captions and the\n"
-          "//     answer's members) and of the copied table.\n"
-          "//   kNoNumber: what a figure the answer gives as null shows in its place,\n"
-          "//     by its key; any other shows kTexts.noValue.\n"
+          "//     answer's members, of the capacitor as computed and of the E12\n"
+          "//     capacitor) and of the copied table.\n"
+          "//   kNoNumber: what a figure the answer gives as null, or leaves out of a\n"
+          "//     design that another design of the answer has it in, shows in its\n"
+          "//     place, by its key; any other shows kTexts.noValue.\n"
           "//   kStartUp: the start-up plot's periods, the switch-on phase where the\n"
           "//     answer has none (the surge has no bound), and its caption.\n"
           "//   kTexts: the circuit list's caption, what a diagram is, the hint, the\n"
@@ -606,7 +608,10 @@ std::string DesignTables() {
        << ", \"sized\": " << JsonList({sized.item, sized.value, sized.e12})
        << ", \"mains\": {\"low\": " << Json(mains.low) << ", \"nominal\": " << Json(mains.nominal)
        << ", \"high\": " << Json(mains.high) << ", \"lowKey\": " << Json(mains.low_key)
-       << ", \"highKey\": " << Json(mains.high_key) << "}"
+       << ", \"highKey\": " << Json(mains.high_key) << ", \"e12Low\": " << Json(mains.e12_low)
+       << ", \"e12High\": " << Json(mains.e12_high)
+       << ", \"e12LowKey\": " << Json(mains.e12_low_key)
+       << ", \"e12HighKey\": " << Json(mains.e12_high_key) << "}"
        << ", \"copied\": " << JsonList({copied.begin(), copied.end()}) << "};\n";
     js << "export const kNoNumber = {";
     const char* between = "";
