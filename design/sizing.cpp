@@ -314,6 +314,7 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
     double round_off = 0;              // of log ripple near the target
     bool over_range = false;           // a trial beyond the capacitors its volt allows
     bool solved = false;               // some trial had a steady state
+    bool emptied = false;              // some trial's capacitor the current emptied
     auto g = [&](double x) {
         Sized trial;
         trial.inputs = in;
@@ -323,6 +324,7 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
         CapacitorTrial result = solve(trial.inputs);
         last_beyond = result.beyond;
         if (result.emptied) {
+            emptied = true;
             return -1.0;
         }
         if (result.over_range) {
@@ -378,6 +380,14 @@ Sized CapacitorFor(const Inputs& in, double ripple, const CapacitorSearch& how_t
         if (last_beyond != 0) {
             refuse(*beyond_cap);
             FailSearch(search);
+        }
+        if (!solved && emptied) {
+            // Up to the largest capacitor the current empties it.
+            Fail(DesignErrorKind::impossible, Field::load_current,
+                 "the supply cannot deliver " + FormatValue(in.load_current, "A") +
+                     " with any capacitor sized, up to res x cap x freq = 8e6 (" +
+                     FormatValue(LargestSizedCapacitor(in), "F") +
+                     " here): the capacitor empties between the pulses");
         }
         if (!solved) {
             FailSearch(search);

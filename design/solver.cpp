@@ -221,6 +221,21 @@ void ValidateForSolve(const Inputs& in) {
         Fail(DesignErrorKind::impossible, Field::load_current,
              std::string(kCurrentNeedsCapacitorText));
     }
+    // In the steady state the diodes deliver the constant current on
+    // average, and no path delivers more than its open peak over its
+    // resistance (the load voltage is never below 0): every path at once,
+    // for a bound that holds in every circuit. A current far beyond it would
+    // only drive the march through a load voltage falling without end.
+    const CircuitRow& row = CircuitRowOf(in.circuit);
+    const double path_resistance =
+        in.winding_resistance + row.diodes_per_path * in.diode_resistance;
+    const double most = row.paths * EquivalentLoadPeak(in) / path_resistance;
+    if (in.load_current > 0 && path_resistance > 0 && in.load_current > most) {
+        Fail(DesignErrorKind::impossible, Field::load_current,
+             "the supply cannot deliver " + FormatValue(in.load_current, "A") +
+                 ": its paths' resistance passes at most " + FormatValue(most, "A") +
+                 " even into a short circuit");
+    }
 }
 
 }  // namespace
@@ -721,7 +736,12 @@ Solution Solve(const Inputs& inputs) {
     // A constant current is not bound by that: it may pull the load below 0
     // where the capacitor cannot carry it between the pulses, which no
     // steady state of the supply allows.
-    if (m.il > 0 && s.vmin < -m.tol * 1e3) {
+    // With a large capacitor the dip below 0 may be within that tolerance:
+    // then the periodic solve stopped at an empty capacitor that still loses
+    // charge over the pulse, which no steady state does either.
+    const bool losing = st.v0 <= m.tol && s.cap_current < 0 &&
+                        std::fabs(s.cap_current) > 1e-5 * m.il * pulse;
+    if (m.il > 0 && (s.vmin < -m.tol * 1e3 || losing)) {
         Fail(DesignErrorKind::impossible, Field::load_current,
              "the supply cannot deliver " + FormatValue(m.il, "A") +
                  " with this capacitor: the load voltage would fall below 0 between the "

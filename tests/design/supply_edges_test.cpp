@@ -117,6 +117,42 @@ TEST(SizedVolt, RandomConstantCurrentSuppliesMeetTheirTargetOrAreRefused) {
     EXPECT_GT(answered, 60);
 }
 
+// Random requests over the whole winding range (up to 100 kOhm) with
+// constant currents, sized or not: each is answered or refused for what it
+// asks, never with a fault of the solver.
+TEST(SizedVolt, RandomRequestsNeverReachASolverBound) {
+    Random random(2026121502);
+    for (int i = 0; i < 400; ++i) {
+        Request q;
+        q.circuit = kCircuits[static_cast<std::size_t>(random.Uniform() * kCircuitCount)];
+        q.volt = random.LogUniform(1, 1e4);
+        q.winding_resistance = random.LogUniform(1e-3, kWindingResistanceRange.max);
+        q.drop = random.Uniform();
+        q.diode_resistance = random.Uniform() < 0.5 ? 0 : random.LogUniform(1e-3, 10);
+        if (random.Uniform() < 0.5) {
+            q.res = random.LogUniform(1, 1e7);
+        }
+        if (random.Uniform() < 0.5 || !q.res) {
+            q.load_current = random.LogUniform(1e-6, 1);
+        }
+        q.cap = random.LogUniform(1e-9, 1e-2);
+        if (random.Uniform() < 0.3) {
+            q.ripple = random.LogUniform(1e-3, 10);
+            q.cap.reset();
+        }
+        if (random.Uniform() < 0.2) {
+            q.target_voltage = random.LogUniform(1, 1000);
+            q.volt.reset();
+        }
+        SCOPED_TRACE("case " + std::to_string(i));
+        try {
+            Design(q);
+        } catch (const DesignError& e) {
+            EXPECT_NE(e.Kind(), DesignErrorKind::solver_bound) << e.Message();
+        }
+    }
+}
+
 // ---- Ripple targets that no sizing can help ---------------------------------
 
 struct RippleCase {
@@ -278,6 +314,26 @@ TEST(DerivedValues, AreRefusedUnderTheInputsTheyCameFrom) {
                   r.load_current = 1;
               }),
          Field::load_current, "load_current: a constant current needs a capacitor"},
+        // A current far beyond what 100 kOhm of winding passes used to drive
+        // the march into its event bound.
+        {"a current beyond what the paths pass",
+         Make(Circuit::half_wave,
+              [](Request& r) {
+                  r.volt = 8;
+                  r.winding_resistance = 1e5;
+                  r.load_current = 1;
+                  r.cap = 1e-6;
+              }),
+         Field::load_current, "load_current: the supply cannot deliver 1 A: its paths'"},
+        {"and sized for a target",
+         Make(Circuit::half_wave,
+              [](Request& r) {
+                  r.target_voltage = 5;
+                  r.winding_resistance = 1e5;
+                  r.load_current = 1;
+                  r.cap = 1e-6;
+              }),
+         Field::load_current, "load_current: the supply cannot deliver 1 A with cap 1 µF at any"},
     };
     for (const DerivedCase& c : cases) {
         SCOPED_TRACE(c.name);
