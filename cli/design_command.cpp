@@ -119,6 +119,8 @@ constexpr std::string_view kDesignUsage =
     "                           and \"e12_figures\" when the capacitor was; \"volt\" and\n"
     "                           \"winding_resistance\" from a nameplate; \"low_mains\"\n"
     "                           and \"high_mains\" figures with a mains tolerance\n"
+    "                           (\"e12_low_mains\", \"e12_high_mains\" as well when\n"
+    "                           the capacitor was sized)\n"
     "  --waveform FILE          also write one period of the steady state to FILE as\n"
     "                           CSV: time, load_voltage, diode_current,\n"
     "                           winding_current, source_voltage_1, ... (one per\n"
