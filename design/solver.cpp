@@ -739,8 +739,8 @@ Solution Solve(const Inputs& inputs) {
     // With a large capacitor the dip below 0 may be within that tolerance:
     // then the periodic solve stopped at an empty capacitor that still loses
     // charge over the pulse, which no steady state does either.
-    const bool losing = st.v0 <= m.tol && s.cap_current < 0 &&
-                        std::fabs(s.cap_current) > 1e-5 * m.il * pulse;
+    const bool losing =
+        st.v0 <= m.tol && s.cap_current < 0 && std::fabs(s.cap_current) > 1e-5 * m.il * pulse;
     if (m.il > 0 && (s.vmin < -m.tol * 1e3 || losing)) {
         Fail(DesignErrorKind::impossible, Field::load_current,
              "the supply cannot deliver " + FormatValue(m.il, "A") +
