@@ -314,33 +314,6 @@ int LoadMargin(const Model& m) {
 
 namespace {
 
-void DiodeMargins(const Model& m, const Piece& piece, MarginSet& set);
-
-}  // namespace
-
-void Margins(const Model& m, const Piece& piece, MarginSet& set) {
-    DiodeMargins(m, piece, set);
-    if (!m.sink_floor) {
-        return;
-    }
-    const int k = LoadMargin(m);
-    set.count = k + 1;
-    if (!piece.held) {
-        set.wave[k] = piece.v;
-        set.gain[k] = 1;
-        return;
-    }
-    // The sink takes what the diodes deliver, piece.i, and what the
-    // capacitor gives, -w C vc'; its margin is the rest of its current.
-    set.wave[k] =
-        (1 / m.g_load) * (Constant(m.il) - piece.i + m.wc * Derivative(piece.vc, piece.base.mu));
-    // With an ESR the capacitor's current is its voltage over the ESR, whose
-    // round-off is the state's over esr g_load.
-    set.gain[k] = m.esr > 0 ? 1 + 1 / (m.esr * m.g_load) : 1.0;
-}
-
-namespace {
-
 void DiodeMargins(const Model& m, const Piece& piece, MarginSet& set) {
     const unsigned mask = piece.mask;
     std::array<Wave, kMaxMargins>& out = set.wave;
@@ -405,6 +378,31 @@ void DiodeMargins(const Model& m, const Piece& piece, MarginSet& set) {
     }
     set.count = kNetworkDiodes;
 }
+
+}  // namespace
+
+void Margins(const Model& m, const Piece& piece, MarginSet& set) {
+    DiodeMargins(m, piece, set);
+    if (!m.sink_floor) {
+        return;
+    }
+    const int k = LoadMargin(m);
+    set.count = k + 1;
+    if (!piece.held) {
+        set.wave[k] = piece.v;
+        set.gain[k] = 1;
+        return;
+    }
+    // The sink takes what the diodes deliver, piece.i, and what the
+    // capacitor gives, -w C vc'; its margin is the rest of its current.
+    set.wave[k] =
+        (1 / m.g_load) * (Constant(m.il) - piece.i + m.wc * Derivative(piece.vc, piece.base.mu));
+    // With an ESR the capacitor's current is its voltage over the ESR, whose
+    // round-off is the state's over esr g_load.
+    set.gain[k] = m.esr > 0 ? 1 + 1 / (m.esr * m.g_load) : 1.0;
+}
+
+namespace {
 
 // The diodes' set after margin `index` of `mask` crossed zero.
 unsigned ToggleDiode(const Model& m, unsigned mask, int index) {
