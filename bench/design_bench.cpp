@@ -10,12 +10,18 @@
 // without a mains tolerance (goal: the three columns within 3 times the
 // one), the switch-on's figures, and the start-up's march over 10 periods
 // (goal: 100 us). The slowest single requests: a whole answer with a large
-// capacitor, whose settling is followed over thousands of pulses (goal: 1 ms
-// of CPU).
+// capacitor, whose settling is followed over thousands of pulses, and the
+// slowest of 200 seeded random requests (goal: 1 ms of CPU each).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <random>
 #include <vector>
 
+#include "circuits.h"
 #include "design.h"
 
 namespace {
@@ -236,3 +242,63 @@ BENCHMARK(BM_DesignLargeCapacitor)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {2350, 23500}})
     ->ArgNames({"circuit", "rcf"})
     ->Unit(benchmark::kMicrosecond);
+
+// The slowest single request of a seeded set of whole answers over the
+// ranges where the settling is followed longest: a time constant of 1 to
+// 1e5 periods, every circuit, the capacitor given or sized for a ripple,
+// with and without an ESR. Each request's CPU time is taken on its own;
+// the counter slowest_us is the largest (goal: 1000), mean_us their mean.
+void BM_DesignSlowestOfRandom(benchmark::State& state) {
+    std::mt19937_64 engine(20270104);
+    const auto log_uniform = [&](double lo, double hi) {
+        const double u = static_cast<double>(engine() >> 11) * 0x1.0p-53;
+        return lo * std::pow(hi / lo, u);
+    };
+    std::vector<korvan::design::Request> requests;
+    for (int i = 0; i < 200; ++i) {
+        korvan::design::Request q;
+        q.circuit = korvan::design::kCircuits[static_cast<std::size_t>(i % 5)];
+        q.volt = log_uniform(5, 1000);
+        const double res = log_uniform(1, 1e5);
+        q.res = res;
+        q.winding_resistance = res * log_uniform(1e-4, 1e-1);
+        q.diode_resistance = res * log_uniform(1e-5, 1e-2);
+        const double cap = log_uniform(1, 1e5) / (res * q.freq);
+        if (i % 7 == 3) {
+            q.esr = res * log_uniform(1e-4, 1e-1);
+        }
+        if (i % 3 == 0) {
+            // The ripple this capacitor gives: the sizing finds it again.
+            q.cap = cap;
+            q.ripple = korvan::design::Design(q).solution.figures.ripple_peak_to_peak;
+            q.cap.reset();
+        } else {
+            q.cap = cap;
+        }
+        requests.push_back(q);
+    }
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double slowest = 0, total = 0;
+    long count = 0;
+    for (auto _ : state) {
+        for (const korvan::design::Request& q : requests) {
+            const double start = cpu();
+            try {
+                benchmark::DoNotOptimize(korvan::design::Design(q));
+            } catch (const std::exception&) {
+                // A request refused is timed as well.
+            }
+            const double took = cpu() - start;
+            slowest = std::max(slowest, took);
+            total += took;
+            ++count;
+        }
+    }
+    state.counters["slowest_us"] = slowest * 1e6;
+    state.counters["mean_us"] = total / static_cast<double>(count) * 1e6;
+}
+BENCHMARK(BM_DesignSlowestOfRandom)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -532,7 +532,14 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 // differ (near switching instants, and while the start-up's sets are not
 // the steady state's) the largest distance over halves of the interval is
 // bounded by the two pieces' bounds and the last instant beyond the band
-// found by bisection, to 1e-12 rad. Where no pulse starts within the band
+// found by bisection, to 1e-12 rad. A start-up still outside the band after
+// 32 pulses is followed on an interpolant of the one-pulse map (Chebyshev
+// series of the distance each pulse removes, on pieces of the distances
+// between the present one and the band, fitted to marches; the pieces where
+// the map's sets change are marched pulse by pulse), and the last 18
+// pulses before the band are marched again exactly from it: the state it
+// hands on is within 1e-9 of the band of the pulse-by-pulse march's, or
+// within that march's own round-off. Where no pulse starts within the band
 // in 10000 pulses the time is NaN, and the march stops early where the
 // distances show that to come (deterministic, assuming the ratio of one
 // pulse's distances runs one way between the points it is taken at): once

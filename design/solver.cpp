@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "circuit.h"
 #include "design.h"
@@ -369,6 +371,9 @@ struct MarchResult {
     double drift_terms = 0;
     double decay = 0;      // sum of mu h over the pieces with a capacitor
     bool clamped = false;  // some piece tied the capacitor to the source
+    // The sequence of the pieces' sets, hashed: marches with the same one
+    // went through the same sets in the same order.
+    std::uint64_t sets = 0;
     int events = 0;
     unsigned first_mask = 0;
     EndingMargins ending{};
@@ -461,6 +466,8 @@ MarchResult March(const Model& m, double theta0, double theta1, double v0, unsig
             }
         }
         visit(piece, start, end);
+        out.sets = out.sets * 0x100000001b3ull + piece.mask + (piece.clamped ? 1u << 30 : 0u) +
+                   (piece.held ? 1u << 31 : 0u) + 1;
         if (piece.clamped || (piece.held && m.esr == 0)) {
             // The state is set by the source, or held at 0: P' = 0.
             out.clamped = true;
@@ -1183,6 +1190,401 @@ double PulsesAtLeast(const Model& m, double phase, double v0, double side, doubl
     return pulses;
 }
 
+// THE FAST-FORWARD. A start-up that has not settled after kDirectPulses
+// pulses (a capacitor whose charge takes hundreds or thousands of pulses)
+// follows the one-pulse map on an interpolant instead of marching every
+// pulse. The map's drift E(g), how much one pulse brings the capacitor
+// closer to its steady voltage from a distance g, is smooth between the
+// distances where the pulse's sequence of sets changes. On pieces of the
+// distances the start-up passes through (from the present one down to the
+// band, each piece three times wider than the one nearer the steady
+// voltage, by which the drift's nearest singularity lies) it is a Chebyshev
+// series fitted to marches at the Chebyshev points, of degree 16 or 32
+// where the last three coefficients show that it converged. A piece that
+// does not converge holds a change of the sets: it is halved while the
+// pulses the start-up spends in it would outnumber the marches of a fit,
+// and then marched pulse by pulse (the start-up passes such a change in a
+// few pulses). The series is followed to the pulse that starts within the
+// band, and the pulses from a few before it are marched again exactly from
+// the interpolant's state. An error e in the drift moves the state by at
+// most e / (1 - P') in all; it is held below 1e-9 of the band times 1 - P'
+// (or, where the drift's own round-off is larger, at that round-off, which
+// the pulse-by-pulse march accumulates alike), so the settling time keeps
+// about nine digits. Where the fits would take more marches than
+// kDriftMarchBudget, or a march clamps the capacitor, or a drift would not
+// bring the capacitor closer or would carry it past its steady voltage,
+// the march goes on pulse by pulse.
+constexpr long kDirectPulses = 32;
+constexpr int kMaxDriftDegree = 32;
+constexpr int kMaxDriftPieces = 96;
+constexpr int kDriftMarchBudget = 400;
+
+struct DriftPiece {
+    double lo = 0, hi = 0;  // distances
+    bool marched = false;   // no series: each pulse in it is marched
+    int degree = 0;
+    std::array<double, kMaxDriftDegree + 1> c{};
+};
+
+class DriftMap {
+  public:
+    // The map of the start-up model m's pulse from `phase` towards the
+    // steady voltage v0, approached from below (side 1: v = v0 - side g)
+    // or above (-1), over the distances from `band` to `from`; false where
+    // it cannot be built within the budget. `hint` and `ending` are those
+    // of the last pulse marched.
+    bool Build(const Model& m, double phase, double v0, double side, double from, double band,
+               unsigned hint, const EndingMargins& ending) {
+        m_ = &m;
+        phase_ = phase;
+        v0_ = v0;
+        side_ = side;
+        hint_ = hint;
+        ending_ = ending;
+        for (int k = 0; k < 2 * kMaxDriftDegree; ++k) {
+            cos_[static_cast<std::size_t>(k)] = elementary::SinCos(kPi * k / kMaxDriftDegree).cos;
+        }
+        // The slowest contraction is near the band: the tolerance from a
+        // march there.
+        Drift at_band;
+        if (!March(band, at_band)) {
+            return false;
+        }
+        edge_hint_ = at_band.hint;
+        edge_ending_ = at_band.ending;
+        tol_ = 1e-9 * band * -elementary::Expm1(-at_band.decay);
+        double lo = band;
+        while (lo < from) {
+            // No sliver at the far end: the last piece takes it.
+            const double hi = 4.5 * lo >= from ? from : 3 * lo;
+            if (!Fit(lo, hi, 0)) {
+                return false;
+            }
+            lo = hi;
+        }
+        return true;
+    }
+
+    // The drift at distance g (within the pieces; false where a march
+    // fails), from the piece `at` or one next to it: the start-up goes
+    // from piece to piece towards the band.
+    bool Next(double g, int& at, double& drift) {
+        while (at > 0 && g < pieces_[static_cast<std::size_t>(at)].lo) {
+            --at;
+        }
+        while (at + 1 < count_ && g > pieces_[static_cast<std::size_t>(at)].hi) {
+            ++at;
+        }
+        const DriftPiece& p = pieces_[static_cast<std::size_t>(at)];
+        if (p.marched) {
+            Drift d;
+            if (!March(g, d)) {
+                return false;
+            }
+            drift = d.drift;
+            return true;
+        }
+        drift = Series(p, g);
+        return true;
+    }
+    int Pieces() const { return count_; }
+    // The hint and margins of the march at the band: the pulses marched
+    // again start there.
+    unsigned EdgeHint() const { return edge_hint_; }
+    const EndingMargins& EdgeEnding() const { return edge_ending_; }
+
+  private:
+    // The series of piece p at g: Clenshaw's recurrence on t in [-1, 1],
+    // each step's sum ordered so that only the product waits for the step
+    // before.
+    static double Series(const DriftPiece& p, double g) {
+        const double t = (2 * g - p.lo - p.hi) / (p.hi - p.lo);
+        const double twice = 2 * t;
+        double b1 = 0, b2 = 0;
+        for (int k = p.degree; k >= 1; --k) {
+            const double b0 = (p.c[static_cast<std::size_t>(k)] - b2) + twice * b1;
+            b2 = b1;
+            b1 = b0;
+        }
+        return (p.c[0] - b2) + t * b1;
+    }
+
+    struct Drift {
+        double drift = 0;   // towards the steady voltage
+        double terms = 0;   // the size of its terms, for its round-off
+        double decay = 0;   // -log of the map's slope
+        unsigned hint = 0;  // of the march
+        EndingMargins ending{};
+        std::uint64_t sets = 0;
+    };
+
+    // One pulse marched from distance g.
+    bool March(double g, Drift& out) const {
+        const double pulse = 2 * kPi / m_->pulses;
+        const MarchResult r =
+            detail::March(*m_, phase_, phase_ + pulse, v0_ - side_ * g, hint_, ending_,
+                          kMaxEventsPerPulse, [](const Piece&, const Point&, const Point&) {});
+        out.drift = side_ * r.drift;
+        out.terms = r.drift_terms;
+        out.decay = r.decay;
+        out.hint = r.first_mask;
+        out.ending = r.ending;
+        out.sets = r.sets;
+        // Closer to the steady voltage, never past it.
+        return !r.clamped && out.drift > 0 && out.drift < g;
+    }
+
+    // The series of degree n on piece p from its values at the n + 1
+    // points p.lo + (p.hi - p.lo) (1 + cos(j pi / n)) / 2.
+    void Expand(const double* values, int n, DriftPiece& p) const {
+        const int step = kMaxDriftDegree / n;
+        for (int k = 0; k <= n; ++k) {
+            double sum = 0;
+            for (int j = 0; j <= n; ++j) {
+                const auto index = static_cast<std::size_t>((j * k * step) % (2 * kMaxDriftDegree));
+                const double term = values[j] * cos_[index];
+                sum += (j == 0 || j == n) ? term / 2 : term;
+            }
+            p.c[static_cast<std::size_t>(k)] = sum * 2 / n;
+        }
+        p.c[0] /= 2;
+        p.c[static_cast<std::size_t>(n)] /= 2;
+        p.degree = n;
+    }
+
+    // Leaves out the trailing coefficients that together stay within
+    // `allowed`.
+    static void Chop(DriftPiece& p, double allowed) {
+        double dropped = 0;
+        while (p.degree > 0 &&
+               dropped + std::fabs(p.c[static_cast<std::size_t>(p.degree)]) <= allowed) {
+            dropped += std::fabs(p.c[static_cast<std::size_t>(p.degree)]);
+            --p.degree;
+        }
+    }
+
+    // The series of degree n from the values: true (and the piece added)
+    // where its last three coefficients are within the tolerance.
+    bool Converged(const double* values, int n, double roundoff, DriftPiece& p) {
+        Expand(values, n, p);
+        const double tol = std::max(tol_, 16 * roundoff);
+        for (int k = n - 2; k <= n; ++k) {
+            if (!(std::fabs(p.c[static_cast<std::size_t>(k)]) <= tol / 4)) {
+                return false;
+            }
+        }
+        Chop(p, tol / 4);
+        added_ = Add(p, tol, 0);
+        return true;
+    }
+
+    // Adds piece p, halved while its series is long (each half's series
+    // expanded again from p's, on a half of the span its high coefficients
+    // shrink), at most three times: the start-up evaluates the series at
+    // every pulse, one step of the recurrence per coefficient.
+    bool Add(const DriftPiece& p, double tol, int depth) {
+        constexpr int kShortDegree = 8;
+        if (p.degree <= kShortDegree || depth == 3) {
+            if (count_ == kMaxDriftPieces) {
+                return false;
+            }
+            pieces_[static_cast<std::size_t>(count_++)] = p;
+            return true;
+        }
+        constexpr int kHalf = kMaxDriftDegree / 2;
+        const double mid = p.lo + (p.hi - p.lo) / 2;
+        for (const auto& [lo, hi] : {std::pair{p.lo, mid}, std::pair{mid, p.hi}}) {
+            DriftPiece half;
+            half.lo = lo;
+            half.hi = hi;
+            std::array<double, kHalf + 1> values{};
+            for (int j = 0; j <= kHalf; ++j) {
+                const double t = cos_[static_cast<std::size_t>(2 * j)];
+                const double g = j == 0 ? hi : j == kHalf ? lo : lo + (hi - lo) * (1 + t) / 2;
+                values[static_cast<std::size_t>(j)] = Series(p, g);
+            }
+            Expand(values.data(), kHalf, half);
+            Chop(half, tol / 16);
+            if (!Add(half, tol, depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A piece marched pulse by pulse, [lo, hi].
+    bool AddMarched(double lo, double hi) {
+        if (count_ == kMaxDriftPieces) {
+            return false;
+        }
+        DriftPiece& p = pieces_[static_cast<std::size_t>(count_++)];
+        p = DriftPiece{};
+        p.lo = lo;
+        p.hi = hi;
+        p.marched = true;
+        return true;
+    }
+
+    // One march for a fit, within the budget.
+    bool Sample(double g, Drift& d) { return ++marches_ <= kDriftMarchBudget && March(g, d); }
+
+    // The pieces of [lo, hi]: a series where it converges; cut where the
+    // sets change between two of its points, the change narrowed down by
+    // bisection until the start-up spends at most kMarchedPulses pulses
+    // across it (marched there); halved where the series does not converge
+    // (depth: how often), or marched where that costs fewer marches.
+    bool Fit(double lo, double hi, int depth) {
+        constexpr int kFirst = kMaxDriftDegree / 2;
+        constexpr double kMarchedPulses = 8;
+        constexpr int kMaxDepth = 8;
+        const auto node = [&](int j, int n) {
+            const double t = cos_[static_cast<std::size_t>(j * (kMaxDriftDegree / n))];
+            return j == 0 ? hi : j == n ? lo : lo + (hi - lo) * (1 + t) / 2;
+        };
+        std::array<double, kMaxDriftDegree + 1> values{};
+        std::array<Drift, kFirst + 1> first;
+        double roundoff = 0;
+        for (int j = 0; j <= kFirst; ++j) {
+            if (!Sample(node(j, kFirst), first[static_cast<std::size_t>(j)])) {
+                return false;
+            }
+            const Drift& d = first[static_cast<std::size_t>(j)];
+            values[static_cast<std::size_t>(j)] = d.drift;
+            roundoff = std::max(roundoff, 8 * std::numeric_limits<double>::epsilon() * d.terms);
+        }
+        for (int j = 0; j < kFirst; ++j) {
+            const Drift& upper = first[static_cast<std::size_t>(j)];
+            const Drift& lower = first[static_cast<std::size_t>(j + 1)];
+            if (upper.sets == lower.sets) {
+                continue;
+            }
+            double a = node(j + 1, kFirst), b = node(j, kFirst);
+            double ea = lower.drift, eb = upper.drift;
+            const std::uint64_t sets_a = lower.sets;
+            while ((b - a) / std::min(ea, eb) > kMarchedPulses) {
+                const double mid = a + (b - a) / 2;
+                if (!(mid > a && mid < b)) {
+                    break;
+                }
+                Drift d;
+                if (!Sample(mid, d)) {
+                    return false;
+                }
+                if (d.sets == sets_a) {
+                    a = mid;
+                    ea = d.drift;
+                } else {
+                    b = mid;
+                    eb = d.drift;
+                }
+            }
+            return (a <= lo || Fit(lo, a, depth)) && AddMarched(a, b) &&
+                   (b >= hi || Fit(b, hi, depth));
+        }
+        DriftPiece p;
+        p.lo = lo;
+        p.hi = hi;
+        if (Converged(values.data(), kFirst, roundoff, p)) {
+            return added_;
+        }
+        // The pulses the start-up spends in the piece, from the drifts at
+        // the points (the smaller of each two neighbours').
+        double pulses = 0;
+        for (int j = 0; j < kFirst; ++j) {
+            const double smaller = std::min(first[static_cast<std::size_t>(j)].drift,
+                                            first[static_cast<std::size_t>(j + 1)].drift);
+            pulses += (node(j, kFirst) - node(j + 1, kFirst)) / smaller;
+        }
+        if (pulses <= kFirst) {
+            return AddMarched(lo, hi);
+        }
+        // Degree 32: its even points are those of degree 16.
+        for (int j = kFirst; j >= 0; --j) {
+            values[static_cast<std::size_t>(2 * j)] = values[static_cast<std::size_t>(j)];
+        }
+        for (int j = 1; j < kMaxDriftDegree; j += 2) {
+            Drift d;
+            if (!Sample(node(j, kMaxDriftDegree), d)) {
+                return false;
+            }
+            values[static_cast<std::size_t>(j)] = d.drift;
+            roundoff = std::max(roundoff, 8 * std::numeric_limits<double>::epsilon() * d.terms);
+        }
+        if (Converged(values.data(), kMaxDriftDegree, roundoff, p)) {
+            return added_;
+        }
+        if (pulses <= 3 * kMaxDriftDegree || depth == kMaxDepth) {
+            return AddMarched(lo, hi);
+        }
+        const double mid = lo + (hi - lo) / 2;
+        return Fit(lo, mid, depth + 1) && Fit(mid, hi, depth + 1);
+    }
+
+    const Model* m_ = nullptr;
+    double phase_ = 0, v0_ = 0, side_ = 1, tol_ = 0;
+    unsigned hint_ = 0, edge_hint_ = 0;
+    EndingMargins ending_{}, edge_ending_{};
+    std::array<double, 2 * kMaxDriftDegree> cos_{};
+    std::array<DriftPiece, kMaxDriftPieces> pieces_{};
+    int count_ = 0;
+    int marches_ = 0;
+    bool added_ = false;  // the last converged piece found room
+};
+
+// The state at a pulse's start, with what its march searches first.
+struct PulseStart {
+    double v = 0;
+    unsigned hint = 0;
+    EndingMargins ending{};
+};
+
+// Follows the start-up from `now`, the start of pulse kDirectPulses, on the
+// drift's interpolant (THE FAST-FORWARD above) to the first pulse that
+// starts within the band. Returns the pulse `back` pulses before that one
+// (not before kDirectPulses), from which the march goes on exactly, with
+// its start in `resume` and the capacitor's voltage at the starts before
+// it in `skipped`; kMaxSettlingPulses + 1 where the band is not reached
+// within the bound; -1 where the interpolant cannot be used.
+long FastForward(const Model& m, double phase, double v0, double share, double band, long back,
+                 const PulseStart& now, std::vector<double>& skipped, PulseStart& resume) {
+    const double side = now.v < v0 ? 1.0 : -1.0;
+    const double from = std::fabs(now.v - v0);
+    DriftMap map;
+    if (!map.Build(m, phase, v0, side, from, band / share, now.hint, now.ending)) {
+        return -1;
+    }
+    std::vector<double> distance;  // at the starts from kDirectPulses on
+    double g = from;
+    int at = map.Pieces() - 1;
+    for (long k = kDirectPulses;; ++k) {
+        if (share * g <= band) {
+            const long from_pulse = std::max(kDirectPulses, k - back);
+            resume = now;
+            if (from_pulse > kDirectPulses) {
+                resume.v =
+                    v0 - side * distance[static_cast<std::size_t>(from_pulse - kDirectPulses)];
+                resume.hint = map.EdgeHint();
+                resume.ending = map.EdgeEnding();
+            }
+            skipped.clear();
+            for (long j = kDirectPulses; j < from_pulse; ++j) {
+                skipped.push_back(v0 -
+                                  side * distance[static_cast<std::size_t>(j - kDirectPulses)]);
+            }
+            return from_pulse;
+        }
+        if (k == kMaxSettlingPulses) {
+            return kMaxSettlingPulses + 1;
+        }
+        distance.push_back(g);
+        double e = 0;
+        if (!map.Next(g, at, e) || !(e > 0 && e < g)) {
+            return -1;
+        }
+        g -= e;
+    }
+}
+
 // The settling time of the start-up model m switched on at `phase` (rad),
 // against the steady state of `inputs`, whose load voltage averages
 // `average`: s, or NaN.
@@ -1200,21 +1602,36 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
     const double share = 1 / (1 + m.esr * m.gl);
     // The march from the empty capacitor, pulse by pulse, until the
     // capacitor is within band / share of its steady voltage at a pulse's
-    // start; the last kRing starts are kept for the comparison.
+    // start; the last kRing starts are kept for the comparison, and every
+    // start for the pulses before them (the first kDirectPulses whole, the
+    // rest as the capacitor's voltage).
     constexpr long kRing = 16;
-    struct Start {
-        double v = 0;
-        unsigned hint = 0;
-        EndingMargins ending{};
-    };
-    std::array<Start, kRing> ring;
-    Start now;
+    std::array<PulseStart, kRing> ring;
+    std::array<PulseStart, kDirectPulses> direct;
+    std::vector<double> later;
+    unsigned later_hint = 0;
+    bool forwarded = false;
+    PulseStart now;
     long settled = 0;
     double last_distance = 0;
     std::array<double, 3> ratios{};  // the last three, latest first
     long next_check = 3;
     const auto none = [](const Piece&, const Point&, const Point&) {};
     for (long k = 0;; ++k) {
+        if (k == kDirectPulses) {
+            PulseStart resume;
+            const long from =
+                FastForward(m, phase, steady.v0, share, band, kRing + 2, now, later, resume);
+            if (from > kMaxSettlingPulses) {
+                return StartUp::kNone;
+            }
+            if (from >= 0) {
+                forwarded = true;
+                k = from;
+                now = resume;
+                later_hint = resume.hint;
+            }
+        }
         const double distance = share * std::fabs(now.v - steady.v0);
         if (distance <= band) {
             settled = k;
@@ -1227,7 +1644,7 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
         if (checkpoint) {
             next_check *= 2;
         }
-        if (k > 0) {
+        if (k > 0 && !forwarded) {
             // Once three ratios of successive distances run one way, the
             // remaining pulses shrink the distance by a ratio at least the
             // smaller of the last one and the steady map's slope (the
@@ -1256,6 +1673,15 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
         }
         last_distance = distance;
         ring[static_cast<std::size_t>(k % kRing)] = now;
+        if (k < kDirectPulses) {
+            direct[static_cast<std::size_t>(k)] = now;
+        } else {
+            later.resize(static_cast<std::size_t>(k - kDirectPulses));
+            later.push_back(now.v);
+            if (!forwarded) {
+                later_hint = now.hint;
+            }
+        }
         const MarchResult r =
             March(m, phase, phase + pulse, now.v, now.hint, now.ending, kMaxEventsPerPulse, none);
         now.v = r.v_end;
@@ -1268,26 +1694,29 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
     // The last instant outside the band, from the last pulse back.
     MarchResult r;
     for (long k = settled - 1; k >= std::max(0L, settled - kRing); --k) {
-        const Start& s = ring[static_cast<std::size_t>(k % kRing)];
+        const PulseStart& s = ring[static_cast<std::size_t>(k % kRing)];
         double last = 0;
         if (LastOutsideBand(m, steady, band, phase, s.v, s.hint, s.ending, last, r)) {
             return time(k, last);
         }
     }
     // Not in those pulses (an ESR that keeps the load within the band while
-    // its capacitor is not): the pulses before them, from the switch-on.
-    double settling = 0;
-    now = Start{};
-    for (long k = 0; k < settled - kRing; ++k) {
+    // its capacitor is not): the pulses before them, from the last back.
+    for (long k = settled - kRing - 1; k >= 0; --k) {
         double last = 0;
-        if (LastOutsideBand(m, steady, band, phase, now.v, now.hint, now.ending, last, r)) {
-            settling = time(k, last);
+        const bool outside =
+            k < kDirectPulses
+                ? LastOutsideBand(m, steady, band, phase, direct[static_cast<std::size_t>(k)].v,
+                                  direct[static_cast<std::size_t>(k)].hint,
+                                  direct[static_cast<std::size_t>(k)].ending, last, r)
+                : LastOutsideBand(m, steady, band, phase,
+                                  later[static_cast<std::size_t>(k - kDirectPulses)], later_hint,
+                                  EndingMargins{}, last, r);
+        if (outside) {
+            return time(k, last);
         }
-        now.v = r.v_end;
-        now.hint = r.first_mask;
-        now.ending = r.ending;
     }
-    return settling;
+    return 0;
 }
 
 }  // namespace

@@ -708,7 +708,13 @@ INSTANTIATE_TEST_SUITE_P(
                      0.3, 5, 0, 2400},
         // An ESR far above the load keeps the load within the band from the
         // switch-on, while the capacitor is far from its steady voltage.
-        SettlingCase{"bridge_esr_far_above_res", Circuit::bridge, 2.2e-3, 1, 0.3, 100, 0, 2400}),
+        SettlingCase{"bridge_esr_far_above_res", Circuit::bridge, 2.2e-3, 1, 0.3, 100, 0, 2400},
+        // Large capacitors that settle over hundreds of periods: the pulses
+        // between are followed on the interpolated one-pulse map (the
+        // three-phase bridge's map changes its sets on the way).
+        SettlingCase{"half_wave_1F", Circuit::half_wave, 1, 47, 0.3, 0, 0, 240},
+        SettlingCase{"three_phase_bridge_1F", Circuit::three_phase_bridge, 1, 47, 0.3, 0, 0, 240},
+        SettlingCase{"bridge_esr_1F", Circuit::bridge, 1, 47, 0.3, 0.5, 0, 240}),
     [](const testing::TestParamInfo<SettlingCase>& info) { return std::string(info.param.name); });
 
 // A capacitor charged within the first piece: the start-up less the steady
