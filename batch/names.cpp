@@ -2,9 +2,53 @@
 
 #include <string>
 
+#include "circuits.h"
 #include "numeric_text.h"
 
 namespace korvan::batch {
+
+namespace {
+
+// The design circuit that a report kind is: the same five circuits, which
+// the report and the design name alike.
+constexpr design::Circuit CircuitOfKind(TRectifierKind kind) {
+    switch (kind) {
+        case TRectifierKind::rkSinglePhaseHalfWave:
+            return design::Circuit::half_wave;
+        case TRectifierKind::rkSinglePhaseFullWave:
+            return design::Circuit::full_wave;
+        case TRectifierKind::rkSinglePhaseBridge:
+            return design::Circuit::bridge;
+        case TRectifierKind::rkThreePhaseHalfWave:
+            return design::Circuit::three_phase_half_wave;
+        case TRectifierKind::rkThreePhaseBridge:
+            return design::Circuit::three_phase_bridge;
+    }
+    return design::Circuit::three_phase_bridge;  // not reached: every kind has its case
+}
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kRectifierKindCount; ++i) {
+            if (CircuitOfKind(static_cast<TRectifierKind>(i)) != design::kCircuits[i]) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the report kinds and the design circuits are in the same order");
+
+}  // namespace
+
+constinit const std::array<KindName, kRectifierKindCount> kKindNames = [] {
+    static_assert(kRectifierKindCount == design::kCircuitCount);
+    std::array<KindName, kRectifierKindCount> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto kind = static_cast<TRectifierKind>(i);
+        names[i] = {design::CircuitRowOf(CircuitOfKind(kind)).name, kind};
+    }
+    return names;
+}();
 
 std::optional<TRectifierKind> KindFromName(std::string_view name) {
     for (const KindName& entry : kKindNames) {

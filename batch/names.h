@@ -8,28 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "circuits.h"
 #include "rectifier.h"
 
 namespace korvan::batch {
-
-// The design circuit that a report kind is: the same five circuits, which
-// the report and the design name alike.
-constexpr design::Circuit CircuitOfKind(TRectifierKind kind) {
-    switch (kind) {
-        case TRectifierKind::rkSinglePhaseHalfWave:
-            return design::Circuit::half_wave;
-        case TRectifierKind::rkSinglePhaseFullWave:
-            return design::Circuit::full_wave;
-        case TRectifierKind::rkSinglePhaseBridge:
-            return design::Circuit::bridge;
-        case TRectifierKind::rkThreePhaseHalfWave:
-            return design::Circuit::three_phase_half_wave;
-        case TRectifierKind::rkThreePhaseBridge:
-            return design::Circuit::three_phase_bridge;
-    }
-    return design::Circuit::three_phase_bridge;  // not reached: every kind has its case
-}
 
 struct KindName {
     std::string_view name;
@@ -38,26 +19,10 @@ struct KindName {
 
 // In page order (the order of the report kinds, which is the design's order
 // of the circuits); the order of compare's columns too. The names are the
-// design's circuit names.
-inline constexpr std::array<KindName, kRectifierKindCount> kKindNames = [] {
-    static_assert(kRectifierKindCount == design::kCircuitCount);
-    std::array<KindName, kRectifierKindCount> names{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto kind = static_cast<TRectifierKind>(i);
-        names[i] = {design::CircuitRowOf(CircuitOfKind(kind)).name, kind};
-    }
-    return names;
-}();
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < kRectifierKindCount; ++i) {
-            if (CircuitOfKind(static_cast<TRectifierKind>(i)) != design::kCircuits[i]) {
-                return false;
-            }
-        }
-        return true;
-    }(),
-    "the report kinds and the design circuits are in the same order");
+// design's circuit names (design/circuits.h), read from its table where
+// this array is defined, so that the users of the report's names do not
+// take in the design's circuit model.
+extern const std::array<KindName, kRectifierKindCount> kKindNames;
 
 std::optional<TRectifierKind> KindFromName(std::string_view name);
 
