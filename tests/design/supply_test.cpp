@@ -344,6 +344,32 @@ TEST(Mains, LowNominalHighAreOrderedAndEachIsItsScaledDesign) {
     }
 }
 
+// A secondary sized for a target load voltage meets it at nominal mains;
+// the ends scale the sized EMF, each end's answer the design solved there.
+TEST(MainsTolerance, TargetVoltageIsMetAtNominalMains) {
+    for (const Circuit c : kCircuits) {
+        SCOPED_TRACE(std::string(CircuitName(c)));
+        Request q;
+        q.circuit = c;
+        q.target_voltage = 12;
+        q.winding_resistance = 0.3;
+        q.diode_resistance = 0.02;
+        q.cap = 2.2e-3;
+        q.res = 47;
+        q.mains_low = -15;
+        q.mains_high = 10;
+        const Answer a = Design(q);
+        ASSERT_TRUE(a.volt_sized && a.low_mains && a.high_mains);
+        EXPECT_NEAR(a.solution.figures.load_voltage_average, 12, 1e-9 * 12);
+        EXPECT_EQ(a.low_mains->inputs.volt, a.inputs.volt * (1 + -15.0 / 100));
+        EXPECT_EQ(a.high_mains->inputs.volt, a.inputs.volt * (1 + 10.0 / 100));
+        EXPECT_LT(a.low_mains->solution.figures.load_voltage_average, 12);
+        EXPECT_GT(a.high_mains->solution.figures.load_voltage_average, 12);
+        EXPECT_EQ(Solve(a.low_mains->inputs).figures.load_voltage_average,
+                  a.low_mains->solution.figures.load_voltage_average);
+    }
+}
+
 TEST(Regulator, HeadroomAndDissipationFollowTheLoadVoltage) {
     Request q;
     q.circuit = Circuit::bridge;
