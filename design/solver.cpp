@@ -1383,7 +1383,7 @@ class DriftMap {
     // shrink), at most three times: the start-up evaluates the series at
     // every pulse, one step of the recurrence per coefficient.
     bool Add(const DriftPiece& p, double tol, int depth) {
-        constexpr int kShortDegree = 8;
+        constexpr int kShortDegree = 5;
         if (p.degree <= kShortDegree || depth == 3) {
             if (count_ == kMaxDriftPieces) {
                 return false;
@@ -1434,87 +1434,84 @@ class DriftMap {
     // across it (marched there); halved where the series does not converge
     // (depth: how often), or marched where that costs fewer marches.
     bool Fit(double lo, double hi, int depth) {
-        constexpr int kFirst = kMaxDriftDegree / 2;
         constexpr double kMarchedPulses = 8;
         constexpr int kMaxDepth = 8;
-        const auto node = [&](int j, int n) {
-            const double t = cos_[static_cast<std::size_t>(j * (kMaxDriftDegree / n))];
-            return j == 0 ? hi : j == n ? lo : lo + (hi - lo) * (1 + t) / 2;
+        constexpr int kFirstDegree = kMaxDriftDegree / 4;
+        // The points of every degree tried (8, 16, 32) in the places of
+        // degree 32's: those of a degree are every other of the next one's.
+        const auto node = [&](int j) {
+            const double t = cos_[static_cast<std::size_t>(j)];
+            return j == 0 ? hi : j == kMaxDriftDegree ? lo : lo + (hi - lo) * (1 + t) / 2;
         };
-        std::array<double, kMaxDriftDegree + 1> values{};
-        std::array<Drift, kFirst + 1> first;
+        std::array<Drift, kMaxDriftDegree + 1> at;
         double roundoff = 0;
-        for (int j = 0; j <= kFirst; ++j) {
-            if (!Sample(node(j, kFirst), first[static_cast<std::size_t>(j)])) {
-                return false;
-            }
-            const Drift& d = first[static_cast<std::size_t>(j)];
-            values[static_cast<std::size_t>(j)] = d.drift;
-            roundoff = std::max(roundoff, 8 * std::numeric_limits<double>::epsilon() * d.terms);
-        }
-        for (int j = 0; j < kFirst; ++j) {
-            const Drift& upper = first[static_cast<std::size_t>(j)];
-            const Drift& lower = first[static_cast<std::size_t>(j + 1)];
-            if (upper.sets == lower.sets) {
-                continue;
-            }
-            double a = node(j + 1, kFirst), b = node(j, kFirst);
-            double ea = lower.drift, eb = upper.drift;
-            const std::uint64_t sets_a = lower.sets;
-            while ((b - a) / std::min(ea, eb) > kMarchedPulses) {
-                const double mid = a + (b - a) / 2;
-                if (!(mid > a && mid < b)) {
-                    break;
-                }
-                Drift d;
-                if (!Sample(mid, d)) {
-                    return false;
-                }
-                if (d.sets == sets_a) {
-                    a = mid;
-                    ea = d.drift;
-                } else {
-                    b = mid;
-                    eb = d.drift;
-                }
-            }
-            return (a <= lo || Fit(lo, a, depth)) && AddMarched(a, b) &&
-                   (b >= hi || Fit(b, hi, depth));
-        }
         DriftPiece p;
         p.lo = lo;
         p.hi = hi;
-        if (Converged(values.data(), kFirst, roundoff, p)) {
-            return added_;
-        }
-        // The pulses the start-up spends in the piece, from the drifts at
-        // the points (the smaller of each two neighbours').
-        double pulses = 0;
-        for (int j = 0; j < kFirst; ++j) {
-            const double smaller = std::min(first[static_cast<std::size_t>(j)].drift,
-                                            first[static_cast<std::size_t>(j + 1)].drift);
-            pulses += (node(j, kFirst) - node(j + 1, kFirst)) / smaller;
-        }
-        if (pulses <= kFirst) {
-            return AddMarched(lo, hi);
-        }
-        // Degree 32: its even points are those of degree 16.
-        for (int j = kFirst; j >= 0; --j) {
-            values[static_cast<std::size_t>(2 * j)] = values[static_cast<std::size_t>(j)];
-        }
-        for (int j = 1; j < kMaxDriftDegree; j += 2) {
-            Drift d;
-            if (!Sample(node(j, kMaxDriftDegree), d)) {
-                return false;
+        for (int n = kFirstDegree; n <= kMaxDriftDegree; n *= 2) {
+            const int step = kMaxDriftDegree / n;
+            for (int j = 0; j <= kMaxDriftDegree; j += step) {
+                if (n != kFirstDegree && j % (2 * step) == 0) {
+                    continue;  // marched for the degree before
+                }
+                Drift& d = at[static_cast<std::size_t>(j)];
+                if (!Sample(node(j), d)) {
+                    return false;
+                }
+                roundoff = std::max(roundoff, 8 * std::numeric_limits<double>::epsilon() * d.terms);
             }
-            values[static_cast<std::size_t>(j)] = d.drift;
-            roundoff = std::max(roundoff, 8 * std::numeric_limits<double>::epsilon() * d.terms);
-        }
-        if (Converged(values.data(), kMaxDriftDegree, roundoff, p)) {
-            return added_;
-        }
-        if (pulses <= 3 * kMaxDriftDegree || depth == kMaxDepth) {
-            return AddMarched(lo, hi);
+            // Where the sets change between two points, the piece is cut
+            // there, the change narrowed down by bisection.
+            for (int j = 0; j < kMaxDriftDegree; j += step) {
+                const Drift& upper = at[static_cast<std::size_t>(j)];
+                const Drift& lower = at[static_cast<std::size_t>(j + step)];
+                if (upper.sets == lower.sets) {
+                    continue;
+                }
+                double a = node(j + step), b = node(j);
+                double ea = lower.drift, eb = upper.drift;
+                const std::uint64_t sets_a = lower.sets;
+                while ((b - a) / std::min(ea, eb) > kMarchedPulses) {
+                    const double mid = a + (b - a) / 2;
+                    if (!(mid > a && mid < b)) {
+                        break;
+                    }
+                    Drift d;
+                    if (!Sample(mid, d)) {
+                        return false;
+                    }
+                    if (d.sets == sets_a) {
+                        a = mid;
+                        ea = d.drift;
+                    } else {
+                        b = mid;
+                        eb = d.drift;
+                    }
+                }
+                return (a <= lo || Fit(lo, a, depth)) && AddMarched(a, b) &&
+                       (b >= hi || Fit(b, hi, depth));
+            }
+            std::array<double, kMaxDriftDegree + 1> values{};
+            for (int j = 0; j <= n; ++j) {
+                values[static_cast<std::size_t>(j)] = at[static_cast<std::size_t>(j * step)].drift;
+            }
+            if (Converged(values.data(), n, roundoff, p)) {
+                return added_;
+            }
+            // The pulses the start-up spends in the piece, from the drifts
+            // at the points (the smaller of each two neighbours'): where a
+            // march of each costs less than the next degree, they are
+            // marched.
+            double pulses = 0;
+            for (int j = 0; j < kMaxDriftDegree; j += step) {
+                const double smaller = std::min(at[static_cast<std::size_t>(j)].drift,
+                                                at[static_cast<std::size_t>(j + step)].drift);
+                pulses += (node(j) - node(j + step)) / smaller;
+            }
+            if (pulses <= n || (n == kMaxDriftDegree && pulses <= 3 * n) ||
+                (n == kMaxDriftDegree && depth == kMaxDepth)) {
+                return AddMarched(lo, hi);
+            }
         }
         const double mid = lo + (hi - lo) / 2;
         return Fit(lo, mid, depth + 1) && Fit(mid, hi, depth + 1);
@@ -1611,6 +1608,12 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
     std::vector<double> later;
     unsigned later_hint = 0;
     bool forwarded = false;
+    // The first pulse of the ring, and how many pulses before the band a
+    // fast-forward marches again (the last instant outside the band is
+    // nearly always in the last pulse before it; the ones before are
+    // compared from the interpolant's states).
+    long ring_from = 0;
+    constexpr long kMarchedAgain = 2;
     PulseStart now;
     long settled = 0;
     double last_distance = 0;
@@ -1621,12 +1624,13 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
         if (k == kDirectPulses) {
             PulseStart resume;
             const long from =
-                FastForward(m, phase, steady.v0, share, band, kRing + 2, now, later, resume);
+                FastForward(m, phase, steady.v0, share, band, kMarchedAgain, now, later, resume);
             if (from > kMaxSettlingPulses) {
                 return StartUp::kNone;
             }
             if (from >= 0) {
                 forwarded = true;
+                ring_from = from;
                 k = from;
                 now = resume;
                 later_hint = resume.hint;
@@ -1664,7 +1668,7 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
                 if (span / -elementary::Log(fast) > left) {
                     return StartUp::kNone;
                 }
-                if (checkpoint && span / -elementary::Log(slow) > left &&
+                if (checkpoint && k > kDirectPulses && span / -elementary::Log(slow) > left &&
                     PulsesAtLeast(m, phase, steady.v0, now.v < steady.v0 ? -1.0 : 1.0, share,
                                   distance, band, now.hint, now.ending) > left) {
                     return StartUp::kNone;
@@ -1691,9 +1695,12 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
     const auto time = [&](long k, double theta) {
         return (static_cast<double>(k) * pulse + (theta - phase)) / m.omega;
     };
-    // The last instant outside the band, from the last pulse back.
+    // The last instant outside the band, from the last pulse back: those in
+    // the ring (marched; after a fast-forward, from the pulse marched again)
+    // first.
     MarchResult r;
-    for (long k = settled - 1; k >= std::max(0L, settled - kRing); --k) {
+    const long ring_end = std::max(ring_from, settled - kRing);
+    for (long k = settled - 1; k >= ring_end; --k) {
         const PulseStart& s = ring[static_cast<std::size_t>(k % kRing)];
         double last = 0;
         if (LastOutsideBand(m, steady, band, phase, s.v, s.hint, s.ending, last, r)) {
@@ -1702,7 +1709,7 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
     }
     // Not in those pulses (an ESR that keeps the load within the band while
     // its capacitor is not): the pulses before them, from the last back.
-    for (long k = settled - kRing - 1; k >= 0; --k) {
+    for (long k = ring_end - 1; k >= 0; --k) {
         double last = 0;
         const bool outside =
             k < kDirectPulses
