@@ -536,19 +536,22 @@ void SampleWaveform(const Inputs& inputs, Points& points) {
 // 32 pulses is followed on an interpolant of the one-pulse map (Chebyshev
 // series of the distance each pulse removes, on pieces of the distances
 // between the present one and the band, fitted to marches; the pieces where
-// the map's sets change are marched pulse by pulse), and the last 18
-// pulses before the band are marched again exactly from it: the state it
-// hands on is within 1e-9 of the band of the pulse-by-pulse march's, or
-// within that march's own round-off. Where no pulse starts within the band
-// in 10000 pulses the time is NaN, and the march stops early where the
+// the map's sets change are marched pulse by pulse), and the last 2 pulses
+// before the band are marched again exactly from it (the pulses before them
+// are compared from its states): the state it hands on is within 1e-9 of
+// the band of the pulse-by-pulse march's, or within that march's own
+// round-off; the interpolant also tells a start-up that does not reach the
+// band within 10000 pulses. Where no pulse starts within the band in 10000
+// pulses the time is NaN, and the march stops early where the
 // distances show that to come (deterministic, assuming the ratio of one
 // pulse's distances runs one way between the points it is taken at): once
 // three ratios of successive distances at the pulses' starts run one way,
 // the remaining pulses shrink the distance by at least the smaller of the
 // last ratio and the steady state's slope of its one-pulse map,
 // exp(-decay), and where even that needs more than 10000 pulses in all the
-// time is NaN at once; where the larger of the two would, at pulses 3, 6,
-// 12, ..., single pulses marched from distances cut at most 1.25 to 1
+// time is NaN at once; where the larger of the two would (past the 32
+// pulses, where the interpolant could not be used), at pulses 48, 96, ...,
+// single pulses marched from distances cut at most 1.25 to 1
 // between the present one and the band bound from below the pulses still
 // needed, and NaN follows where they exceed the bound.
 // How far the settling is followed, its band, and what a figure without a

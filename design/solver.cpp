@@ -1656,7 +1656,7 @@ double SettlingTime(const Inputs& inputs, const Model& m, double average, double
             // bound, the band is not reached within it. Where the larger
             // of the two would need more, the remaining pulses are bounded
             // from below by the ratios along the way (PulsesAtLeast), at
-            // pulses 3, 6, 12, ...
+            // pulses 48, 96, ... (before them the interpolant tells).
             ratios = {distance / last_distance, ratios[0], ratios[1]};
             const bool rising = ratios[0] >= ratios[1] && ratios[1] >= ratios[2];
             const bool falling = ratios[0] <= ratios[1] && ratios[1] <= ratios[2];
