@@ -1319,11 +1319,15 @@ class DriftMap {
     };
 
     // One pulse marched from distance g.
-    bool March(double g, Drift& out) const {
+    bool March(double g, Drift& out) {
         const double pulse = 2 * kPi / m_->pulses;
         const MarchResult r =
             detail::March(*m_, phase_, phase_ + pulse, v0_ - side_ * g, hint_, ending_,
                           kMaxEventsPerPulse, [](const Piece&, const Point&, const Point&) {});
+        // The next march is from a state nearby: its sets and the margins
+        // that end them are searched first in this one's order.
+        hint_ = r.first_mask;
+        ending_ = r.ending;
         out.drift = side_ * r.drift;
         out.terms = r.drift_terms;
         out.decay = r.decay;
