@@ -135,75 +135,7 @@ std::string DesignRequestLimitText() {
 }
 
 void SetDesignField(design::Request& request, design::Field field, double value) {
-    switch (field) {
-        case Field::volt:
-            request.volt = value;
-            break;
-        case Field::line_volt:
-            request.line_volt = value;
-            break;
-        case Field::target_voltage:
-            request.target_voltage = value;
-            break;
-        case Field::freq:
-            request.freq = value;
-            break;
-        case Field::drop:
-            request.drop = value;
-            break;
-        case Field::diode_resistance:
-            request.diode_resistance = value;
-            break;
-        case Field::winding_resistance:
-            request.winding_resistance = value;
-            break;
-        case Field::cap:
-            request.cap = value;
-            break;
-        case Field::ripple:
-            request.ripple = value;
-            break;
-        case Field::res:
-            request.res = value;
-            break;
-        case Field::load_current:
-            request.load_current = value;
-            break;
-        case Field::rated_volt:
-            request.rated_volt = value;
-            break;
-        case Field::rated_line_volt:
-            request.rated_line_volt = value;
-            break;
-        case Field::rated_va:
-            request.rated_va = value;
-            break;
-        case Field::rated_current:
-            request.rated_current = value;
-            break;
-        case Field::regulation:
-            request.regulation = value;
-            break;
-        case Field::no_load_volt:
-            request.no_load_volt = value;
-            break;
-        case Field::mains_tolerance:
-            request.mains_low = -value;
-            request.mains_high = value;
-            break;
-        case Field::regulator_output:
-            request.regulator_output = value;
-            break;
-        case Field::regulator_dropout:
-            request.regulator_dropout = value;
-            break;
-        case Field::esr:
-            request.esr = value;
-            break;
-        case Field::diode_ifsm:
-            request.diode_ifsm = value;
-            break;
-    }
+    design::SetRequestInput(request, field, value);
 }
 
 void ReadDesignField(design::Request& request, Field field, std::string_view text,
@@ -218,14 +150,8 @@ void ReadDesignField(design::Request& request, Field field, std::string_view tex
 }
 
 std::string DesignInputName(Field field, DesignNaming naming) {
-    std::string name(design::FieldKey(field));
-    if (naming == DesignNaming::kCommandLine) {
-        for (char& c : name) {
-            c = c == '_' ? '-' : c;
-        }
-        name.insert(0, "--");
-    }
-    return name;
+    const design::InputRow& row = design::InputRowOf(field);
+    return std::string(naming == DesignNaming::kCommandLine ? row.option : row.key);
 }
 
 std::string DesignKindList() {
@@ -247,6 +173,10 @@ std::string DesignSeparatorProblem(char separator) {
                "':' separates the parts of a range and '/' the ends of a tolerance";
     }
     return "";
+}
+
+char PeopleDesignSeparator(char locale_separator) {
+    return DesignSeparatorProblem(locale_separator).empty() ? locale_separator : '.';
 }
 
 std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProblem& problem) {

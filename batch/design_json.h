@@ -24,6 +24,8 @@
 //   {"figures": {...}, "volt": 17.5, "winding_resistance": 1.1}  from the nameplate
 //   {"figures": {...}, "low_mains": {...}, "high_mains": {...}}  with a mains tolerance
 //   ..., "e12_low_mains": {...}, "e12_high_mains": {...}         both: the E12 design there
+//   ..., "notes": ["settling_time: not settled within 10000 pulses"]
+//                                        last, the library's words on figures without a number
 // A figure the request does not ask for (transformer_load without a
 // nameplate, the regulator's without regulator_output) is left out, and so
 // is one the design cannot give as a number (regulator_dissipation out of
@@ -46,6 +48,7 @@
 #include <string_view>
 
 #include "design.h"
+#include "fields.h"
 #include "value_text.h"
 
 namespace korvan::batch {
@@ -59,32 +62,15 @@ inline constexpr std::size_t kDesignRequestLimit = std::size_t{1} << 20;
 // "1 MiB (1048576 bytes)"
 std::string DesignRequestLimitText();
 
-// The members of a design request: "kind", then the design::Field keys in
-// the order of that enumeration.
-inline constexpr std::array<std::string_view, 1 + design::kFieldCount> kDesignMemberNames = {
-    "kind",
-    "volt",
-    "line_volt",
-    "target_voltage",
-    "freq",
-    "drop",
-    "diode_resistance",
-    "winding_resistance",
-    "cap",
-    "ripple",
-    "res",
-    "load_current",
-    "rated_volt",
-    "rated_line_volt",
-    "rated_va",
-    "rated_current",
-    "regulation",
-    "no_load_volt",
-    "mains_tolerance",
-    "regulator_output",
-    "regulator_dropout",
-    "esr",
-    "diode_ifsm"};
+// The members of a design request: "kind", then the keys of
+// design::kInputRows, in the order of design::Field.
+inline constexpr std::array<std::string_view, 1 + design::kFieldCount> kDesignMemberNames = [] {
+    std::array<std::string_view, 1 + design::kFieldCount> names{"kind"};
+    for (const design::InputRow& row : design::kInputRows) {
+        names[1 + static_cast<std::size_t>(row.field)] = row.key;
+    }
+    return names;
+}();
 
 // Sets the request's member for one field; a value of mains_tolerance is
 // symmetric (-value/+value), and is not checked here: read one that may be
@@ -117,6 +103,11 @@ std::string DesignKindList();
 // the decimal separator of design value texts, or empty if it can: a letter
 // or ':' would make them ambiguous (prefixes, units, IEC letters, ranges).
 std::string DesignSeparatorProblem(char separator);
+
+// The separator for people's design texts from the locale's: itself where
+// DesignSeparatorProblem allows it, else '.'. rectcalc design, the design
+// window and the page settle it so.
+char PeopleDesignSeparator(char locale_separator);
 
 // The circuit of a kind name, or an "input" problem for "kind" that lists
 // the kinds.

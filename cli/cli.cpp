@@ -1,5 +1,4 @@
 // Command-line parsing, help texts and the choice of mode.
-#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "commands.h"
 #include "design_json.h"
 #include "extended.h"
+#include "fields.h"
 #include "jsonl.h"
 #include "korvan_version.h"
 #include "names.h"
@@ -308,17 +308,9 @@ void ReportInputOptions(Options& options, std::vector<ValueOption>& values) {
 }
 
 void DesignOptions(Options& options, std::vector<ValueOption>& values) {
-    // "--volt", "--line-volt", ..., as batch::DesignInputName names them.
-    static const std::array<std::string, design::kFieldCount> kNames = [] {
-        std::array<std::string, design::kFieldCount> names;
-        for (std::size_t f = 0; f < names.size(); ++f) {
-            names[f] = batch::DesignInputName(static_cast<design::Field>(f),
-                                              batch::DesignNaming::kCommandLine);
-        }
-        return names;
-    }();
-    for (std::size_t f = 0; f < kNames.size(); ++f) {
-        values.push_back({kNames[f], &options.design_values[f]});
+    // "--volt", "--line-volt", ..., the options of the table of inputs.
+    for (const design::InputRow& row : design::kInputRows) {
+        values.push_back({row.option, &options.design_values[static_cast<std::size_t>(row.field)]});
     }
     values.push_back({"--waveform", &options.waveform});
     values.push_back({"--waveform-startup", &options.waveform_startup});

@@ -20,6 +20,7 @@
 #include "csv_writer.h"
 #include "design.h"
 #include "design_json.h"
+#include "fields.h"
 #include "json_writer.h"
 #include "numeric_text.h"
 #include "range_syntax.h"
@@ -63,47 +64,19 @@ constexpr std::string_view kDesignUsage =
     "three-phase-bridge.\n"
     "\n"
     "Inputs; values as parts are written: 2200u, 2.2mF, 4k7, 4R7, 470n, 50Hz, 12V\n"
-    "(prefixes p n u µ m k M G, with m milli and M mega; the unit is optional):\n"
-    "  --volt V                 secondary RMS voltage: the whole winding (half-wave,\n"
-    "                           bridge), each half of the centre-tapped winding\n"
-    "                           (full-wave), each phase (three-phase)\n"
-    "  --line-volt V            three-phase only: the line-to-line RMS voltage\n"
-    "  --target-voltage V       the average load voltage wanted: the secondary\n"
-    "                           voltage is sized to give it\n"
-    "  --freq F                 source frequency (default 50 Hz)\n"
-    "  --drop V                 forward drop of one diode (default 0.7 V)\n"
-    "  --diode-resistance R     slope resistance of one diode (default 0)\n"
-    "  --winding-resistance R   resistance of each winding, half-winding or phase\n"
-    "                           (default 0)\n"
-    "  --cap C                  capacitor across the load; 0 for none\n"
-    "  --ripple V               the peak-to-peak ripple wanted: the smallest\n"
-    "                           capacitor that meets it is sized, and shown beside\n"
-    "                           the next E12 value with its own figures\n"
-    "  --res R                  load resistance\n"
-    "  --load-current I         a constant current drawn from the capacitor (a linear\n"
-    "                           regulator, an LED string): beside --res or alone;\n"
-    "                           one of the two at least\n"
+    "(prefixes p n u µ m k M G, with m milli and M mega; the unit is optional):\n";
+
+// The help is these parts with the inputs' entries (AppendInputsHelp, from
+// the table of inputs) after each part but the last.
+constexpr std::string_view kNameplateHelp =
     "\n"
     "The transformer from its nameplate, in place of --volt and\n"
     "--winding-resistance (each winding: an EMF at the no-load voltage behind the\n"
-    "resistance (no-load - rated) / rated current):\n"
-    "  --rated-volt V           rated secondary RMS voltage at rated load, per winding\n"
-    "                           as --volt; --rated-line-volt for a three-phase line\n"
-    "  --rated-va S             rating of the whole secondary, or --rated-current I\n"
-    "                           per winding\n"
-    "  --regulation P           (no-load / rated - 1) x 100 per cent, or\n"
-    "                           --no-load-volt V\n"
-    "The rest of the supply:\n"
-    "  --mains-tolerance T      per cent, 10 or -15/+10: every EMF scaled at each end;\n"
-    "                           the answer adds the design at low and at high mains\n"
-    "  --regulator-output V     a regulator's output voltage, with --load-current its\n"
-    "                           current: its headroom at the ripple's trough and its\n"
-    "                           dissipation\n"
-    "  --regulator-dropout V    its dropout voltage (default 2 V)\n"
-    "  --esr R                  the capacitor's series resistance (default 0): the\n"
-    "                           load voltage jumps by it at each switching, and it\n"
-    "                           takes esr x the capacitor's RMS current squared\n"
-    "  --diode-ifsm I           the diodes' surge rating: the switch-on surge's margin\n"
+    "resistance (no-load - rated) / rated current):\n";
+
+constexpr std::string_view kSupplyHelp = "The rest of the supply:\n";
+
+constexpr std::string_view kDesignHelpAfterInputs =
     "\n"
     "The switch-on: the surge when the supply is switched on with the capacitor\n"
     "empty, at the worst phase of the source (its peak diode current, i²t over the\n"
@@ -167,6 +140,61 @@ constexpr std::string_view kDesignUsage =
     "The options may stand before or after the word design, as in\n"
     "'rectcalc --json design bridge --volt 12 --cap 1m --res 47'.\n";
 
+// The inputs' entries in the help: the option and its value name, then from
+// kHelpColumn on its help and default, wrapped to lines of at most
+// kHelpWidth columns.
+constexpr std::size_t kHelpColumn = 27;
+constexpr std::size_t kHelpWidth = 79;
+
+// "(default 50 Hz)", "(default 0)"; empty for an input without a default.
+std::string DefaultHelp(const design::InputRow& row) {
+    const double value = row.default_value;
+    if (value != value) {
+        return "";
+    }
+    if (value == 0) {
+        return "(default 0)";
+    }
+    return "(default " + design::FormatPlain(value) + " " + std::string(row.unit) + ")";
+}
+
+void AppendInputsHelp(std::string& text, Field first, Field last) {
+    for (auto f = static_cast<std::size_t>(first); f <= static_cast<std::size_t>(last); ++f) {
+        const design::InputRow& row = design::kInputRows[f];
+        std::string line = "  " + std::string(row.option) + " " + std::string(row.value_name);
+        std::string words(row.help);
+        if (const std::string default_help = DefaultHelp(row); !default_help.empty()) {
+            words += " " + default_help;
+        }
+        // The help starts beside the option where that leaves a space.
+        if (DisplayWidth(line) + 1 > kHelpColumn) {
+            text += line + "\n";
+            line.clear();
+        }
+        bool line_has_words = false;
+        std::size_t start = 0;
+        while (start < words.size()) {
+            std::size_t end = words.find(' ', start);
+            end = end == std::string::npos ? words.size() : end;
+            const std::string_view word = std::string_view(words).substr(start, end - start);
+            if (line_has_words && DisplayWidth(line) + 1 + DisplayWidth(word) > kHelpWidth) {
+                text += line + "\n";
+                line.clear();
+                line_has_words = false;
+            }
+            if (line_has_words) {
+                line += ' ';
+            } else {
+                line.append(kHelpColumn - DisplayWidth(line), ' ');  // the option is narrower
+            }
+            line += word;
+            line_has_words = true;
+            start = end + 1;
+        }
+        text += line + "\n";
+    }
+}
+
 // A design range: the shared syntax, its ends read as values of the field.
 // Returns the problem, or an empty text.
 std::string ReadDesignRange(std::string_view text, Field field, char extra, DoubleRange& range) {
@@ -204,10 +232,7 @@ std::string SettleSeparators(const Options& options, char& people, char& extra) 
         }
         people = c;
     } else {
-        people = ReadLocaleDecimalSeparator();
-        if (!batch::DesignSeparatorProblem(people).empty()) {
-            people = '.';
-        }
+        people = batch::PeopleDesignSeparator(ReadLocaleDecimalSeparator());
     }
     extra = people == '.' ? '\0' : people;
     return "";
@@ -601,6 +626,12 @@ int RunRange(design::Request request, Field varied, const DoubleRange& range) {
 
 std::string DesignHelp() {
     std::string text(kDesignUsage);
+    AppendInputsHelp(text, Field::volt, Field::load_current);
+    text += kNameplateHelp;
+    AppendInputsHelp(text, Field::rated_volt, Field::no_load_volt);
+    text += kSupplyHelp;
+    AppendInputsHelp(text, Field::mains_tolerance, Field::diode_ifsm);
+    text += kDesignHelpAfterInputs;
     text += '\n';
     text += kExitStatusHelp;
     return text;

@@ -164,8 +164,7 @@
 // r = 0.3 + 2 x 0.02 = 0.34 ohm and D = 1.4 V, driven by |e| with peak
 // 16.971 V. Newton settles in 3 steps on v(0) = 14.552 V; per pulse the
 // capacitor charges for 36.91 degrees of the source (the set of one path) and
-// discharges through the load for the rest. Figures (the tests check them;
-// a fine-step Runge-Kutta run of the same model gives the same digits):
+// discharges through the load for the rest. Figures (the tests check them):
 //   load_voltage_average 14.61663 V   ripple_peak_to_peak 1.13378 V
 //   load_voltage_max 15.17904 V       load_voltage_min 14.04526 V
 //   diode_current_peak 2.31689 A      diode_conduction_angle 36.912 degrees
@@ -187,7 +186,8 @@
 namespace korvan::design {
 
 // The inputs of a design, by their JSON keys; FieldKey and friends are in
-// value_text.h.
+// value_text.h, the table of their keys, options, units, members and
+// defaults in fields.h.
 enum class Field : unsigned char {
     volt,
     line_volt,
@@ -336,16 +336,22 @@ struct Figures {
     double surge_margin = 0;        // diode_ifsm / surge_current_peak (0 when unbounded)
 };
 
-// The figures as a table, in the order above: JSON key, English label, unit
-// symbol (empty for the ratios), member. Front ends iterate it for keys,
-// columns and labels.
+// One row of kFigureTable (below, after the texts of figures without a
+// number), the one description of a figure that every front end reads: the
+// JSON key, the unit symbol (empty for the ratios), the English label
+// (rectcalc's table), the Chinese caption (the window and the web page), the
+// member, when the figure is present, and what it says in place of a number
+// (empty for a figure that always has one).
 struct FigureInfo {
     std::string_view key;
-    std::string_view label;
     std::string_view unit;
+    std::string_view label;
+    std::string_view caption;
     double Figures::*member;
-    bool optional = false;  // NaN (left out) unless the request gives what it needs
-    bool start_up = false;  // of the switch-on: filled by Design, not by Solve
+    bool optional = false;                 // NaN (left out) unless the request gives what it needs
+    bool start_up = false;                 // of the switch-on: filled by Design, not by Solve
+    std::string_view no_number_text = {};  // English, as the answer's notes word it
+    std::string_view no_number_caption = {};  // Chinese, beside the caption
 };
 inline constexpr std::size_t kFigureCount = 31;
 
@@ -353,7 +359,6 @@ inline constexpr std::size_t kFigureCount = 31;
 inline bool HasFigure(const Figures& figures, const FigureInfo& info) {
     return !info.optional || figures.*info.member == figures.*info.member;
 }
-extern const std::array<FigureInfo, kFigureCount> kFigureTable;
 
 // Numbers about the solve itself, for tests and the curious.
 struct Diagnostics {
@@ -564,8 +569,97 @@ inline constexpr std::string_view kNotSettledText = "not settled within 10000 pu
 // In place of regulator_dissipation where the load voltage averages below
 // the regulator's output (THE REGULATOR below).
 inline constexpr std::string_view kOutOfRegulationText = "out of regulation";
-// What a figure that the answer has no number for says in its place:
-// kNotSettledText, kOutOfRegulationText or kUnboundedSurgeText.
+// The Chinese of kUnboundedSurgeText, for the three surge figures.
+inline constexpr std::string_view kUnboundedSurgeCaption = "无上限：请给出绕组或二极管电阻";
+
+// The figures, in the order of Figures. Adding a figure is one row here
+// (and its member above).
+inline constexpr std::array<FigureInfo, kFigureCount> kFigureTable = {{
+    {"load_voltage_average", "V", "Load voltage, average", "负载电压平均值",
+     &Figures::load_voltage_average},
+    {"load_voltage_max", "V", "Load voltage, maximum", "负载电压最大值",
+     &Figures::load_voltage_max},
+    {"load_voltage_min", "V", "Load voltage, minimum", "负载电压最小值",
+     &Figures::load_voltage_min},
+    {"ripple_peak_to_peak", "V", "Ripple, peak to peak", "纹波峰峰值",
+     &Figures::ripple_peak_to_peak},
+    {"ripple_rms", "V", "Ripple, RMS", "纹波有效值", &Figures::ripple_rms},
+    {"ripple_factor", "", "Ripple factor", "纹波系数", &Figures::ripple_factor},
+    {"load_current_average", "A", "Load current, average", "负载电流平均值",
+     &Figures::load_current_average},
+    {"load_power", "W", "Load power", "负载功率", &Figures::load_power},
+    {"diode_current_average", "A", "Diode current, average", "二极管电流平均值",
+     &Figures::diode_current_average},
+    {"diode_current_rms", "A", "Diode current, RMS", "二极管电流有效值",
+     &Figures::diode_current_rms},
+    {"diode_current_peak", "A", "Diode current, peak", "二极管电流峰值",
+     &Figures::diode_current_peak},
+    {"diode_conduction_angle", "°", "Diode conduction angle", "二极管导通角",
+     &Figures::diode_conduction_angle},
+    {"diode_reverse_voltage_peak", "V", "Diode reverse voltage, peak", "二极管反向峰值电压",
+     &Figures::diode_reverse_voltage_peak},
+    {"winding_current_rms", "A", "Winding current, RMS", "绕组电流有效值",
+     &Figures::winding_current_rms},
+    {"winding_current_peak", "A", "Winding current, peak", "绕组电流峰值",
+     &Figures::winding_current_peak},
+    {"transformer_rating", "VA", "Transformer rating", "变压器容量", &Figures::transformer_rating},
+    {"source_power", "W", "Source power", "电源功率", &Figures::source_power},
+    {"power_factor", "", "Power factor", "功率因数", &Figures::power_factor},
+    {"efficiency", "", "Efficiency", "效率", &Figures::efficiency},
+    {"no_load_voltage", "V", "Load voltage, no load", "空载负载电压", &Figures::no_load_voltage},
+    {"diode_reverse_voltage_no_load", "V", "Diode reverse voltage, no load", "空载二极管反向电压",
+     &Figures::diode_reverse_voltage_no_load},
+    {"capacitor_current_rms", "A", "Capacitor current, RMS", "电容电流有效值",
+     &Figures::capacitor_current_rms},
+    {"transformer_load", "", "Transformer load (of its rating)", "变压器负载率",
+     &Figures::transformer_load, true},
+    {"regulator_headroom", "V", "Regulator headroom", "稳压器余量", &Figures::regulator_headroom,
+     true},
+    {"regulator_dissipation", "W", "Regulator dissipation", "稳压器功耗",
+     &Figures::regulator_dissipation, true, false, kOutOfRegulationText, "失去稳压"},
+    {"capacitor_power", "W", "Capacitor power (ESR)", "电容损耗（ESR）", &Figures::capacitor_power},
+    {"surge_current_peak", "A", "Switch-on surge, peak", "开机浪涌电流峰值",
+     &Figures::surge_current_peak, false, true, kUnboundedSurgeText, kUnboundedSurgeCaption},
+    {"surge_i2t", "A²s", "Switch-on surge, i²t", "开机浪涌 i²t", &Figures::surge_i2t, false, true,
+     kUnboundedSurgeText, kUnboundedSurgeCaption},
+    {"surge_phase", "°", "Switch-on phase (worst)", "最不利合闸相位", &Figures::surge_phase, false,
+     true, kUnboundedSurgeText, kUnboundedSurgeCaption},
+    {"settling_time", "s", "Settling time", "稳定时间", &Figures::settling_time, false, true,
+     kNotSettledText, "10000 个脉冲内未稳定"},
+    {"surge_margin", "", "Surge margin (IFSM over peak)", "浪涌裕量（IFSM / 峰值）",
+     &Figures::surge_margin, true, true},
+}};
+
+namespace figure_checks {
+
+// Every figure has a key, label, caption and member of its own, and a
+// figure with words in place of a number has them in both languages.
+constexpr bool FiguresNamed() {
+    for (std::size_t i = 0; i < kFigureTable.size(); ++i) {
+        const FigureInfo& info = kFigureTable[i];
+        if (info.key.empty() || info.label.empty() || info.caption.empty() ||
+            info.member == nullptr ||
+            info.no_number_text.empty() != info.no_number_caption.empty()) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const FigureInfo& other = kFigureTable[j];
+            if (other.key == info.key || other.label == info.label ||
+                other.caption == info.caption || other.member == info.member) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace figure_checks
+
+static_assert(figure_checks::FiguresNamed(),
+              "every figure has a key, label, caption and member of its own");
+
+// What a figure that the answer has no number for says in its place: its
+// no_number_text, and kUnboundedSurgeText for a figure without one.
 std::string_view NoNumberText(const FigureInfo& info);
 
 struct StartUp {

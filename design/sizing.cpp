@@ -963,13 +963,7 @@ void CheckRegulatorOutput(const Request& request, const Figures& f) {
 }  // namespace
 
 std::string_view NoNumberText(const FigureInfo& info) {
-    if (info.member == &Figures::settling_time) {
-        return kNotSettledText;
-    }
-    if (info.member == &Figures::regulator_dissipation) {
-        return kOutOfRegulationText;
-    }
-    return kUnboundedSurgeText;
+    return info.no_number_text.empty() ? kUnboundedSurgeText : info.no_number_text;
 }
 
 bool FigureAsked(const Request& request, const FigureInfo& info) {

@@ -23,46 +23,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
-}  // namespace
-
-const std::array<FigureInfo, kFigureCount> kFigureTable = {{
-    {"load_voltage_average", "Load voltage, average", "V", &Figures::load_voltage_average},
-    {"load_voltage_max", "Load voltage, maximum", "V", &Figures::load_voltage_max},
-    {"load_voltage_min", "Load voltage, minimum", "V", &Figures::load_voltage_min},
-    {"ripple_peak_to_peak", "Ripple, peak to peak", "V", &Figures::ripple_peak_to_peak},
-    {"ripple_rms", "Ripple, RMS", "V", &Figures::ripple_rms},
-    {"ripple_factor", "Ripple factor", "", &Figures::ripple_factor},
-    {"load_current_average", "Load current, average", "A", &Figures::load_current_average},
-    {"load_power", "Load power", "W", &Figures::load_power},
-    {"diode_current_average", "Diode current, average", "A", &Figures::diode_current_average},
-    {"diode_current_rms", "Diode current, RMS", "A", &Figures::diode_current_rms},
-    {"diode_current_peak", "Diode current, peak", "A", &Figures::diode_current_peak},
-    {"diode_conduction_angle", "Diode conduction angle", "°", &Figures::diode_conduction_angle},
-    {"diode_reverse_voltage_peak", "Diode reverse voltage, peak", "V",
-     &Figures::diode_reverse_voltage_peak},
-    {"winding_current_rms", "Winding current, RMS", "A", &Figures::winding_current_rms},
-    {"winding_current_peak", "Winding current, peak", "A", &Figures::winding_current_peak},
-    {"transformer_rating", "Transformer rating", "VA", &Figures::transformer_rating},
-    {"source_power", "Source power", "W", &Figures::source_power},
-    {"power_factor", "Power factor", "", &Figures::power_factor},
-    {"efficiency", "Efficiency", "", &Figures::efficiency},
-    {"no_load_voltage", "Load voltage, no load", "V", &Figures::no_load_voltage},
-    {"diode_reverse_voltage_no_load", "Diode reverse voltage, no load", "V",
-     &Figures::diode_reverse_voltage_no_load},
-    {"capacitor_current_rms", "Capacitor current, RMS", "A", &Figures::capacitor_current_rms},
-    {"transformer_load", "Transformer load (of its rating)", "", &Figures::transformer_load, true},
-    {"regulator_headroom", "Regulator headroom", "V", &Figures::regulator_headroom, true},
-    {"regulator_dissipation", "Regulator dissipation", "W", &Figures::regulator_dissipation, true},
-    {"capacitor_power", "Capacitor power (ESR)", "W", &Figures::capacitor_power},
-    {"surge_current_peak", "Switch-on surge, peak", "A", &Figures::surge_current_peak, false, true},
-    {"surge_i2t", "Switch-on surge, i²t", "A²s", &Figures::surge_i2t, false, true},
-    {"surge_phase", "Switch-on phase (worst)", "°", &Figures::surge_phase, false, true},
-    {"settling_time", "Settling time", "s", &Figures::settling_time, false, true},
-    {"surge_margin", "Surge margin (IFSM over peak)", "", &Figures::surge_margin, true, true},
-}};
-
-namespace {
-
 [[noreturn]] void Fail(DesignErrorKind kind, std::optional<Field> field, std::string detail) {
     throw DesignError(kind, field, std::move(detail));
 }

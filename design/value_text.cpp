@@ -12,44 +12,14 @@
 
 #include "decimal.h"
 #include "design.h"
+#include "fields.h"
 
 namespace korvan::design {
 
 namespace {
 
-struct FieldInfo {
-    std::string_view key;
-    std::string_view unit;
-};
-
-constexpr std::array<FieldInfo, kFieldCount> kFields = {{
-    {"volt", "V"},
-    {"line_volt", "V"},
-    {"target_voltage", "V"},
-    {"freq", "Hz"},
-    {"drop", "V"},
-    {"diode_resistance", "Ω"},
-    {"winding_resistance", "Ω"},
-    {"cap", "F"},
-    {"ripple", "V"},
-    {"res", "Ω"},
-    {"load_current", "A"},
-    {"rated_volt", "V"},
-    {"rated_line_volt", "V"},
-    {"rated_va", "VA"},
-    {"rated_current", "A"},
-    {"regulation", "%"},
-    {"no_load_volt", "V"},
-    {"mains_tolerance", "%"},
-    {"regulator_output", "V"},
-    {"regulator_dropout", "V"},
-    {"esr", "Ω"},
-    {"diode_ifsm", "A"},
-}};
-
 bool IsOhmField(Field field) {
-    return field == Field::res || field == Field::diode_resistance ||
-           field == Field::winding_resistance || field == Field::esr;
+    return InputRowOf(field).unit == "Ω";
 }
 
 struct Prefix {
@@ -72,7 +42,7 @@ constexpr std::array<Prefix, 10> kPrefixes = {{
 
 // The unit symbols a field accepts after its number and prefix.
 int UnitsOf(Field field, std::array<std::string_view, 5>& out) {
-    const std::string_view unit = kFields[static_cast<std::size_t>(field)].unit;
+    const std::string_view unit = InputRowOf(field).unit;
     if (unit == "Ω") {
         out = {"\xCE\xA9", "\xE2\x84\xA6", "R", "ohms", "ohm"};  // Ω, Ω OHM SIGN, R, ohms, ohm
         return 5;
@@ -130,20 +100,20 @@ DesignError::DesignError(DesignErrorKind kind, std::optional<Field> field, std::
       message_(field ? std::string(FieldKey(*field)) + ": " + detail_ : detail_) {}
 
 std::string_view FieldKey(Field field) {
-    return kFields[static_cast<std::size_t>(field)].key;
+    return InputRowOf(field).key;
 }
 
 std::optional<Field> FieldFromKey(std::string_view key) {
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (kFields[i].key == key) {
-            return static_cast<Field>(i);
+    for (const InputRow& row : kInputRows) {
+        if (row.key == key) {
+            return row.field;
         }
     }
     return std::nullopt;
 }
 
 std::string_view FieldUnit(Field field) {
-    return kFields[static_cast<std::size_t>(field)].unit;
+    return InputRowOf(field).unit;
 }
 
 namespace detail {

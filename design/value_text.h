@@ -12,12 +12,12 @@
 // on both).
 // Prefixes: p 1e-12, n 1e-9, u, µ (U+00B5) and μ (U+03BC) 1e-6, m 1e-3,
 // k and K 1e3, M 1e6, G 1e9. Note m is milli and M is mega.
-// Units, each only in its own fields: V (volt, line_volt, target_voltage,
-// drop, ripple, rated_volt, rated_line_volt, no_load_volt, regulator_output,
-// regulator_dropout), Hz (freq), F (cap), A (load_current, rated_current),
-// VA (rated_va), % (regulation, mains_tolerance: "10%" is 10), and Ω
-// (U+03A9), Ω (U+2126), R, ohm or ohms (res, diode_resistance,
-// winding_resistance).
+// Units, each only in its own fields (the unit column of fields.h): V (volt,
+// line_volt, target_voltage, drop, ripple, rated_volt, rated_line_volt,
+// no_load_volt, regulator_output, regulator_dropout), Hz (freq), F (cap), A
+// (load_current, rated_current, diode_ifsm), VA (rated_va), % (regulation,
+// mains_tolerance: "10%" is 10), and Ω (U+03A9), Ω (U+2126), R, ohm or ohms
+// (res, diode_resistance, winding_resistance, esr).
 //   "2200u", "2200uF", "2.2m", "2.2 mF" -> 2.2e-3     "4k7", "4.7kΩ", "4K7" -> 4700
 //   "50Hz" -> 50     "12V" -> 12     "100R" -> 100     "1M" -> 1e6     "10m" -> 0.01
 // The decimal point is "."; extra_separator (for example ',' from the command
@@ -73,7 +73,7 @@ namespace korvan::design {
 
 // "volt", "line_volt", "target_voltage", "freq", "drop", "diode_resistance",
 // "winding_resistance", "cap", "ripple", "res", "load_current", ...: the JSON
-// keys, used in messages.
+// keys, used in messages (kInputRows' keys, fields.h).
 std::string_view FieldKey(Field field);
 std::optional<Field> FieldFromKey(std::string_view key);
 // "V", "Hz", "F", "Ω", "A", "VA" or "%".

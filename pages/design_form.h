@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "design.h"
+#include "fields.h"
 #include "page_description.h"
 
 namespace korvan::pages {
@@ -161,6 +162,19 @@ inline constexpr std::array<DesignOption, 16> kDesignOptions = {{
 }};
 
 struct DesignInput {
+    // The unit is the design library's (design::kInputRows).
+    constexpr DesignInput(design::Field field, std::string_view caption, std::string_view name,
+                          std::string_view default_text, std::string_view empty_text, bool optional,
+                          std::string_view suggestions)
+        : field(field),
+          caption(caption),
+          name(name),
+          unit(design::InputRowOf(field).unit),
+          default_text(default_text),
+          empty_text(empty_text),
+          optional(optional),
+          suggestions(suggestions) {}
+
     design::Field field;       // its JSON name is design::FieldKey(field)
     std::string_view caption;  // the label of its edit
     std::string_view name;     // short: its row in a copied table
@@ -179,32 +193,28 @@ struct DesignInput {
 
 // One input for each design::Field, in the order of that enumeration.
 inline constexpr std::array<DesignInput, design::kFieldCount> kDesignInputs = {{
-    {design::Field::volt, "次边电压（有效值）", "次边电压", "V", "12", "", false, ""},
-    {design::Field::line_volt, "线电压（有效值）", "线电压", "V", "20.8", "", false, ""},
-    {design::Field::target_voltage, "目标负载电压（平均值）", "目标负载电压", "V", "15", "", false,
-     ""},
-    {design::Field::freq, "频率", "频率", "Hz", "50", "50", true, "50 60"},
-    {design::Field::drop, "二极管压降", "二极管压降", "V", "0.7", "0.7", true, ""},
-    {design::Field::diode_resistance, "二极管动态电阻", "二极管动态电阻", "Ω", "0.02", "0", true,
-     ""},
-    {design::Field::winding_resistance, "绕组电阻", "绕组电阻", "Ω", "0.3", "0", true, ""},
-    {design::Field::cap, "电容", "电容", "F", "2200u", "", false, ""},
-    {design::Field::ripple, "纹波目标（峰峰值）", "纹波目标", "V", "0.5", "", false, ""},
-    {design::Field::res, "负载电阻", "负载电阻", "Ω", "47", "", false, ""},
-    {design::Field::load_current, "恒流负载电流", "恒流负载电流", "A", "0.3", "", false, ""},
-    {design::Field::rated_volt, "额定次边电压（有效值）", "额定次边电压", "V", "15", "", false, ""},
-    {design::Field::rated_line_volt, "额定线电压（有效值）", "额定线电压", "V", "15", "", false,
-     ""},
-    {design::Field::rated_va, "额定容量", "额定容量", "VA", "30", "", false, ""},
-    {design::Field::rated_current, "额定电流（每绕组）", "额定电流", "A", "2", "", false, ""},
-    {design::Field::regulation, "电压调整率", "电压调整率", "%", "20", "", false, "5 10 20 30"},
-    {design::Field::no_load_volt, "空载电压（有效值）", "空载电压", "V", "18", "", false, ""},
-    {design::Field::mains_tolerance, "电网电压容差", "电网电压容差", "%", "", "", true,
-     "10 -15/+10"},
-    {design::Field::regulator_output, "稳压器输出电压", "稳压器输出电压", "V", "", "", true, ""},
-    {design::Field::regulator_dropout, "稳压器压差", "稳压器压差", "V", "", "2", true, ""},
-    {design::Field::esr, "电容等效串联电阻（ESR）", "电容ESR", "Ω", "", "0", true, ""},
-    {design::Field::diode_ifsm, "二极管浪涌电流（IFSM）", "二极管IFSM", "A", "", "", true, ""},
+    {design::Field::volt, "次边电压（有效值）", "次边电压", "12", "", false, ""},
+    {design::Field::line_volt, "线电压（有效值）", "线电压", "20.8", "", false, ""},
+    {design::Field::target_voltage, "目标负载电压（平均值）", "目标负载电压", "15", "", false, ""},
+    {design::Field::freq, "频率", "频率", "50", "50", true, "50 60"},
+    {design::Field::drop, "二极管压降", "二极管压降", "0.7", "0.7", true, ""},
+    {design::Field::diode_resistance, "二极管动态电阻", "二极管动态电阻", "0.02", "0", true, ""},
+    {design::Field::winding_resistance, "绕组电阻", "绕组电阻", "0.3", "0", true, ""},
+    {design::Field::cap, "电容", "电容", "2200u", "", false, ""},
+    {design::Field::ripple, "纹波目标（峰峰值）", "纹波目标", "0.5", "", false, ""},
+    {design::Field::res, "负载电阻", "负载电阻", "47", "", false, ""},
+    {design::Field::load_current, "恒流负载电流", "恒流负载电流", "0.3", "", false, ""},
+    {design::Field::rated_volt, "额定次边电压（有效值）", "额定次边电压", "15", "", false, ""},
+    {design::Field::rated_line_volt, "额定线电压（有效值）", "额定线电压", "15", "", false, ""},
+    {design::Field::rated_va, "额定容量", "额定容量", "30", "", false, ""},
+    {design::Field::rated_current, "额定电流（每绕组）", "额定电流", "2", "", false, ""},
+    {design::Field::regulation, "电压调整率", "电压调整率", "20", "", false, "5 10 20 30"},
+    {design::Field::no_load_volt, "空载电压（有效值）", "空载电压", "18", "", false, ""},
+    {design::Field::mains_tolerance, "电网电压容差", "电网电压容差", "", "", true, "10 -15/+10"},
+    {design::Field::regulator_output, "稳压器输出电压", "稳压器输出电压", "", "", true, ""},
+    {design::Field::regulator_dropout, "稳压器压差", "稳压器压差", "", "2", true, ""},
+    {design::Field::esr, "电容等效串联电阻（ESR）", "电容ESR", "", "0", true, ""},
+    {design::Field::diode_ifsm, "二极管浪涌电流（IFSM）", "二极管IFSM", "", "", true, ""},
 }};
 
 constexpr const DesignInput& DesignInputOf(design::Field field) {
@@ -318,76 +328,30 @@ inline constexpr std::array<DesignStop, 1 + kDesignChoices.size() + design::kFie
 
 // ---- The answer -------------------------------------------------------------------
 
-struct DesignFigure {
-    std::string_view key;  // as design::kFigureTable has it, in its order
-    std::string_view caption;
-    std::string_view unit;  // design::kFigureTable's; empty for a ratio
-};
-
-inline constexpr std::array<DesignFigure, design::kFigureCount> kDesignFigures = {{
-    {"load_voltage_average", "负载电压平均值", "V"},
-    {"load_voltage_max", "负载电压最大值", "V"},
-    {"load_voltage_min", "负载电压最小值", "V"},
-    {"ripple_peak_to_peak", "纹波峰峰值", "V"},
-    {"ripple_rms", "纹波有效值", "V"},
-    {"ripple_factor", "纹波系数", ""},
-    {"load_current_average", "负载电流平均值", "A"},
-    {"load_power", "负载功率", "W"},
-    {"diode_current_average", "二极管电流平均值", "A"},
-    {"diode_current_rms", "二极管电流有效值", "A"},
-    {"diode_current_peak", "二极管电流峰值", "A"},
-    {"diode_conduction_angle", "二极管导通角", "°"},
-    {"diode_reverse_voltage_peak", "二极管反向峰值电压", "V"},
-    {"winding_current_rms", "绕组电流有效值", "A"},
-    {"winding_current_peak", "绕组电流峰值", "A"},
-    {"transformer_rating", "变压器容量", "VA"},
-    {"source_power", "电源功率", "W"},
-    {"power_factor", "功率因数", ""},
-    {"efficiency", "效率", ""},
-    {"no_load_voltage", "空载负载电压", "V"},
-    {"diode_reverse_voltage_no_load", "空载二极管反向电压", "V"},
-    {"capacitor_current_rms", "电容电流有效值", "A"},
-    {"transformer_load", "变压器负载率", ""},
-    {"regulator_headroom", "稳压器余量", "V"},
-    {"regulator_dissipation", "稳压器功耗", "W"},
-    {"capacitor_power", "电容损耗（ESR）", "W"},
-    {"surge_current_peak", "开机浪涌电流峰值", "A"},
-    {"surge_i2t", "开机浪涌 i²t", "A²s"},
-    {"surge_phase", "最不利合闸相位", "°"},
-    {"settling_time", "稳定时间", "s"},
-    {"surge_margin", "浪涌裕量（IFSM / 峰值）", ""},
-}};
+// The figures of the answer with their captions, units and keys: the design
+// library's one table of them, under the form's name.
+using DesignFigure = design::FigureInfo;
+inline constexpr const std::array<DesignFigure, design::kFigureCount>& kDesignFigures =
+    design::kFigureTable;
 
 // A figure the answer cannot give as a number (null in JSON, or left out of
 // one column that another has it in) says why in its place, in the table
-// and in the copied table: the surge when no resistance in the path bounds
-// it, a start-up that did not settle within the pulses the library marches,
-// and the regulator's dissipation where its input averages below its output
-// (out of regulation). Any other figure without a number shows
+// and in the copied table: its no_number_caption (the surge when no
+// resistance in the path bounds it, a start-up that did not settle within
+// the pulses the library marches, and the regulator's dissipation where its
+// input averages below its output). Any other figure without a number shows
 // kDesignNoValueText in the table and an empty cell when copied. The
 // answer's notes (the library's words on such figures) are shown under the
 // table, after kDesignNotesCaption.
-struct DesignNoNumber {
-    std::string_view key;  // a figure's key, as kDesignFigures has it
-    std::string_view text;
-};
-
-inline constexpr std::string_view kDesignUnboundedText = "无上限：请给出绕组或二极管电阻";
-inline constexpr std::array<DesignNoNumber, 5> kDesignNoNumberTexts = {{
-    {"surge_current_peak", kDesignUnboundedText},
-    {"surge_i2t", kDesignUnboundedText},
-    {"surge_phase", kDesignUnboundedText},
-    {"settling_time", "10000 个脉冲内未稳定"},
-    {"regulator_dissipation", "失去稳压"},
-}};
+inline constexpr std::string_view kDesignUnboundedText = design::kUnboundedSurgeCaption;
 inline constexpr std::string_view kDesignNoValueText = "—";
 inline constexpr std::string_view kDesignNotesCaption = "说明";
 
 // The text of a figure without a number: its own, or kDesignNoValueText.
 constexpr std::string_view NoNumberText(std::string_view key) {
-    for (const DesignNoNumber& entry : kDesignNoNumberTexts) {
-        if (entry.key == key) {
-            return entry.text;
+    for (const DesignFigure& figure : kDesignFigures) {
+        if (figure.key == key && !figure.no_number_caption.empty()) {
+            return figure.no_number_caption;
         }
     }
     return kDesignNoValueText;
@@ -497,6 +461,19 @@ constexpr bool InputsInFieldOrder() {
     }
     return true;
 }
+
+// An empty edit shows a default exactly where the library has one
+// (design::kInputRows); the tests check that it is that default.
+constexpr bool EmptyTextsWhereDefaults() {
+    for (const DesignInput& input : kDesignInputs) {
+        const double value = design::InputRowOf(input.field).default_value;
+        if (input.empty_text.empty() == (value == value)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EmptyTextsWhereDefaults(), "the empty edits show the library's defaults");
 
 constexpr bool IsChoiceDescribed(DesignChoice choice) {
     for (const DesignChoiceInfo& info : kDesignChoices) {
@@ -633,40 +610,6 @@ constexpr bool SizedRowsAsked() {
     return true;
 }
 
-constexpr bool FiguresWritten() {
-    for (std::size_t i = 0; i < kDesignFigures.size(); ++i) {
-        if (kDesignFigures[i].key.empty() || kDesignFigures[i].caption.empty()) {
-            return false;
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (kDesignFigures[j].key == kDesignFigures[i].key ||
-                kDesignFigures[j].caption == kDesignFigures[i].caption) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Each figure without a number of its own text is a figure, once.
-constexpr bool NoNumberTextsOfFigures() {
-    for (std::size_t i = 0; i < kDesignNoNumberTexts.size(); ++i) {
-        bool known = false;
-        for (const DesignFigure& figure : kDesignFigures) {
-            known = known || figure.key == kDesignNoNumberTexts[i].key;
-        }
-        if (!known || kDesignNoNumberTexts[i].text.empty()) {
-            return false;
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (kDesignNoNumberTexts[j].key == kDesignNoNumberTexts[i].key) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // The copied table's columns of the mains ends are the figures table's,
 // and the six columns of a sized capacitor with a mains tolerance are told
 // apart by their captions.
@@ -724,11 +667,8 @@ static_assert(design_checks::ChoicesHoldTheirOptions(), "each choice offers its 
 static_assert(design_checks::ChoicesMakeATree(), "each input and choice has one place in the form");
 static_assert(design_checks::SizedRowsAsked(), "each sized row is asked for, once per member");
 static_assert(design_checks::KeyboardOrderComplete(), "the keyboard stops at everything once");
-static_assert(design_checks::FiguresWritten(), "every figure has a key and caption of its own");
 static_assert(design_checks::DefaultTextsWritten(), "default texts hold one separator at most");
 static_assert(design_checks::MainsColumnsNamed(),
               "the mains columns have captions of their own, the same when copied");
-static_assert(design_checks::NoNumberTextsOfFigures(),
-              "each figure without a number has one text of its own");
 
 }  // namespace korvan::pages

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -39,13 +40,50 @@ TEST(DesignForm, InputsAreTheLibrarysFieldsAndTheRequestsMembers) {
     }
 }
 
-TEST(DesignForm, FiguresAreTheLibrarysFigureTable) {
-    ASSERT_EQ(kDesignFigures.size(), design::kFigureTable.size());
-    for (std::size_t i = 0; i < kDesignFigures.size(); ++i) {
-        EXPECT_EQ(kDesignFigures[i].key, design::kFigureTable[i].key) << i;
-        EXPECT_EQ(kDesignFigures[i].unit, design::kFigureTable[i].unit)
-            << design::kFigureTable[i].key;
+// The one table of figures names every member of design::Figures, in the
+// order of the struct: a member added without its row (or a row out of
+// place) fails here.
+TEST(DesignForm, FiguresTableHoldsEveryMemberInOrder) {
+    static_assert(sizeof(design::Figures) == design::kFigureCount * sizeof(double));
+    const design::Figures figures;
+    const char* previous = nullptr;
+    for (const DesignFigure& figure : kDesignFigures) {
+        const char* at = reinterpret_cast<const char*>(&(figures.*figure.member));
+        if (previous != nullptr) {
+            EXPECT_EQ(at - previous, static_cast<std::ptrdiff_t>(sizeof(double))) << figure.key;
+        } else {
+            EXPECT_EQ(at, reinterpret_cast<const char*>(&figures)) << figure.key;
+        }
+        previous = at;
     }
+}
+
+// The words in place of a number, in English (rectcalc's table and the
+// answer's notes) and in Chinese (the window and the page), and what a
+// figure without words of its own shows.
+TEST(DesignForm, FiguresWithoutANumberSayWhy) {
+    struct Case {
+        std::string_view key;
+        std::string_view english;
+        std::string_view chinese;
+    };
+    const Case cases[] = {
+        {"surge_current_peak", design::kUnboundedSurgeText, "无上限：请给出绕组或二极管电阻"},
+        {"surge_i2t", design::kUnboundedSurgeText, "无上限：请给出绕组或二极管电阻"},
+        {"surge_phase", design::kUnboundedSurgeText, "无上限：请给出绕组或二极管电阻"},
+        {"settling_time", "not settled within 10000 pulses", "10000 个脉冲内未稳定"},
+        {"regulator_dissipation", "out of regulation", "失去稳压"},
+    };
+    for (const Case& c : cases) {
+        const auto figure = std::find_if(kDesignFigures.begin(), kDesignFigures.end(),
+                                         [&](const DesignFigure& f) { return f.key == c.key; });
+        ASSERT_NE(figure, kDesignFigures.end()) << c.key;
+        EXPECT_EQ(design::NoNumberText(*figure), c.english) << c.key;
+        EXPECT_EQ(NoNumberText(c.key), c.chinese) << c.key;
+    }
+    EXPECT_EQ(kDesignUnboundedText, cases[0].chinese);
+    EXPECT_EQ(NoNumberText("efficiency"), kDesignNoValueText);
+    EXPECT_EQ(NoNumberText("no_such_figure"), kDesignNoValueText);
 }
 
 TEST(DesignForm, CircuitsAreTheLibrarysWithTheirDiagrams) {

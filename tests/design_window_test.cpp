@@ -1026,6 +1026,27 @@ class DesignWindowTest : public QObject {
         QVERIFY(IsMarked(Field::cap));
     }
 
+    // A locale separator that design texts cannot take ('/' ends a mains
+    // tolerance, '%' is a unit, a letter a prefix) leaves the window at '.',
+    // as rectcalc design does: the tolerance still reads both ends.
+    void separatorsDesignTextsRefuseLeaveThePoint_data() {
+        QTest::addColumn<char>("separator");
+        QTest::newRow("slash") << '/';
+        QTest::newRow("percent") << '%';
+        QTest::newRow("letter") << 'k';
+        QTest::newRow("colon") << ':';
+    }
+
+    void separatorsDesignTextsRefuseLeaveThePoint() {
+        QFETCH(char, separator);
+        window->SetDecimalSeparator(separator);
+        QCOMPARE(Edit(Field::drop)->text(), QString("0.7"));
+        QVERIFY(window->TableText().contains(QString::fromUtf8("负载电压平均值\t14.616")));
+        Type(Edit(Field::mains_tolerance), "-15/+10");
+        QVERIFY(!IsMarked(Field::mains_tolerance));
+        QVERIFY(window->ShownAnswer()->low_mains.has_value());
+    }
+
     // ---- Files -----------------------------------------------------------------
 
     void designFileRoundTrips_data() {

@@ -546,7 +546,6 @@ function drawStartUp(wave, period, answer, separator) {
 // what a file may hold.
 
 const kMaxDesignFileSize = 1 << 20;
-const kMaxUnknownMembers = 64;
 const kMemberNames = ['kind', ...kInputs.map((input) => input.key)];
 const kJsonEscapes = { '"': '\\"', '\\': '\\\\', '\n': '\\n', '\r': '\\r', '\t': '\\t' };
 
@@ -557,11 +556,6 @@ function jsonString(text) {
     kJsonEscapes[c] ?? '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')) + '"';
 }
 
-// "a, b and c"
-function wordList(words) {
-  return words.length < 2 ? words.join('') : words.slice(0, -1).join(', ') + ' and ' + words.at(-1);
-}
-
 // The text of the design file of the fields.
 export function designFileText() {
   const separator = decimalSeparator();
@@ -570,116 +564,15 @@ export function designFileText() {
     .join(', ') + '}\n';
 }
 
-// The members of a JSON text that is one object, as rectcalc reads a
-// request: strict JSON without lone surrogate escapes, each member once in
-// the order first written; a member rectcalc reads may not be repeated (of
-// another, the last counts). A member's
-// value is {type: 'string', text}, {type: 'number', text} (the number as
-// written: "1e3" stays "1e3") or {type: 'other'}. A text that is no JSON
-// object gives its problem, a string.
-function jsonMembers(text) {
-  let value;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return 'not a valid JSON text';
-  }
-  if (value === null || typeof value !== 'object' || Array.isArray(value)) {
-    return 'expected a JSON object';
-  }
-  // A valid JSON text falls into strings, brackets and punctuation, and the
-  // words between them (numbers, true, false, null).
-  const tokens = text.match(/"(?:[^"\\]|\\.)*"|[{}[\]:,]|[^"{}[\]:,\s]+/g);
-  const members = new Map();
-  let depth = 0;
-  for (let k = 0; k < tokens.length; ++k) {
-    const token = tokens[k];
-    if (token === '{' || token === '[') {
-      ++depth;
-    } else if (token === '}' || token === ']') {
-      --depth;
-    } else if (token[0] === '"') {
-      const decoded = JSON.parse(token);
-      if (/\p{Cs}/u.test(decoded)) return 'not a valid JSON text';
-      if (depth === 1 && tokens[k + 1] === ':') {
-        const given = tokens[k + 2];
-        // As rectcalc: a member it reads, given twice, is refused by name.
-        if (members.has(decoded) && kMemberNames.includes(decoded)) {
-          return `duplicate member ${JSON.stringify(decoded)}; give each member once`;
-        }
-        members.set(decoded, given[0] === '"' ? { type: 'string', text: JSON.parse(given) }
-          : /^[-0-9]/.test(given) ? { type: 'number', text: given } : { type: 'other' });
-      }
-    }
-  }
-  return members;
-}
-
-// What is wrong with the inputs a design gives (a Map by request member)
-// for a circuit, in rectcalc's words, as rectcalc checks a request before
-// any value: one supply, the line voltages for the three-phase circuits, a
-// whole nameplate, the inputs that go with another, a load and one
-// capacitor input. Empty when nothing is.
-function choiceProblem(kind, texts) {
-  const has = (key) => texts.has(key);
-  const oneOf = (keys) => {
-    const count = keys.filter(has).length;
-    if (count === 0) return 'give one of ' + wordList(keys);
-    return count > 1 ? 'give only one of ' + wordList(keys) : '';
-  };
-  const nameplate = has('rated_volt') || has('rated_line_volt');
-  const supply = ['volt', 'line_volt', 'target_voltage'];
-  let problem = oneOf(nameplate ? [...supply, 'rated_volt', 'rated_line_volt'] : supply);
-  if (problem) return problem;
-  for (const [line, phase] of [['line_volt', 'volt'], ['rated_line_volt', 'rated_volt']]) {
-    if (has(line) && !kCircuitByKind[kind].threePhase) {
-      return `${line} is for the three-phase circuits; give ${phase} for ${kind}`;
-    }
-  }
-  if (nameplate && has('winding_resistance')) {
-    return 'winding_resistance goes with volt: with the nameplate the resistance follows from it';
-  }
-  if (nameplate) {
-    problem = oneOf(['rated_va', 'rated_current']) || oneOf(['regulation', 'no_load_volt']);
-    if (problem) return problem;
-  }
-  for (const key of ['rated_va', 'rated_current', 'regulation', 'no_load_volt']) {
-    if (has(key) && !nameplate) return `${key} goes with rated_volt`;
-  }
-  if (has('regulator_output') && !has('load_current')) return 'regulator_output goes with load_current';
-  if (has('regulator_dropout') && !has('regulator_output')) {
-    return 'regulator_dropout goes with regulator_output';
-  }
-  if (!has('res') && !has('load_current')) return 'give res, load_current or both';
-  return oneOf(['cap', 'ripple']);
-}
-
 // The design a file's text holds, {kind, texts, unknown}: the inputs'
 // texts by member, and the names of the members the page does not know; or
-// why it holds none, a string in rectcalc's words. As the window, the file
-// must be one JSON object with a kind the page knows, each input a number or
-// a text, and the inputs rectcalc takes together (choiceProblem).
-function readDesign(text) {
-  const members = jsonMembers(text);
-  if (typeof members === 'string') return members;
-  const kind = members.get('kind');
-  if (!kind) return 'kind: missing';
-  if (kind.type !== 'string') return 'kind: expected a text';
-  if (!Object.hasOwn(kCircuitByKind, kind.text)) {
-    return `kind: '${kind.text}' is not a kind; the kinds are ` +
-      wordList(kCircuits.map((circuit) => circuit.kind));
-  }
-  const texts = new Map();
-  for (const input of kInputs) {
-    const member = members.get(input.key);
-    if (!member) continue;
-    if (member.type === 'other') return input.key + ': expected a number or a text';
-    texts.set(input.key, member.text);
-  }
-  const problem = choiceProblem(kind.text, texts);
-  if (problem) return problem;
-  const unknown = [...members.keys()].filter((name) => !kMemberNames.includes(name));
-  return { kind: kind.text, texts, unknown: unknown.slice(0, kMaxUnknownMembers) };
+// why it holds none, a string in rectcalc's words. The module reads it as
+// the design window does (one JSON object with a kind, each input a number
+// or a text, the inputs together as rectcalc takes them).
+function readDesign(module, text) {
+  const read = module.readDesign(text);
+  if (read.problem !== undefined) return read.problem;
+  return { kind: read.kind, texts: new Map(Object.entries(read.texts)), unknown: read.unknown };
 }
 
 // Opens a design file: fills the fields from it and names in the notice the
@@ -703,7 +596,7 @@ export async function openDesignFile(file) {
     return refuse('not a valid JSON text');
   }
   if (text === '') return refuse('empty file');
-  const design = readDesign(text);
+  const design = readDesign(korvan ?? await korvanReady, text);
   if (typeof design === 'string') return refuse(design);
   applyDesign(design.kind, design.texts);
   showNotice(design.unknown.length

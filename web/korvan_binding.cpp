@@ -25,9 +25,11 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "design.h"
+#include "design_file.h"
 #include "design_json.h"
 #include "json_writer.h"
 #include "jsonl.h"
@@ -182,6 +184,38 @@ const char* korvan_design_answer(const char* request, std::size_t request_size,
         return answer.data();
     }
     korvan::batch::AnswerDesignJsonLine(std::string_view(request, request_size), answer, extra);
+    return answer.data();
+}
+
+// The design a design file's text holds (UTF-8, without a byte order mark),
+// as the design window reads one: {"kind": ..., "texts": {member: text, ...},
+// "unknown": [member, ...]}, or {"problem": ...} in rectcalc's words.
+const char* korvan_read_design(const char* text, std::size_t text_size) {
+    answer.clear();
+    const auto read = korvan::batch::ReadDesignFile(std::string_view(text, text_size));
+    if (const std::string* problem = std::get_if<std::string>(&read)) {
+        answer += "{\"problem\": ";
+        korvan::batch::AppendJsonString(answer, *problem);
+        answer += '}';
+        return answer.data();
+    }
+    const korvan::batch::DesignFileContents& contents =
+        std::get<korvan::batch::DesignFileContents>(read);
+    answer += "{\"kind\": ";
+    korvan::batch::AppendJsonString(answer, korvan::design::CircuitName(contents.circuit));
+    answer += ", \"texts\": {";
+    for (std::size_t i = 0; i < contents.texts.size(); ++i) {
+        answer += i == 0 ? "" : ", ";
+        korvan::batch::AppendJsonString(answer, korvan::design::FieldKey(contents.texts[i].first));
+        answer += ": ";
+        korvan::batch::AppendJsonString(answer, contents.texts[i].second);
+    }
+    answer += "}, \"unknown\": [";
+    for (std::size_t i = 0; i < contents.unknown.size(); ++i) {
+        answer += i == 0 ? "" : ", ";
+        korvan::batch::AppendJsonString(answer, contents.unknown[i]);
+    }
+    answer += "]}";
     return answer.data();
 }
 

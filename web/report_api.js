@@ -52,6 +52,9 @@ Module['buildReport'] = function (kind, drop, volt, res, separator) {
 //     --waveform-startup FILE --periods periods --points points` samples it:
 //     the same members as designSamples, time from the switch-on over
 //     `periods` periods (default 10), or the answer object of the error
+//   readDesign(text) -> the design a design file's text holds, as the
+//     design window reads one: {kind, texts: {member: text}, unknown:
+//     [member]}, or {problem} in rectcalc's words
 //   designSampleLayout() -> how the binding lays the samples out:
 //     {stride: 7, columns: {time: 0, load_voltage: 1, ...}}
 //   formatValue(value, unit, separator) -> the text `rectcalc design` prints
@@ -167,6 +170,13 @@ Module['formatValue'] = function (value, unit, separator) {
     if (!data) throw new RangeError(text);
     return text;
   });
+};
+
+Module['readDesign'] = function (text) {
+  return JSON.parse(korvanWithTexts([text], (data, size) => {
+    _korvan_read_design(data, size);
+    return korvanAnswerText();
+  }));
 };
 
 Module['formatPlain'] = function (value) {

@@ -245,6 +245,17 @@ TEST(AppendJsonDouble, TheLayoutOfJavaScriptNumbers) {
     }
 }
 
+// The people's separator from the locale's: kept unless design texts give
+// the character another part, then '.'.
+TEST(PeopleDesignSeparator, KeepsWhatDesignTextsAllow) {
+    const std::pair<char, char> cases[] = {{'.', '.'}, {',', ','}, {'\'', '\''}, {'/', '.'},
+                                           {'%', '.'}, {':', '.'}, {'k', '.'},   {'E', '.'}};
+    for (const auto& [locale, people] : cases) {
+        EXPECT_EQ(batch::PeopleDesignSeparator(locale), people) << locale;
+        EXPECT_EQ(batch::DesignSeparatorProblem(locale).empty(), locale == people) << locale;
+    }
+}
+
 TEST(CheckDesignChoices, OneOfEachChoice) {
     struct Case {
         design::Circuit circuit;

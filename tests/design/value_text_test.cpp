@@ -54,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         Accept{"1.5E2", Field::volt, 150}, Accept{"1.5e+2V", Field::volt, 150},
         Accept{"-3", Field::cap, -3}, Accept{"1G", Field::res, 1e9},
         Accept{"3k", Field::volt, 3000}, Accept{"1e3k", Field::res, 1e6},
+        // Every input takes its own unit, these two as well.
+        Accept{"100mΩ", Field::esr, 0.1}, Accept{"R47", Field::esr, 0.47},
+        Accept{"50 mohm", Field::esr, 0.05}, Accept{"30A", Field::diode_ifsm, 30},
+        Accept{"1.5 kA", Field::diode_ifsm, 1500}, Accept{"10%", Field::regulation, 10},
+        Accept{"30VA", Field::rated_va, 30}, Accept{"2 A", Field::rated_current, 2},
         // The people's separator, beside the point.
         Accept{"2,2m", Field::cap, 2.2e-3, ','}, Accept{"2.2m", Field::cap, 2.2e-3, ','},
         Accept{"0,7", Field::drop, 0.7, ','},
@@ -97,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Reject{"50 kHzz", Field::freq, "freq: '50 kHzz' is not a valid value"},
                       Reject{"4R7", Field::cap, "cap: '4R7' is not a valid value"},
                       Reject{"100R", Field::volt, "volt: '100R' is not a valid value"},
+                      Reject{"30V", Field::diode_ifsm, "diode_ifsm: '30V' is not a valid value"},
+                      Reject{"4R7", Field::diode_ifsm, "diode_ifsm: '4R7' is not a valid value"},
+                      Reject{"100mA", Field::esr, "esr: '100mA' is not a valid value"},
+                      Reject{"30A", Field::rated_va, "rated_va: '30A' is not a valid value"},
                       Reject{"1e", Field::cap, "cap: '1e' is not a valid value"},
                       Reject{"1e+", Field::cap, "cap: '1e+' is not a valid value"},
                       Reject{"e3", Field::cap, "cap: 'e3' is not a valid value"},

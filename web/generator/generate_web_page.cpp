@@ -615,9 +615,11 @@ std::string DesignTables() {
        << ", \"copied\": " << JsonList({copied.begin(), copied.end()}) << "};\n";
     js << "export const kNoNumber = {";
     const char* between = "";
-    for (const korvan::pages::DesignNoNumber& entry : korvan::pages::kDesignNoNumberTexts) {
-        js << between << Json(entry.key) << ": " << Json(entry.text);
-        between = ", ";
+    for (const korvan::pages::DesignFigure& figure : korvan::pages::kDesignFigures) {
+        if (!figure.no_number_caption.empty()) {
+            js << between << Json(figure.key) << ": " << Json(figure.no_number_caption);
+            between = ", ";
+        }
     }
     js << "};\n";
     js << "export const kStartUp = {\"periods\": " << korvan::pages::kDesignStartUp.periods
