@@ -433,6 +433,19 @@ bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::An
            RunDesign(request, DesignNaming::kJson, answer, problem);
 }
 
+bool SolveDesignTexts(design::Circuit circuit, std::span<const std::pair<Field, std::string>> texts,
+                      char extra_separator, design::Answer& answer, DesignProblem& problem) {
+    // The members the request line of the same texts would have.
+    std::array<JsonMember, kDesignMemberNames.size()> members;
+    members[0] = {JsonMember::Type::kString, std::string(design::CircuitName(circuit))};
+    for (const auto& [field, text] : texts) {
+        members[1 + static_cast<std::size_t>(field)] = {JsonMember::Type::kString, text};
+    }
+    design::Request request;
+    return ReadDesignRequest(members, extra_separator, request, problem) &&
+           RunDesign(request, DesignNaming::kJson, answer, problem);
+}
+
 void AnswerDesignJsonLine(std::string_view line, std::string& out, char extra_separator) {
     DesignProblem problem;
     design::Answer answer;

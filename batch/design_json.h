@@ -44,8 +44,10 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "design.h"
 #include "fields.h"
@@ -158,6 +160,14 @@ void AppendWaveformCsvRecord(std::string& out, const design::WaveformPoint& poin
 // answer, or false with the problem, as AnswerDesignJsonLine would write it.
 bool SolveDesignJsonLine(std::string_view line, char extra_separator, design::Answer& answer,
                          DesignProblem& problem);
+
+// Runs the request of a circuit and its inputs' texts (as a form holds
+// them, each given once): true with the answer, or false with the problem,
+// as SolveDesignJsonLine gives them for the request line of the same texts
+// as JSON strings.
+bool SolveDesignTexts(design::Circuit circuit,
+                      std::span<const std::pair<design::Field, std::string>> texts,
+                      char extra_separator, design::Answer& answer, DesignProblem& problem);
 
 // Appends exactly one answer and "\n" for one request line (given without
 // its "\n"). Texts are read with design::ParseValue and extra_separator

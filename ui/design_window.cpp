@@ -620,11 +620,19 @@ void TFrmDesign::Recalculate() {
     if (applying_) {
         return;
     }
-    const std::string line = RequestLine();
+    // The form's texts go to the batch protocol as they are typed, as the
+    // request line of them would.
+    std::vector<std::pair<Field, std::string>> texts;
+    for (const DesignInput& input : kDesignInputs) {
+        if (IsSent(input.field)) {
+            texts.emplace_back(input.field,
+                               Std(inputs_[static_cast<std::size_t>(input.field)].edit->text()));
+        }
+    }
     design::Answer answer;
     batch::DesignProblem problem;
-    bool answered =
-        batch::SolveDesignJsonLine(line, separator_ == '.' ? '\0' : separator_, answer, problem);
+    bool answered = batch::SolveDesignTexts(kDesignCircuits[CircuitIndex()].circuit, texts,
+                                            separator_ == '.' ? '\0' : separator_, answer, problem);
     std::vector<design::WaveformPoint> points;
     std::vector<design::WaveformPoint> start_up;
     if (answered) {
@@ -658,7 +666,7 @@ void TFrmDesign::Recalculate() {
     }
     MarkField(std::nullopt, {});
     SetStatus({});
-    shown_request_ = line;
+    shown_request_ = RequestLine();
     shown_circuit_ = CircuitIndex();
     shown_inputs_.clear();
     for (const DesignInput& input : kDesignInputs) {

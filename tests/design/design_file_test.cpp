@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design_file.h"
+#include "design_json.h"
 
 namespace korvan::batch {
 namespace {
@@ -74,6 +75,58 @@ TEST(ReadDesignFile, NamesAtMostSoManyOtherMembers) {
     ASSERT_EQ(unknown.size(), kMaxUnknownMembers);
     EXPECT_EQ(unknown.front(), "extra0");
     EXPECT_EQ(unknown.back(), "extra" + std::to_string(kMaxUnknownMembers - 1));
+}
+
+// A form's texts run as the request line of the same texts as JSON strings
+// does: the same answer, or the same problem.
+TEST(SolveDesignTexts, AnswersAsTheRequestLineOfTheTexts) {
+    using C = design::Circuit;
+    struct Case {
+        C circuit;
+        std::vector<std::pair<Field, std::string>> texts;
+        char separator;
+    };
+    const Case cases[] = {
+        {C::bridge, {{Field::volt, "12"}, {Field::cap, "2200u"}, {Field::res, "47"}}, '\0'},
+        {C::full_wave,
+         {{Field::target_voltage, "12,5"}, {Field::ripple, "0,5"}, {Field::load_current, "1"}},
+         ','},
+        {C::three_phase_bridge,
+         {{Field::line_volt, "400"},
+          {Field::cap, "1m"},
+          {Field::res, "1k"},
+          {Field::mains_tolerance, "-15/+10"}},
+         '\0'},
+        {C::bridge, {{Field::volt, "12x"}, {Field::cap, "2200u"}, {Field::res, "47"}}, '\0'},
+        {C::bridge, {{Field::volt, "12"}, {Field::res, "47"}}, '\0'},
+        {C::half_wave,
+         {{Field::volt, "1"}, {Field::drop, "5"}, {Field::cap, "1m"}, {Field::res, "47"}},
+         '\0'},
+    };
+    for (const Case& c : cases) {
+        std::string line = "{\"kind\": \"" + std::string(design::CircuitName(c.circuit)) + "\"";
+        for (const auto& [field, text] : c.texts) {
+            line += ", \"" + std::string(design::FieldKey(field)) + "\": \"" + text + "\"";
+        }
+        line += "}";
+        SCOPED_TRACE(line);
+        design::Answer by_line, by_texts;
+        DesignProblem line_problem, texts_problem;
+        const bool line_answered = SolveDesignJsonLine(line, c.separator, by_line, line_problem);
+        const bool texts_answered =
+            SolveDesignTexts(c.circuit, c.texts, c.separator, by_texts, texts_problem);
+        ASSERT_EQ(texts_answered, line_answered);
+        if (line_answered) {
+            std::string a, b;
+            AppendDesignAnswer(a, by_line);
+            AppendDesignAnswer(b, by_texts);
+            EXPECT_EQ(b, a);
+        } else {
+            EXPECT_EQ(texts_problem.error, line_problem.error);
+            EXPECT_EQ(texts_problem.field, line_problem.field);
+            EXPECT_EQ(texts_problem.message, line_problem.message);
+        }
+    }
 }
 
 }  // namespace
