@@ -2,11 +2,10 @@
 
 #include <cctype>
 #include <cmath>
-#include <initializer_list>
 #include <span>
-#include <tuple>
 #include <utility>
 
+#include "choices.h"
 #include "json_reader.h"
 #include "json_writer.h"
 
@@ -24,7 +23,7 @@ DesignProblem InputProblem(Field field, std::string message) {
 }
 
 // "a, b and c"
-std::string NameList(std::initializer_list<Field> fields, DesignNaming naming) {
+std::string NameList(std::span<const Field> fields, DesignNaming naming) {
     std::string text;
     std::size_t i = 0;
     for (const Field field : fields) {
@@ -35,30 +34,6 @@ std::string NameList(std::initializer_list<Field> fields, DesignNaming naming) {
         ++i;
     }
     return text;
-}
-
-// One choice among fields: an "input" problem when none or more than one
-// is given, naming the first field when none is and the second when two are.
-std::optional<DesignProblem> CheckOneOf(std::initializer_list<Field> fields,
-                                        std::initializer_list<bool> given, DesignNaming naming) {
-    std::optional<Field> first;
-    std::optional<Field> second;
-    auto field = fields.begin();
-    for (const bool is_given : given) {
-        if (is_given && !first) {
-            first = *field;
-        } else if (is_given && !second) {
-            second = *field;
-        }
-        ++field;
-    }
-    if (!first) {
-        return InputProblem(*fields.begin(), "give one of " + NameList(fields, naming));
-    }
-    if (second) {
-        return InputProblem(*second, "give only one of " + NameList(fields, naming));
-    }
-    return std::nullopt;
 }
 
 // The member's value: a JSON number read with '.', a text with the extra
@@ -190,78 +165,40 @@ std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProble
 
 std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
                                                 DesignNaming naming) {
-    // The nameplate is named among the supplies only where it is in use, so
-    // that the usual message stays short.
-    const bool nameplate = request.rated_volt || request.rated_line_volt;
-    const auto supply =
-        nameplate ? CheckOneOf({Field::volt, Field::line_volt, Field::target_voltage,
-                                Field::rated_volt, Field::rated_line_volt},
-                               {request.volt.has_value(), request.line_volt.has_value(),
-                                request.target_voltage.has_value(), request.rated_volt.has_value(),
-                                request.rated_line_volt.has_value()},
-                               naming)
-                  : CheckOneOf({Field::volt, Field::line_volt, Field::target_voltage},
-                               {request.volt.has_value(), request.line_volt.has_value(),
-                                request.target_voltage.has_value()},
-                               naming);
-    if (supply) {
-        return supply;
+    const std::optional<design::ChoiceProblem> problem = design::CheckChoices(request);
+    if (!problem) {
+        return std::nullopt;
     }
-    for (auto [given, line, phase] :
-         {std::tuple{request.line_volt.has_value(), Field::line_volt, Field::volt},
-          std::tuple{request.rated_line_volt.has_value(), Field::rated_line_volt,
-                     Field::rated_volt}}) {
-        if (given && !design::IsThreePhase(request.circuit)) {
-            return InputProblem(line, DesignInputName(line, naming) +
-                                          " is for the three-phase circuits; give " +
-                                          DesignInputName(phase, naming) + " for " +
-                                          std::string(design::CircuitName(request.circuit)));
+    const std::string name = DesignInputName(problem->field, naming);
+    const std::string other = DesignInputName(problem->other, naming);
+    using design::ChoiceRule;
+    switch (problem->rule) {
+        case ChoiceRule::give_one:
+            return InputProblem(problem->field, "give one of " + NameList(problem->inputs, naming));
+        case ChoiceRule::give_only_one:
+            return InputProblem(problem->field,
+                                "give only one of " + NameList(problem->inputs, naming));
+        case ChoiceRule::give_one_or_more: {
+            std::string message = "give ";
+            for (const Field field : problem->inputs) {
+                message += DesignInputName(field, naming) + ", ";
+            }
+            message.resize(message.size() - 2);
+            return InputProblem(problem->field, message + " or both");
         }
+        case ChoiceRule::three_phase_only:
+            return InputProblem(problem->field,
+                                name + " is for the three-phase circuits; give " + other + " for " +
+                                    std::string(design::CircuitName(request.circuit)));
+        case ChoiceRule::not_with_nameplate:
+            return InputProblem(problem->field,
+                                name + " goes with " + other +
+                                    ": with the nameplate the resistance follows from it");
+        case ChoiceRule::needs_nameplate:
+        case ChoiceRule::goes_with:
+            break;
     }
-    if (nameplate && request.winding_resistance) {
-        return InputProblem(Field::winding_resistance,
-                            DesignInputName(Field::winding_resistance, naming) + " goes with " +
-                                DesignInputName(Field::volt, naming) +
-                                ": with the nameplate the resistance follows from it");
-    }
-    if (nameplate) {
-        if (auto problem = CheckOneOf(
-                {Field::rated_va, Field::rated_current},
-                {request.rated_va.has_value(), request.rated_current.has_value()}, naming)) {
-            return problem;
-        }
-        if (auto problem = CheckOneOf(
-                {Field::regulation, Field::no_load_volt},
-                {request.regulation.has_value(), request.no_load_volt.has_value()}, naming)) {
-            return problem;
-        }
-    }
-    // Inputs that only mean something beside another.
-    const auto goes_with = [&](Field field, Field other) {
-        return InputProblem(
-            field, DesignInputName(field, naming) + " goes with " + DesignInputName(other, naming));
-    };
-    for (auto [given, field] : {std::pair{request.rated_va.has_value(), Field::rated_va},
-                                std::pair{request.rated_current.has_value(), Field::rated_current},
-                                std::pair{request.regulation.has_value(), Field::regulation},
-                                std::pair{request.no_load_volt.has_value(), Field::no_load_volt}}) {
-        if (given && !nameplate) {
-            return goes_with(field, Field::rated_volt);
-        }
-    }
-    if (request.regulator_output && !request.load_current) {
-        return goes_with(Field::regulator_output, Field::load_current);
-    }
-    if (request.regulator_dropout && !request.regulator_output) {
-        return goes_with(Field::regulator_dropout, Field::regulator_output);
-    }
-    if (!request.res && !request.load_current) {
-        return InputProblem(Field::res, "give " + DesignInputName(Field::res, naming) + ", " +
-                                            DesignInputName(Field::load_current, naming) +
-                                            " or both");
-    }
-    return CheckOneOf({Field::cap, Field::ripple},
-                      {request.cap.has_value(), request.ripple.has_value()}, naming);
+    return InputProblem(problem->field, name + " goes with " + other);
 }
 
 std::string DesignErrorDetail(const design::DesignError& error) {

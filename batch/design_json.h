@@ -115,9 +115,11 @@ char PeopleDesignSeparator(char locale_separator);
 // the kinds.
 std::optional<design::Circuit> DesignCircuit(std::string_view name, DesignProblem& problem);
 
-// Exactly one of volt, line_volt (three-phase circuits only),
-// target_voltage, rated_volt and rated_line_volt (three-phase only), exactly
-// one of cap and ripple, and res or load_current; the problem if not.
+// design::CheckChoices (choices.h: one supply, the line voltages on the
+// three-phase circuits only, a whole nameplate or none of it, the inputs
+// that go with another, res, load_current or both, one of cap and ripple)
+// as an "input" problem naming the inputs as `naming` does: "give one of
+// --cap and --ripple", "--regulator-output goes with --load-current".
 std::optional<DesignProblem> CheckDesignChoices(const design::Request& request,
                                                 DesignNaming naming);
 

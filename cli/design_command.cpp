@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "csv_writer.h"
 #include "design.h"
+#include "design_answer.h"
 #include "design_json.h"
 #include "fields.h"
 #include "json_writer.h"
@@ -42,9 +43,11 @@ constexpr std::string_view kDesignUsage =
     "       rectcalc design KIND (--rated-volt V | --rated-line-volt V)\n"
     "                       (--rated-va S | --rated-current I)\n"
     "                       (--regulation P | --no-load-volt V) ... (as above)\n"
-    "                       [--json] [--waveform FILE [--points N]]\n"
+    "                       [--json] [--waveform FILE]\n"
+    "                       [--waveform-startup FILE [--periods K]] [--points N]\n"
     "                       [--decimal-separator C]\n"
-    "       rectcalc design --request FILE [--json] [--waveform FILE [--points N]]\n"
+    "       rectcalc design --request FILE [--json] [--waveform FILE]\n"
+    "                       [--waveform-startup FILE [--periods K]] [--points N]\n"
     "       rectcalc design --jsonl [--decimal-separator C]\n"
     "\n"
     "Works out the periodic steady state of a rectifier with a smoothing capacitor\n"
@@ -297,77 +300,37 @@ std::string SameFileProblem(const Options& options) {
 
 // The figures as label and value lines. With a mains tolerance the design
 // at low and high mains stands either side of the nominal one; with a sized
-// capacitor a last column holds the design with the E12 capacitor.
+// capacitor a last column holds the design with the E12 capacitor. What the
+// design found as one value stands above the columns' heads.
 std::string PeopleText(const design::Answer& answer, char separator) {
-    const auto people = [separator](double value, std::string_view unit) {
-        return design::FormatValue(value, unit, 4, separator);
-    };
-    struct Column {
-        std::string title;
-        const design::Solution* solution;
-    };
-    std::vector<Column> columns;
-    const bool mains = answer.low_mains && answer.high_mains;
-    if (mains) {
-        columns.push_back({"low mains", &answer.low_mains->solution});
-    }
-    columns.push_back({answer.cap_sized ? "sized" : mains ? "nominal" : "", &answer.solution});
-    if (mains) {
-        columns.push_back({"high mains", &answer.high_mains->solution});
-    }
-    if (answer.cap_sized) {
-        if (mains) {
-            columns.push_back({"E12 low mains", &answer.low_mains->e12_solution});
-        }
-        columns.push_back({"E12", &answer.e12_solution});
-        if (mains) {
-            columns.push_back({"E12 high mains", &answer.high_mains->e12_solution});
-        }
-    }
+    const pages::AnswerTable table = pages::MakeAnswerTable(answer, separator);
+    const auto nominal = static_cast<std::size_t>(
+        std::find_if(table.columns.begin(), table.columns.end(),
+                     [](const pages::AnswerColumn& column) {
+                         return column.kind == pages::AnswerColumnKind::nominal;
+                     }) -
+        table.columns.begin());
     std::vector<std::vector<std::string>> rows;  // label, then one cell a column
-    const auto add = [&](std::string label, std::vector<std::string> cells) {
-        cells.insert(cells.begin(), std::move(label));
-        rows.push_back(std::move(cells));
-    };
-    if (answer.from_nameplate) {
-        add("Secondary EMF (no-load, nameplate)", {people(answer.inputs.volt, "V")});
-        add("Winding resistance (nameplate)", {people(answer.inputs.winding_resistance, "Ω")});
-        add("Rated current per winding", {people(answer.rated_current, "A")});
-    }
-    if (answer.volt_sized) {
-        add("Secondary voltage (sized)", {people(answer.inputs.volt, "V")});
-    }
-    if (columns.size() > 1) {
-        std::vector<std::string> titles;
-        for (const Column& column : columns) {
-            titles.push_back(column.title);
+    for (const pages::AnswerRow& row : table.rows) {
+        if (row.single && !row.label.empty()) {
+            rows.push_back({std::string(row.label), row.cells[nominal].label_text});
         }
-        add("", std::move(titles));
     }
-    if (answer.cap_sized) {
-        std::vector<std::string> caps;
-        for (const Column& column : columns) {
-            const bool e12 = column.title.rfind("E12", 0) == 0;
-            caps.push_back(people(e12 ? answer.e12_cap : answer.inputs.cap, "F"));
+    if (table.columns.size() > 1) {
+        std::vector<std::string> titles = {""};
+        for (const pages::AnswerColumn& column : table.columns) {
+            titles.emplace_back(column.label);
         }
-        add("Capacitor", std::move(caps));
+        rows.push_back(std::move(titles));
     }
-    for (const design::FigureInfo& info : design::kFigureTable) {
-        // An optional figure is shown where any column has it.
-        const bool shown = std::any_of(columns.begin(), columns.end(), [&](const Column& column) {
-            return design::HasFigure(column.solution->figures, info);
-        });
-        if (!shown) {
-            continue;
+    for (const pages::AnswerRow& row : table.rows) {
+        if (!row.single && !row.label.empty()) {
+            std::vector<std::string> cells = {std::string(row.label)};
+            for (const pages::AnswerCell& cell : row.cells) {
+                cells.push_back(cell.label_text);
+            }
+            rows.push_back(std::move(cells));
         }
-        std::vector<std::string> cells;
-        for (const Column& column : columns) {
-            const double value = column.solution->figures.*info.member;
-            // A figure that is no number says why in its place.
-            cells.push_back(std::isfinite(value) ? people(value, info.unit)
-                                                 : std::string(design::NoNumberText(info)));
-        }
-        add(std::string(info.label), std::move(cells));
     }
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {

@@ -210,9 +210,10 @@ enum class Field : unsigned char {
     regulator_output,
     regulator_dropout,
     esr,
-    diode_ifsm,
+    diode_ifsm,  // the last: kFieldCount counts to it
 };
-inline constexpr std::size_t kFieldCount = 22;
+// One past the last enumerator; fields.h holds a row for each, in order.
+inline constexpr std::size_t kFieldCount = static_cast<std::size_t>(Field::diode_ifsm) + 1;
 
 // What a DesignError is about. The first two are faults of the input (the
 // front ends call them "input" errors), the last two of the design asked for.
@@ -384,20 +385,38 @@ struct Solution {
 // load voltage far below the source's magnify). A value outside them is
 // refused before any work, DesignErrorKind::out_of_range with its field and
 // the range: "res: must be from 1 mΩ to 10 MΩ, not 5e-324".
-//   volt                 0.5 V to 10 kV (line_volt: sqrt(3) times that)
+//   volt                 0.5 V to 10 kV
+//   line_volt            sqrt(3) times the range of volt
+//   target_voltage       above 0, up to the load voltages the range of volt
+//                        gives (SizeSecondaryVoltage)
 //   freq                 1 Hz to 100 kHz
-//   res                  1 mohm to 10 Mohm
+//   drop                 0 up to 0.999 of the peak that drives a path (over the
+//                        two diodes of a bridge path): closer to the peak the
+//                        load voltage is the small difference of large terms;
+//                        at or above the peak the diodes never conduct
+//                        (DesignErrorKind::impossible).
 //   diode_resistance,
 //   esr                  0 to 1 kohm
 //   winding_resistance   0 to 100 kohm (a small high-voltage transformer's
 //                        winding has kilohms to tens of kilohms)
 //   cap                  0 up to res x cap x freq = 1e7; a capacitor whose time
 //                        constant R C is below 1e-15 of a radian acts as absent
-//   drop                 0 up to 0.999 of the peak that drives a path (over the
-//                        two diodes of a bridge path): closer to the peak the
-//                        load voltage is the small difference of large terms;
-//                        at or above the peak the diodes never conduct
-//                        (DesignErrorKind::impossible).
+//   ripple               above 0, within what the sized capacitors give (below)
+//   res                  1 mohm to 10 Mohm
+//   load_current         above 0, up to what leaves the load as a resistance
+//                        at the peak no lower than 1 mohm
+//   rated_volt, rated_line_volt, rated_va, rated_current, no_load_volt
+//                        above 0, and regulation 0 or more, where the no-load
+//                        phase voltage they give lies in the range of volt and
+//                        the winding resistance in that of winding_resistance
+//                        (THE NAMEPLATE below)
+//   mains_tolerance      each end 0 to 100 %, the low end above -100 %, where
+//                        the secondary voltage at each end lies in the range
+//                        of volt (THE MAINS below)
+//   regulator_output     above 0, below the no-load voltage
+//   regulator_dropout    0 or more
+//   diode_ifsm           above 0
+// fields.h's range column holds the same, and docs/design.md lists them.
 // Sizing keeps within the same ranges: a ripple target that needs a capacitor
 // beyond res x cap x freq = 8e6 (so that its E12 neighbour, at most 27/22
 // above, is still inside) and a target voltage that needs a volt outside its
@@ -850,8 +869,9 @@ MainsTolerance ParseMainsTolerance(std::string_view text, char extra_separator =
 // regulator_output.
 bool FigureAsked(const Request& request, const FigureInfo& info);
 
-// Checks the request (the messages of Validate, plus "give one of ..." for
-// the choices, and line_volt within sqrt(3) times the volt range), sizes what
+// Checks the request (CheckChoices of choices.h first, whose problem it words
+// "cap, ripple: give one of them", then the values: the messages of
+// Validate, and line_volt within sqrt(3) times the volt range), sizes what
 // is asked for (SizeCapacitor, SizeSecondaryVoltage) and solves. With
 // target_voltage the answer's load_voltage_average equals the target as
 // SizeSecondaryVoltage says: within 1e-10 relative but where round-off rules.

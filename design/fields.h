@@ -6,7 +6,8 @@
 //
 // The checks of the values themselves stay with the code that makes them
 // (ValidateValues, Design), whose messages name the reasons; `range` below
-// says what they allow, for people and for the tests.
+// says what they allow, for people and for the tests. Which inputs go
+// together is CheckChoices' (choices.h), which reads the choice column.
 #pragma once
 
 #include <array>

@@ -60,31 +60,6 @@ void CheckRange(double value, Field field, SupportedRange range) {
 
 }  // namespace
 
-std::string RangeText(double min, double max, std::string_view unit, Field field,
-                      std::string_view why) {
-    // The shortest text, from 4 significant digits on, that reads back to
-    // a value inside the range, so that the message never shows a bound
-    // beyond the value it refuses.
-    auto bound = [&](double value, bool upper) {
-        for (int digits = 4;; ++digits) {
-            std::string text = FormatValue(value, unit, digits);
-            const double shown = ParseValue(text, field);
-            if (digits >= 17 || (upper ? shown <= value : shown >= value)) {
-                return text;
-            }
-        }
-    };
-    std::string text = std::isinf(max)
-                           ? "must be at least " + bound(min, false)
-                           : "must be from " + bound(min, false) + " to " + bound(max, true);
-    if (!why.empty()) {
-        text += " (";
-        text += why;
-        text += ")";
-    }
-    return text;
-}
-
 void ValidateValues(const Inputs& in, bool volt_given) {
     if (static_cast<std::size_t>(in.circuit) >= kCircuitCount) {
         Fail(DesignErrorKind::out_of_range, std::nullopt, "circuit: not one of the five circuits");
@@ -847,12 +822,6 @@ void SampleWaveform(const Inputs& inputs, WaveformPoint* points, std::size_t cou
     March(m, 0, 2 * kPi, st.v0, st.mask0, st.ending, kMaxEventsPerPulse * m.pulses, sample);
 }
 
-}  // namespace korvan::design
-
-namespace korvan::design {
-
-namespace {}  // namespace
-
 // Marches from an empty capacitor at theta0 over `pulses` pulses, one pulse
 // a march (so that each margin's search spans a pulse, not the whole run),
 // calling visit(piece, start, end, shift, last); returns the capacitor's
@@ -1180,8 +1149,9 @@ constexpr int kMaxDriftPieces = 96;
 constexpr int kDriftMarchBudget = 400;
 
 struct DriftPiece {
-    double lo = 0, hi = 0;  // distances
-    bool marched = false;   // no series: each pulse in it is marched
+    double lo = 0, hi = 0;         // distances
+    double scale = 0, offset = 0;  // t = g scale - offset in [-1, 1]
+    bool marched = false;          // no series: each pulse in it is marched
     int degree = 0;
     std::array<double, kMaxDriftDegree + 1> c{};
 };
@@ -1258,7 +1228,7 @@ class DriftMap {
     // each step's sum ordered so that only the product waits for the step
     // before.
     static double Series(const DriftPiece& p, double g) {
-        const double t = (2 * g - p.lo - p.hi) / (p.hi - p.lo);
+        const double t = g * p.scale - p.offset;
         const double twice = 2 * t;
         double b1 = 0, b2 = 0;
         for (int k = p.degree; k >= 1; --k) {
@@ -1314,6 +1284,8 @@ class DriftMap {
         p.c[0] /= 2;
         p.c[static_cast<std::size_t>(n)] /= 2;
         p.degree = n;
+        p.scale = 2 / (p.hi - p.lo);
+        p.offset = (p.hi + p.lo) / (p.hi - p.lo);
     }
 
     // Leaves out the trailing coefficients that together stay within
@@ -1515,6 +1487,7 @@ long FastForward(const Model& m, double phase, double v0, double share, double b
         return -1;
     }
     std::vector<double> distance;  // at the starts from kDirectPulses on
+    distance.reserve(static_cast<std::size_t>(kMaxSettlingPulses - kDirectPulses + 1));
     double g = from;
     int at = map.Pieces() - 1;
     for (long k = kDirectPulses;; ++k) {
@@ -1528,6 +1501,7 @@ long FastForward(const Model& m, double phase, double v0, double share, double b
                 resume.ending = map.EdgeEnding();
             }
             skipped.clear();
+            skipped.reserve(static_cast<std::size_t>(from_pulse - kDirectPulses + 4));
             for (long j = kDirectPulses; j < from_pulse; ++j) {
                 skipped.push_back(v0 -
                                   side * distance[static_cast<std::size_t>(j - kDirectPulses)]);

@@ -422,33 +422,29 @@ std::string FormatValue(double value, std::string_view unit, int significant_dig
     return out;
 }
 
-}  // namespace korvan::design
-
-namespace korvan::design {
-
-MainsTolerance ParseMainsTolerance(std::string_view text, char extra_separator) {
-    const Field field = Field::mains_tolerance;
-    const std::size_t slash = text.find('/');
-    MainsTolerance tolerance;
-    if (slash == std::string_view::npos) {
-        const double value = ParseValue(text, field, extra_separator);
-        if (value < 0) {
-            throw DesignError(DesignErrorKind::out_of_range, field,
-                              "a single tolerance is symmetric and not negative, not " +
-                                  FormatPlain(value) + " (write the ends as -15/+10)");
+std::string RangeText(double min, double max, std::string_view unit, Field field,
+                      std::string_view why) {
+    // The shortest text, from 4 significant digits on, that reads back to
+    // a value inside the range, so that the message never shows a bound
+    // beyond the value it refuses.
+    auto bound = [&](double value, bool upper) {
+        for (int digits = 4;; ++digits) {
+            std::string text = FormatValue(value, unit, digits);
+            const double shown = ParseValue(text, field);
+            if (digits >= 17 || (upper ? shown <= value : shown >= value)) {
+                return text;
+            }
         }
-        tolerance = {-value, value};
-    } else {
-        const double a = ParseValue(text.substr(0, slash), field, extra_separator);
-        const double b = ParseValue(text.substr(slash + 1), field, extra_separator);
-        tolerance = {std::min(a, b), std::max(a, b)};
-        if (tolerance.low > 0 || tolerance.high < 0) {
-            throw DesignError(DesignErrorKind::out_of_range, field,
-                              "one end must be at or below 0 and the other at or above, not '" +
-                                  std::string(text) + "'");
-        }
+    };
+    std::string text = std::isinf(max)
+                           ? "must be at least " + bound(min, false)
+                           : "must be from " + bound(min, false) + " to " + bound(max, true);
+    if (!why.empty()) {
+        text += " (";
+        text += why;
+        text += ")";
     }
-    return tolerance;
+    return text;
 }
 
 }  // namespace korvan::design

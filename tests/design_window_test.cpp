@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -669,6 +670,31 @@ class DesignWindowTest : public QObject {
         CheckShowsItsRequest();
         SetCircuit("bridge");
         QVERIFY(QString::fromStdString(window->RequestLine()).contains(R"("rated_volt")"));
+
+        // With a sized capacitor the capacitor comes first, then the
+        // nameplate's model, each value in its own design's column; the
+        // rated current is rectcalc's row alone.
+        Choose(Field::ripple);
+        CheckShowsItsRequest();
+        const korvan::design::Answer& sized = *window->ShownAnswer();
+        QVERIFY(sized.cap_sized && sized.from_nameplate);
+        const QTableWidget* table = window->figures();
+        const QString none = Utf8(korvan::pages::kDesignNoValueText);
+        const QStringList found[] = {
+            {QString::fromUtf8("电容（计算值 / E12）"), People(sized.inputs.cap, "F"),
+             People(sized.e12_cap, "F")},
+            {QString::fromUtf8("空载次边电压（由铭牌）"), People(sized.inputs.volt, "V"), none},
+            {QString::fromUtf8("绕组电阻（由铭牌）"), People(sized.inputs.winding_resistance, "Ω"),
+             none},
+            {Utf8(korvan::pages::kDesignFigures[0].caption),
+             People(sized.solution.figures.load_voltage_average, "V"),
+             People(sized.e12_solution.figures.load_voltage_average, "V")},
+        };
+        for (int row = 0; row < static_cast<int>(std::size(found)); ++row) {
+            for (int column = 0; column < 3; ++column) {
+                QCOMPARE(table->item(row, column)->text(), found[row][column]);
+            }
+        }
     }
 
     // A constant current alone or beside the resistor; the regulator's inputs

@@ -63,24 +63,6 @@ inline std::optional<Field> SoleInput(const pages::DesignOption& option) {
     return static_cast<Field>(std::countr_zero(option.inputs));
 }
 
-// A value the design found by its member name (pages::kDesignSizedRows),
-// or nothing where the answer did not find it.
-inline std::optional<double> SizedValue(const design::Answer& answer, std::string_view key) {
-    if (key == "volt" && (answer.volt_sized || answer.from_nameplate)) {
-        return answer.inputs.volt;
-    }
-    if (key == "winding_resistance" && answer.from_nameplate) {
-        return answer.inputs.winding_resistance;
-    }
-    if (key == "cap" && answer.cap_sized) {
-        return answer.inputs.cap;
-    }
-    if (key == "e12_cap" && answer.cap_sized) {
-        return answer.e12_cap;
-    }
-    return std::nullopt;
-}
-
 // A number for a spreadsheet: its shortest text, with the people's separator;
 // nothing for a value that is not a number.
 inline QString PlainNumber(double value, char separator) {

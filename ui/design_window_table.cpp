@@ -1,5 +1,5 @@
-// The design window's figures table: its rows and columns from the answer,
-// and the table copied as text.
+// The design window's figures table: the answer's table (pages/design_answer.h)
+// shown, and copied as text.
 #include "design_window.h"
 
 #include <QClipboard>
@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "application.h"
+#include "design_answer.h"
 #include "design_file.h"
 #include "design_form.h"
 #include "design_json.h"
@@ -77,100 +78,6 @@ void TFigureTable::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 
-// The rows of the figures table of an answer: what the design found where
-// the request (its inputs, by field) asks for it, then every figure that
-// any design of the answer has; each with the nominal value, and the E12
-// design's, the low and the high mains' and the E12 design's at both ends
-// where the answer has them (NaN in a column without a number).
-struct FigureRow {
-    std::string_view key;  // the figure's; empty for what the design found
-    std::string_view caption;
-    std::string_view unit;
-    double value = 0;
-    std::optional<double> e12;
-    std::optional<double> low;
-    std::optional<double> high;
-    std::optional<double> e12_low;
-    std::optional<double> e12_high;
-};
-
-// The designs of an answer that stand in the table's columns: the nominal
-// one first.
-std::vector<const design::Solution*> ColumnSolutions(const design::Answer& answer) {
-    std::vector<const design::Solution*> solutions = {&answer.solution};
-    if (answer.cap_sized) {
-        solutions.push_back(&answer.e12_solution);
-    }
-    for (const std::optional<design::MainsEnd>* end : {&answer.low_mains, &answer.high_mains}) {
-        if (*end) {
-            solutions.push_back(&(*end)->solution);
-            if (answer.cap_sized) {
-                solutions.push_back(&(*end)->e12_solution);
-            }
-        }
-    }
-    return solutions;
-}
-
-std::vector<FigureRow> FigureRows(const design::Answer& answer, pages::DesignFieldSet asked) {
-    std::vector<FigureRow> rows;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const bool mains = answer.low_mains && answer.high_mains;
-    for (const pages::DesignSizedRow& sized : pages::kDesignSizedRows) {
-        if ((sized.asked_by & asked) == 0) {
-            continue;
-        }
-        if (const std::optional<double> value = SizedValue(answer, sized.key)) {
-            FigureRow row;
-            row.caption = sized.caption;
-            row.unit = sized.unit;
-            row.value = *value;
-            if (answer.cap_sized) {
-                row.e12 = SizedValue(answer, sized.e12_key).value_or(none);
-            }
-            if (mains) {
-                row.low = none;
-                row.high = none;
-                if (answer.cap_sized) {
-                    row.e12_low = none;
-                    row.e12_high = none;
-                }
-            }
-            rows.push_back(row);
-        }
-    }
-    const std::vector<const design::Solution*> solutions = ColumnSolutions(answer);
-    for (const pages::DesignFigure& info : pages::kDesignFigures) {
-        // An optional figure may be left out of one design and not of
-        // another (the regulator out of regulation at low mains alone): its
-        // row shows where any column has it.
-        if (std::none_of(solutions.begin(), solutions.end(), [&](const design::Solution* s) {
-                return design::HasFigure(s->figures, info);
-            })) {
-            continue;
-        }
-        double design::Figures::*member = info.member;
-        FigureRow row;
-        row.key = info.key;
-        row.caption = info.caption;
-        row.unit = info.unit;
-        row.value = answer.solution.figures.*member;
-        if (answer.cap_sized) {
-            row.e12 = answer.e12_solution.figures.*member;
-        }
-        if (mains) {
-            row.low = answer.low_mains->solution.figures.*member;
-            row.high = answer.high_mains->solution.figures.*member;
-            if (answer.cap_sized) {
-                row.e12_low = answer.low_mains->e12_solution.figures.*member;
-                row.e12_high = answer.high_mains->e12_solution.figures.*member;
-            }
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // An end of the mains for people: "−10 %", "+7,5 %", "0 %".
 QString MainsEndText(double percent, char separator) {
     const QString number = PeopleText(design::FormatPlain(std::fabs(percent)), separator);
@@ -198,14 +105,6 @@ std::optional<design::MainsTolerance> ShownTolerance(
     return std::nullopt;
 }
 
-pages::DesignFieldSet FieldsOf(const std::vector<std::pair<Field, QString>>& inputs) {
-    pages::DesignFieldSet fields = 0;
-    for (const auto& input : inputs) {
-        fields |= pages::FieldBit(input.first);
-    }
-    return fields;
-}
-
 }  // namespace
 
 void TFrmDesign::FillFigures() {
@@ -213,35 +112,31 @@ void TFrmDesign::FillFigures() {
         return;
     }
     const design::Answer& answer = *shown_answer_;
-    const bool mains = answer.low_mains && answer.high_mains;
-    const pages::DesignColumns& columns =
-        answer.cap_sized ? pages::kDesignSizedColumns : pages::kDesignGivenColumns;
-    QStringList headers = {Utf8(columns.item)};
-    if (mains) {
-        // The ends of the mains as the request gives them, on a line of
-        // their own below the caption, which keeps the columns narrow:
-        // "低电网电压" over "−10 %". The E12 capacitor's design at the ends
-        // stands either side of its own column.
-        const pages::DesignMainsColumns& ends = pages::kDesignMainsColumns;
-        const std::optional<design::MainsTolerance> tolerance =
-            ShownTolerance(shown_inputs_, separator_);
-        const auto with_end = [&](std::string_view caption, bool low) {
-            return tolerance ? Utf8(caption) + QLatin1Char('\n') +
-                                   MainsEndText(low ? tolerance->low : tolerance->high, separator_)
-                             : Utf8(caption);
-        };
-        headers << with_end(ends.low, true) << Utf8(ends.nominal) << with_end(ends.high, false);
-        if (answer.cap_sized) {
-            headers << with_end(ends.e12_low, true) << Utf8(columns.e12)
-                    << with_end(ends.e12_high, false);
+    const pages::AnswerTable table = pages::MakeAnswerTable(answer, separator_);
+    // The ends of the mains as the request gives them, on a line of their
+    // own below the caption, which keeps the columns narrow: "低电网电压"
+    // over "−10 %".
+    const std::optional<design::MainsTolerance> tolerance =
+        ShownTolerance(shown_inputs_, separator_);
+    QStringList headers = {Utf8(table.item_caption)};
+    for (const pages::AnswerColumn& column : table.columns) {
+        const bool low = column.kind == pages::AnswerColumnKind::low_mains ||
+                         column.kind == pages::AnswerColumnKind::e12_low_mains;
+        const bool high = column.kind == pages::AnswerColumnKind::high_mains ||
+                          column.kind == pages::AnswerColumnKind::e12_high_mains;
+        QString head = Utf8(column.caption);
+        if (tolerance && (low || high)) {
+            head += QLatin1Char('\n') +
+                    MainsEndText(low ? tolerance->low : tolerance->high, separator_);
         }
-    } else {
-        headers << Utf8(columns.value);
-        if (answer.cap_sized) {
-            headers << Utf8(columns.e12);
+        headers << head;
+    }
+    std::vector<const pages::AnswerRow*> rows;
+    for (const pages::AnswerRow& row : table.rows) {
+        if (!row.caption.empty()) {
+            rows.push_back(&row);
         }
     }
-    const std::vector<FigureRow> rows = FigureRows(answer, FieldsOf(shown_inputs_));
     figures_->setColumnCount(static_cast<int>(headers.size()));
     figures_->setHorizontalHeaderLabels(headers);
     figures_->setRowCount(static_cast<int>(rows.size()));
@@ -257,32 +152,13 @@ void TFrmDesign::FillFigures() {
                                       : Qt::AlignLeft | Qt::AlignVCenter);
     };
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const FigureRow& figure = rows[r];
         const int row = static_cast<int>(r);
+        cell(row, 0, Utf8(rows[r]->caption), false);
         // A value the answer cannot give as a number (an unbounded surge, a
         // start-up that did not settle, a regulator out of regulation) says
         // why in its place.
-        const auto people = [&](std::optional<double> value) {
-            return value && std::isfinite(*value) ? PeopleValue(*value, figure.unit, separator_)
-                                                  : Utf8(pages::NoNumberText(figure.key));
-        };
-        int column = 0;
-        cell(row, column++, Utf8(figure.caption), false);
-        if (mains) {
-            cell(row, column++, people(figure.low), true);
-        }
-        cell(row, column++, people(figure.value), true);
-        if (mains) {
-            cell(row, column++, people(figure.high), true);
-        }
-        if (mains && answer.cap_sized) {
-            cell(row, column++, people(figure.e12_low), true);
-        }
-        if (answer.cap_sized) {
-            cell(row, column++, people(figure.e12), true);
-        }
-        if (mains && answer.cap_sized) {
-            cell(row, column++, people(figure.e12_high), true);
+        for (std::size_t c = 0; c < rows[r]->cells.size(); ++c) {
+            cell(row, static_cast<int>(c) + 1, Utf8(rows[r]->cells[c].caption_text), true);
         }
     }
     // The answer's notes, each figure by its caption.
@@ -311,29 +187,19 @@ QString TFrmDesign::TableText() const {
     if (!shown_answer_) {
         return {};
     }
-    const design::Answer& answer = *shown_answer_;
-    const bool sized = answer.cap_sized;
-    const bool mains = answer.low_mains && answer.high_mains;
+    const pages::AnswerTable table = pages::MakeAnswerTable(*shown_answer_, separator_);
     QStringList lines;
     // Item, value and unit, then the E12 design's and the mains' columns
     // where the answer has them, and with both the E12 design's at the ends.
-    const auto add = [&](QStringList cells, const QStringList& e12, const QStringList& ends,
-                         const QStringList& e12_ends) {
-        if (sized) {
-            cells << e12;
-        }
-        if (mains) {
-            cells << ends;
-        }
-        if (sized && mains) {
-            cells << e12_ends;
-        }
-        lines << cells.join(QLatin1Char('\t'));
-    };
-    const auto& copied = pages::kDesignCopiedColumns;
-    add({Utf8(copied[0]), Utf8(copied[1]), Utf8(copied[2])}, {Utf8(copied[3])},
-        {Utf8(copied[4]), Utf8(copied[5])}, {Utf8(copied[6]), Utf8(copied[7])});
     // The circuit and the inputs have no E12 or mains values.
+    QStringList heads = {Utf8(table.copied_item_caption)};
+    for (const std::size_t c : table.copied_order) {
+        heads << Utf8(table.columns[c].copied_caption);
+        if (heads.size() == 2) {
+            heads << Utf8(table.copied_unit_caption);
+        }
+    }
+    lines << heads.join(QLatin1Char('\t'));
     lines << QStringList{
         Utf8(pages::kDesignCircuitCaption),
         Utf8(kDesignCircuits[shown_circuit_].caption),
@@ -342,19 +208,20 @@ QString TFrmDesign::TableText() const {
         lines << QStringList{Utf8(InputOf(field).name), text, Utf8(InputOf(field).unit)}.join(
             QLatin1Char('\t'));
     }
-    for (const FigureRow& row : FigureRows(answer, FieldsOf(shown_inputs_))) {
-        // A figure the answer has no number for carries the words of its
-        // cell; a value no column has (a sized row's) stays empty.
-        const auto plain = [&](std::optional<double> value) {
-            if (value && std::isfinite(*value)) {
-                return PlainNumber(*value, separator_);
+    // A figure the answer has no number for carries the words of its cell;
+    // a value no column has (a sized row's) stays empty.
+    for (const pages::AnswerRow& row : table.rows) {
+        if (row.caption.empty()) {
+            continue;
+        }
+        QStringList cells = {Utf8(row.caption)};
+        for (const std::size_t c : table.copied_order) {
+            cells << Utf8(row.cells[c].plain_text);
+            if (cells.size() == 2) {
+                cells << Utf8(row.unit);
             }
-            const std::string_view text = pages::NoNumberText(row.key);
-            return value && !row.key.empty() && text != pages::kDesignNoValueText ? Utf8(text)
-                                                                                  : QString();
-        };
-        add({Utf8(row.caption), plain(row.value), Utf8(row.unit)}, {plain(row.e12)},
-            {plain(row.low), plain(row.high)}, {plain(row.e12_low), plain(row.e12_high)});
+        }
+        lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -14,8 +14,7 @@
 // --jsonl` on one line).
 import createKorvan from './korvan.mjs';
 import {
-  kChoices, kCircuits, kColumns, kFigures, kInputs, kNoNumber, kOptions, kSizedRows, kStartUp,
-  kTexts,
+  kChoices, kCircuits, kInputs, kNoNumber, kOptions, kStartUp, kTexts,
 } from './design_form.mjs';
 import { decimalSeparator, defaultText, showDefaultTexts } from './locale.js';
 
@@ -191,7 +190,7 @@ function showChoices() {
 
 // ---- Showing an answer --------------------------------------------------------
 
-let shown = null; // {request, answer, separator}: the design on the page
+let shown = null; // {request, answer, table, separator}: the design on the page
 let worked = ''; // the last request worked out, and its separator, as JSON
 
 function markField(key, message) {
@@ -215,89 +214,6 @@ function cell(row, tag, text, scope) {
   element.textContent = text;
   if (scope) element.scope = scope;
   row.append(element);
-}
-
-function isSized(answer) {
-  return answer.e12_figures !== undefined;
-}
-
-// Whether the answer holds the designs at low and high mains.
-function hasMains(answer) {
-  return answer[kColumns.mains.lowKey] !== undefined;
-}
-
-// The heads of the figures table: the item; with a mains tolerance the low
-// mains, the nominal and the high mains; the value (or the computed
-// capacitor's); the E12 capacitor's for a sized capacitor, with a mains
-// tolerance between its low and high mains'.
-function columnHeads(answer) {
-  const sized = isSized(answer);
-  const columns = sized ? kColumns.sized : kColumns.given;
-  if (!hasMains(answer)) return columns;
-  const { low, nominal, high, e12Low, e12High } = kColumns.mains;
-  return [columns[0], low, nominal, high, ...(sized ? [e12Low, columns[2], e12High] : [])];
-}
-
-// The designs of the answer by column, each a member of the answer holding
-// figures: the nominal design's (figures), the E12 capacitor's, the low and
-// the high mains', the E12 capacitor's at both; undefined where the answer
-// has no such column.
-function columnFigures(answer) {
-  const sized = isSized(answer);
-  const mains = hasMains(answer);
-  const { lowKey, highKey, e12LowKey, e12HighKey } = kColumns.mains;
-  return {
-    value: answer.figures,
-    e12: sized ? answer.e12_figures : undefined,
-    low: mains ? answer[lowKey] : undefined,
-    high: mains ? answer[highKey] : undefined,
-    e12Low: sized && mains ? answer[e12LowKey] : undefined,
-    e12High: sized && mains ? answer[e12HighKey] : undefined,
-  };
-}
-
-// The rows of the figures table: {caption, unit, value, e12, low, high,
-// e12Low, e12High}, those but value undefined where the answer has no such
-// column, null where it has no number; first what the design found (a sized
-// value, the nameplate's model) where the request asks for it, then every
-// figure that any design of the answer holds (an optional one may be left
-// out of one design and not of another: the regulator out of regulation at
-// low mains alone).
-function figureRows(request, answer) {
-  const rows = [];
-  const columns = columnFigures(answer);
-  const designs = Object.entries(columns).filter(([, figures]) => figures !== undefined);
-  for (const row of kSizedRows) {
-    if (row.askedBy.some((key) => key in request) && answer[row.key] !== undefined) {
-      // Of the designs, the value found and the E12 value beside it; the
-      // mains' columns have none.
-      const cells = Object.fromEntries(designs.map(([name]) => [name, null]));
-      rows.push({
-        ...cells, caption: row.caption, unit: row.unit, value: answer[row.key],
-        ...(columns.e12 !== undefined && row.e12Key ? { e12: answer[row.e12Key] } : {}),
-      });
-    }
-  }
-  for (const { key, caption, unit } of kFigures) {
-    if (!designs.some(([, figures]) => key in figures)) continue;
-    const cells = Object.fromEntries(designs.map(([name, figures]) => [name, figures[key] ?? null]));
-    rows.push({ ...cells, key, caption, unit });
-  }
-  return rows;
-}
-
-// A row's values in the order of columnHeads.
-function rowValues(row) {
-  return [row.low, row.value, row.high, row.e12Low, row.e12, row.e12High]
-    .filter((value) => value !== undefined);
-}
-
-// A figure's cell: its value for people, or where the answer has no number
-// (null: an unbounded surge, a start-up that did not settle, a regulator
-// out of regulation) why not.
-function cellText(row, value, separator) {
-  if (typeof value === 'number') return formatValue(value, row.unit, separator);
-  return row.key !== undefined ? kNoNumber[row.key] ?? kTexts.noValue : kTexts.noValue;
 }
 
 // The answer's notes (the library's words on what its figures cannot say
@@ -330,16 +246,21 @@ function keepFiguresReachable() {
   }
 }
 
-function showFigures(request, answer, separator) {
+// The figures table as the module lays it out (designTable): the item's
+// head and the columns' (with a mains tolerance the low mains, the nominal
+// and the high mains; the E12 capacitor's for a sized capacitor), then what
+// the design found and every figure that any column has, each cell's text
+// for people, or why the answer has no number there.
+function showFigures(table, answer) {
   const head = $('DesignFiguresHead');
   head.replaceChildren();
-  for (const caption of columnHeads(answer)) cell(head, 'th', caption, 'col');
+  for (const caption of table.heads) cell(head, 'th', caption, 'col');
   const body = $('DesignFiguresBody');
   body.replaceChildren();
-  for (const row of figureRows(request, answer)) {
+  for (const row of table.rows) {
     const line = document.createElement('tr');
     cell(line, 'th', row.caption, 'row');
-    for (const value of rowValues(row)) cell(line, 'td', cellText(row, value, separator));
+    for (const text of row.cells) cell(line, 'td', text);
     body.append(line);
   }
   showNotes(answer);
@@ -350,31 +271,20 @@ function showFigures(request, answer, separator) {
 // value, unit, the E12 design's value for a sized capacitor, the low and the
 // high mains' with a tolerance, and with both the E12 design's at the low
 // and the high mains; inputs as typed, figures as the shortest decimal text
-// of their double, with the page's separator. A figure the answer has no
-// number for carries the words of its cell (kNoNumber); any other value
-// without a number (no E12 or mains value of a sized row) is left empty.
+// of their double, with the page's separator (the module's copied rows). A
+// figure the answer has no number for carries the words of its cell; any
+// other value without a number (no E12 or mains value of a sized row) is
+// left empty.
 export function tableText() {
   if (!shown) return '';
-  const { request, answer, separator } = shown;
-  const sized = isSized(answer);
-  const mains = hasMains(answer);
-  const copied = (row, value) => (typeof value === 'number' ? plainText(value, separator)
-    : value === null && row.key !== undefined ? kNoNumber[row.key] ?? '' : '');
-  const [item, value, unit, e12, low, high, e12Low, e12High] = kColumns.copied;
-  const extra = (row) => [...(sized ? [row.e12] : []), ...(mains ? [row.low, row.high] : []),
-    ...(sized && mains ? [row.e12Low, row.e12High] : [])];
-  const lines = [[item, value, unit, ...extra({ e12, low, high, e12Low, e12High })]];
+  const { request, table } = shown;
+  const lines = [table.copied_heads];
   // The circuit and the inputs have no E12 or mains values.
   lines.push([kTexts.circuit, kCircuitByKind[request.kind].caption, '']);
   for (const input of kInputs) {
     if (input.key in request) lines.push([input.name, request[input.key], input.unit]);
   }
-  for (const row of figureRows(request, answer)) {
-    const plain = (value) => copied(row, value);
-    lines.push([row.caption, plain(row.value), row.unit,
-      ...extra({ e12: plain(row.e12), low: plain(row.low), high: plain(row.high),
-        e12Low: plain(row.e12Low), e12High: plain(row.e12High) })]);
-  }
+  lines.push(...table.copied_rows);
   return lines.map((line) => line.join('\t')).join('\n') + '\n';
 }
 
@@ -646,8 +556,9 @@ export function recalculate() {
   }
   markField(null);
   $('DesignStatus').textContent = '';
-  shown = { request, answer, separator };
-  showFigures(request, answer, separator);
+  const table = korvan.designTable(request, separator);
+  shown = { request, answer, table, separator };
+  showFigures(table, answer);
   const steady = korvan.designSamples(request, kPlotPoints, separator);
   drawPlot(steady, answer, separator);
   // Its span is that many of the steady state's periods.

@@ -7,8 +7,10 @@
 // and get back its answer line, the waveform CSV that `rectcalc design ...
 // --waveform` writes for the same design, or the same period as doubles for
 // drawing (laid out as kSampleColumns says), or its start-up from switching
-// on with the capacitor empty (`--waveform-startup`) laid out the same way. formatValue and
-// formatPlain are the design library's own formatters, which `rectcalc design` prints with.
+// on with the capacitor empty (`--waveform-startup`) laid out the same way, or
+// the figures table of its answer, whole, as the page shows and copies it.
+// formatValue and formatPlain are the design library's own formatters, which
+// `rectcalc design` prints with.
 //
 // The decimal separator is given with each call. A separator that rectcalc's
 // --decimal-separator refuses (`rectcalc design --decimal-separator` for the
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "design.h"
+#include "design_answer.h"
 #include "design_file.h"
 #include "design_json.h"
 #include "json_writer.h"
@@ -107,6 +110,36 @@ constexpr double kUnboundedPhase = 90.0;
 // from switching on with the capacitor empty at the answer's surge_phase over
 // `periods` periods: true with the number of windings sampled, or false with
 // the problem.
+// The last request solved and its outcome: one keystroke on the page asks
+// for the answer, its table and its two waveforms of the same request, and
+// is solved once.
+struct SolvedRequest {
+    std::string line;
+    char extra = '\0';
+    bool answered = false;
+    korvan::design::Answer answer;
+    korvan::batch::DesignProblem problem;
+};
+SolvedRequest last_solved;
+bool any_solved = false;
+
+// SolveDesignJsonLine, from the last request's outcome where it is the same
+// request line with the same separator.
+bool SolveRequest(std::string_view line, char extra, const korvan::design::Answer*& design_answer,
+                  korvan::batch::DesignProblem& problem) {
+    if (!any_solved || line != last_solved.line || extra != last_solved.extra) {
+        last_solved.line.assign(line);
+        last_solved.extra = extra;
+        last_solved.problem = {};
+        last_solved.answered = korvan::batch::SolveDesignJsonLine(line, extra, last_solved.answer,
+                                                                  last_solved.problem);
+        any_solved = true;
+    }
+    design_answer = &last_solved.answer;
+    problem = last_solved.problem;
+    return last_solved.answered;
+}
+
 bool SampleDesign(std::string_view line, std::string_view separator, std::size_t points,
                   int periods, int& windings, korvan::batch::DesignProblem& problem) {
     char extra = '\0';
@@ -123,21 +156,21 @@ bool SampleDesign(std::string_view line, std::string_view separator, std::size_t
         problem = {"usage", std::nullopt, "periods must be a whole number from 1 to 10000"};
         return false;
     }
-    korvan::design::Answer design_answer;
-    if (!korvan::batch::SolveDesignJsonLine(line, extra, design_answer, problem)) {
+    const korvan::design::Answer* design_answer = nullptr;
+    if (!SolveRequest(line, extra, design_answer, problem)) {
         return false;
     }
     try {
         samples.assign(points, WaveformPoint{});
         if (periods == 0) {
-            korvan::design::SampleWaveform(design_answer.inputs, samples);
+            korvan::design::SampleWaveform(design_answer->inputs, samples);
         } else {
-            const double phase = design_answer.solution.figures.surge_phase;
-            korvan::design::SampleStartUp(design_answer.inputs,
+            const double phase = design_answer->solution.figures.surge_phase;
+            korvan::design::SampleStartUp(design_answer->inputs,
                                           std::isfinite(phase) ? phase : kUnboundedPhase, periods,
                                           samples.data(), samples.size());
         }
-        windings = korvan::design::WindingCount(design_answer.inputs.circuit);
+        windings = korvan::design::WindingCount(design_answer->inputs.circuit);
         return true;
     } catch (const korvan::design::DesignError& error) {
         problem = korvan::batch::DesignErrorProblem(error, korvan::batch::DesignNaming::kJson);
@@ -183,7 +216,102 @@ const char* korvan_design_answer(const char* request, std::size_t request_size,
         AnswerProblem({"usage", std::nullopt, problem});
         return answer.data();
     }
-    korvan::batch::AnswerDesignJsonLine(std::string_view(request, request_size), answer, extra);
+    const korvan::design::Answer* design_answer = nullptr;
+    korvan::batch::DesignProblem problem_of_request;
+    if (SolveRequest(std::string_view(request, request_size), extra, design_answer,
+                     problem_of_request)) {
+        korvan::batch::AppendDesignAnswer(answer, *design_answer);
+    } else {
+        korvan::batch::AppendDesignProblem(answer, problem_of_request);
+    }
+    answer += '\n';
+    return answer.data();
+}
+
+// The figures table of the design of one request line, as the design page
+// shows it and copies it (pages/design_answer.h), its numbers written with
+// the separator:
+//   {"heads": [item, column, ...],
+//    "rows": [{"caption": ..., "cells": [text, ...]}, ...],
+//    "copied_heads": [item, value, unit, column, ...],
+//    "copied_rows": [[caption, value, unit, value, ...], ...]}
+// where a copied row holds the copied table's columns in its order; or the
+// problem as korvan_design_answer answers it, and "\n".
+const char* korvan_design_table(const char* request, std::size_t request_size,
+                                const char* separator, std::size_t separator_size) {
+    answer.clear();
+    char extra = '\0';
+    std::string problem_text;
+    const std::string_view separator_text(separator, separator_size);
+    if (!DesignSeparator(separator_text, extra, problem_text)) {
+        AnswerProblem({"usage", std::nullopt, problem_text});
+        return answer.data();
+    }
+    const korvan::design::Answer* design_answer = nullptr;
+    korvan::batch::DesignProblem problem;
+    if (!SolveRequest(std::string_view(request, request_size), extra, design_answer, problem)) {
+        AnswerProblem(problem);
+        return answer.data();
+    }
+    const korvan::pages::AnswerTable table =
+        korvan::pages::MakeAnswerTable(*design_answer, separator_text[0]);
+    const auto text = [](std::string_view value) {
+        korvan::batch::AppendJsonString(answer, value);
+    };
+    answer += "{\"heads\": [";
+    text(table.item_caption);
+    for (const korvan::pages::AnswerColumn& column : table.columns) {
+        answer += ", ";
+        text(column.caption);
+    }
+    answer += "], \"rows\": [";
+    // The rows the page shows: those with a caption.
+    bool first = true;
+    for (const korvan::pages::AnswerRow& row : table.rows) {
+        if (row.caption.empty()) {
+            continue;
+        }
+        answer += first ? "{\"caption\": " : ", {\"caption\": ";
+        first = false;
+        text(row.caption);
+        answer += ", \"cells\": [";
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            answer += c == 0 ? "" : ", ";
+            text(row.cells[c].caption_text);
+        }
+        answer += "]}";
+    }
+    // The copied table: the unit after the first value.
+    answer += "], \"copied_heads\": [";
+    text(table.copied_item_caption);
+    for (std::size_t i = 0; i < table.copied_order.size(); ++i) {
+        answer += ", ";
+        text(table.columns[table.copied_order[i]].copied_caption);
+        if (i == 0) {
+            answer += ", ";
+            text(table.copied_unit_caption);
+        }
+    }
+    answer += "], \"copied_rows\": [";
+    first = true;
+    for (const korvan::pages::AnswerRow& row : table.rows) {
+        if (row.caption.empty()) {
+            continue;
+        }
+        answer += first ? "[" : ", [";
+        first = false;
+        text(row.caption);
+        for (std::size_t i = 0; i < table.copied_order.size(); ++i) {
+            answer += ", ";
+            text(row.cells[table.copied_order[i]].plain_text);
+            if (i == 0) {
+                answer += ", ";
+                text(row.unit);
+            }
+        }
+        answer += ']';
+    }
+    answer += "]}\n";
     return answer.data();
 }
 

@@ -38,6 +38,11 @@ Module['buildReport'] = function (kind, drop, volt, res, separator) {
 //     e12_figures?} or {error: "usage" | "input" | "design", message, field?}
 //   designAnswerText(request, separator) -> the same answer as its JSON line,
 //     "\n" included
+//   designTable(request, separator) -> the figures table of the answer, as
+//     the page shows and copies it: {heads, rows: [{caption, cells}],
+//     copied_heads, copied_rows}, each a text or a list of texts, the
+//     numbers written as formatValue writes them (copied: formatPlain's,
+//     with the separator); or the failing answer, as designAnswer gives it
 //   designWaveform(request, points, separator) -> the CSV text that
 //     `rectcalc design ... --waveform FILE --points points` writes ("." in its
 //     numbers whatever the separator), or the answer object of the error when
@@ -108,6 +113,14 @@ Module['designAnswerText'] = function (request, separator) {
 
 Module['designAnswer'] = function (request, separator) {
   return JSON.parse(Module['designAnswerText'](request, separator));
+};
+
+Module['designTable'] = function (request, separator) {
+  return JSON.parse(korvanWithTexts([korvanRequestLine(request), String(separator ?? '.')],
+    (line, lineSize, sep, sepSize) => {
+      _korvan_design_table(line, lineSize, sep, sepSize);
+      return korvanAnswerText();
+    }));
 };
 
 Module['designWaveform'] = function (request, points, separator) {

@@ -1,13 +1,14 @@
 // The table of the design's inputs against what is written by hand beside
 // it: the shell completion's option lists, the man page's entries (value
-// names and defaults), the library's checks of the values (ranges and
-// defaults); and the input list of `rectcalc design --help`, which is made
-// from the table.
+// names and defaults), the supported ranges in docs/design.md, the library's
+// checks of the values (ranges and defaults); and the input list of
+// `rectcalc design --help`, which is made from the table.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -314,6 +315,53 @@ std::string AnswerText(const std::string& request) {
 // mains_tolerance's ends must keep the secondary voltage in its own range
 // as well), 0 is refused where the input must be positive, and giving the
 // default answers as leaving the input out does.
+// How the table of supported ranges in docs/design.md begins a row's range:
+// "1 mΩ to 10 MΩ", "at least 1 V", "above 0" or "0 or more"; the row may go
+// on with what other inputs narrow.
+std::string DocumentedRange(const InputRow& row) {
+    const SupportedRange range = row.range;
+    if (std::isinf(range.max)) {
+        if (range.min > 0) {
+            return "at least " + FormatValue(range.min, row.unit);
+        }
+        return row.positive ? "above 0" : "0 or more";
+    }
+    return FormatValue(range.min, row.unit) + " to " + FormatValue(range.max, row.unit);
+}
+
+TEST(DesignInputs, TheDocumentedRangesAreTheTables) {
+    // The docs lie beside cli/ in the source tree.
+    std::istringstream guide(ReadSource("../docs/design.md"));
+    std::string line;
+    while (std::getline(guide, line) && line != "| input | range |") {
+    }
+    ASSERT_TRUE(guide) << "no table of ranges";
+    std::getline(guide, line);  // |---|---|
+    std::set<std::string> documented;
+    const std::regex cells("\\| (.*) \\| (.*) \\|");
+    const std::regex key("`([a-z_]+)`");
+    while (std::getline(guide, line) && line.starts_with("|")) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, cells)) << line;
+        const std::string inputs = match[1].str();
+        const std::string range = match[2].str();
+        for (auto it = std::sregex_iterator(inputs.begin(), inputs.end(), key);
+             it != std::sregex_iterator(); ++it) {
+            const std::string name = (*it)[1].str();
+            const std::optional<Field> field = FieldFromKey(name);
+            ASSERT_TRUE(field) << name << " is no input";
+            EXPECT_TRUE(documented.insert(name).second) << name << " has two rows";
+            const std::string expected = DocumentedRange(InputRowOf(*field));
+            EXPECT_TRUE(range.starts_with(expected))
+                << name << ": the table's range is " << expected << ", the docs' " << range;
+        }
+    }
+    for (const InputRow& row : kInputRows) {
+        EXPECT_EQ(documented.count(std::string(row.key)), 1u)
+            << row.key << " is missing from the ranges in docs/design.md";
+    }
+}
+
 TEST(DesignInputs, RangesAndDefaultsAreTheLibrarys) {
     for (const InputRow& row : kInputRows) {
         SCOPED_TRACE(std::string(row.key));

@@ -310,6 +310,143 @@ TEST(CheckDesignChoices, OneOfEachChoice) {
     }
 }
 
+// The supply by a whole nameplate in place of volt.
+void GiveNameplate(design::Request& q) {
+    q.volt.reset();
+    q.rated_volt = 15;
+    q.rated_va = 20;
+    q.regulation = 10;
+}
+
+// Every rule of design::CheckChoices, as the command line words it and as
+// Design does (which runs the same check first): the same input at fault,
+// each in its own words; a request that breaks two rules gets the first.
+TEST(CheckDesignChoices, EveryRuleInBothWordings) {
+    using C = design::Circuit;
+    struct Case {
+        std::string_view name;
+        void (*change)(design::Request&);
+        std::string_view field;  // empty: the choices are right
+        std::string_view command_line_message;
+        std::string_view design_message;
+    };
+    const Case cases[] = {
+        {"nameplate", GiveNameplate, "", "", ""},
+        {"rated line volt, three-phase",
+         [](design::Request& q) {
+             GiveNameplate(q);
+             q.circuit = C::three_phase_bridge;
+             q.rated_volt.reset();
+             q.rated_line_volt = 400;
+         },
+         "", "", ""},
+        {"regulator",
+         [](design::Request& q) {
+             q.load_current = 0.1;
+             q.regulator_output = 5;
+             q.regulator_dropout = 1;
+         },
+         "", "", ""},
+        {"current alone",
+         [](design::Request& q) {
+             q.res.reset();
+             q.load_current = 0.1;
+         },
+         "", "", ""},
+        {"two supplies with the nameplate", [](design::Request& q) { q.rated_volt = 15; },
+         "rated_volt",
+         "give only one of --volt, --line-volt, --target-voltage, --rated-volt and "
+         "--rated-line-volt",
+         "volt, line_volt, target_voltage, rated_volt, rated_line_volt: give only one of them"},
+        {"line volt, single-phase",
+         [](design::Request& q) {
+             q.circuit = C::half_wave;
+             q.volt.reset();
+             q.line_volt = 400;
+         },
+         "line_volt", "--line-volt is for the three-phase circuits; give --volt for half-wave",
+         "line_volt: only for the three-phase circuits; give volt"},
+        {"rated line volt, single-phase",
+         [](design::Request& q) {
+             GiveNameplate(q);
+             q.rated_volt.reset();
+             q.rated_line_volt = 400;
+         },
+         "rated_line_volt",
+         "--rated-line-volt is for the three-phase circuits; give --rated-volt for bridge",
+         "rated_line_volt: only for the three-phase circuits; give rated_volt"},
+        {"winding resistance with the nameplate",
+         [](design::Request& q) {
+             GiveNameplate(q);
+             q.winding_resistance = 1;
+         },
+         "winding_resistance",
+         "--winding-resistance goes with --volt: with the nameplate the resistance follows from "
+         "it",
+         "winding_resistance: not with the nameplate: the resistance follows from the rated "
+         "voltage, the rating and the regulation"},
+        {"no rating",
+         [](design::Request& q) {
+             GiveNameplate(q);
+             q.rated_va.reset();
+         },
+         "rated_va", "give one of --rated-va and --rated-current",
+         "rated_va, rated_current: give one of them"},
+        {"two regulations",
+         [](design::Request& q) {
+             GiveNameplate(q);
+             q.no_load_volt = 17;
+         },
+         "no_load_volt", "give only one of --regulation and --no-load-volt",
+         "regulation, no_load_volt: give only one of them"},
+        {"regulation without the nameplate", [](design::Request& q) { q.regulation = 10; },
+         "regulation", "--regulation goes with --rated-volt",
+         "regulation: goes with the nameplate: give rated_volt (or rated_line_volt)"},
+        {"regulator without a current", [](design::Request& q) { q.regulator_output = 5; },
+         "regulator_output", "--regulator-output goes with --load-current",
+         "regulator_output: goes with load_current, the current the regulator draws"},
+        {"dropout without a regulator", [](design::Request& q) { q.regulator_dropout = 1; },
+         "regulator_dropout", "--regulator-dropout goes with --regulator-output",
+         "regulator_dropout: goes with regulator_output"},
+        {"no load", [](design::Request& q) { q.res.reset(); }, "res",
+         "give --res, --load-current or both", "res, load_current: give one of them, or both"},
+        {"cap and ripple", [](design::Request& q) { q.ripple = 0.1; }, "ripple",
+         "give only one of --cap and --ripple", "cap, ripple: give one of them, not both"},
+        {"two rules: the companion before the storage",
+         [](design::Request& q) {
+             q.regulator_output = 5;
+             q.cap.reset();
+         },
+         "regulator_output", "--regulator-output goes with --load-current",
+         "regulator_output: goes with load_current, the current the regulator draws"},
+    };
+    for (const Case& c : cases) {
+        design::Request request;
+        request.circuit = C::bridge;
+        request.volt = 12;
+        request.cap = 1e-3;
+        request.res = 47;
+        c.change(request);
+        const auto problem = CheckDesignChoices(request, DesignNaming::kCommandLine);
+        if (c.field.empty()) {
+            EXPECT_FALSE(problem) << c.name << ": " << problem->message;
+            EXPECT_NO_THROW(design::Design(request)) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.name;
+        EXPECT_EQ(problem->error, "input") << c.name;
+        EXPECT_EQ(problem->field, c.field) << c.name;
+        EXPECT_EQ(problem->message, c.command_line_message) << c.name;
+        try {
+            design::Design(request);
+            ADD_FAILURE() << c.name << ": Design gave an answer";
+        } catch (const design::DesignError& error) {
+            EXPECT_EQ(error.Kind(), design::DesignErrorKind::out_of_range) << c.name;
+            EXPECT_EQ(error.Message(), c.design_message) << c.name;
+        }
+    }
+}
+
 TEST(DesignErrorProblem, ClassedByKindAndField) {
     using design::DesignErrorKind;
     struct Case {

@@ -1,0 +1,604 @@
+// The request layer: a Request's choices and values checked, the nameplate
+// read, the sizing it asks for done, and the answer's figures of the supply
+// around the rectifier and of its switch-on added.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "choices.h"
+#include "design.h"
+#include "fields.h"
+#include "sizing.h"
+#include "value_text.h"
+
+namespace korvan::design {
+
+namespace {
+
+using detail::CheckTarget;
+using detail::Sized;
+using detail::SizeVoltage;
+using detail::VoltageFor;
+
+// Rounds of sizing the capacitor at the mains' ends and the volt at nominal.
+constexpr int kMaxMainsRounds = 8;
+
+[[noreturn]] void Fail(DesignErrorKind kind, std::optional<Field> field, std::string detail) {
+    throw DesignError(kind, field, std::move(detail));
+}
+
+bool IsGiven(const Request& request, Field field) {
+    const RequestMember& member = InputRowOf(field).member;
+    return member.optional != nullptr && (request.*member.optional).has_value();
+}
+
+// The line voltages and the per-phase inputs they stand for.
+constexpr std::pair<Field, Field> kLineInputs[] = {
+    {Field::line_volt, Field::volt},
+    {Field::rated_line_volt, Field::rated_volt},
+};
+
+// Inputs that only mean something beside another, and why, as Design's
+// message says it (empty: the other says it).
+struct Companion {
+    Field field;
+    Field other;
+    std::string_view why;
+};
+constexpr Companion kCompanions[] = {
+    {Field::regulator_output, Field::load_current, "the current the regulator draws"},
+    {Field::regulator_dropout, Field::regulator_output, ""},
+};
+
+// The inputs of a choice, in table order; the supply's nameplate inputs
+// only `with_nameplate`.
+std::vector<Field> ChoiceInputs(InputChoice choice, bool with_nameplate) {
+    std::vector<Field> inputs;
+    for (const InputRow& row : kInputRows) {
+        if (row.choice == choice && (with_nameplate || !IsNameplateSupply(row.field))) {
+            inputs.push_back(row.field);
+        }
+    }
+    return inputs;
+}
+
+// An input given out of place: `field`, beside or without `other`.
+ChoiceProblem Misplaced(ChoiceRule rule, Field field, Field other) {
+    return ChoiceProblem{rule, field, other, InputChoice::none, {}};
+}
+
+// Exactly one of a choice's inputs (at least one with `or_more`).
+std::optional<ChoiceProblem> CheckOneOf(const Request& request, InputChoice choice,
+                                        bool with_nameplate, bool or_more = false) {
+    std::vector<Field> inputs = ChoiceInputs(choice, with_nameplate);
+    std::vector<Field> given;
+    for (const Field field : inputs) {
+        if (IsGiven(request, field)) {
+            given.push_back(field);
+        }
+    }
+    if (given.empty()) {
+        const ChoiceRule rule = or_more ? ChoiceRule::give_one_or_more : ChoiceRule::give_one;
+        return ChoiceProblem{rule, inputs.front(), inputs.front(), choice, std::move(inputs)};
+    }
+    if (given.size() > 1 && !or_more) {
+        return ChoiceProblem{ChoiceRule::give_only_one, given[1], given[1], choice,
+                             std::move(inputs)};
+    }
+    return std::nullopt;
+}
+
+// "volt, line_volt, target_voltage"
+std::string KeyList(const std::vector<Field>& fields) {
+    std::string text;
+    for (const Field field : fields) {
+        text += text.empty() ? "" : ", ";
+        text += FieldKey(field);
+    }
+    return text;
+}
+
+// A choice problem as Design words it: a choice by the list of its inputs,
+// an input out of place by itself.
+DesignError ChoiceError(const ChoiceProblem& problem) {
+    const std::string keys = KeyList(problem.inputs);
+    std::optional<Field> field = problem.field;
+    std::string detail;
+    switch (problem.rule) {
+        case ChoiceRule::give_one:
+            field.reset();
+            detail = keys + ": give one of them";
+            break;
+        case ChoiceRule::give_only_one:
+            field.reset();
+            detail = keys + (problem.choice == InputChoice::storage ? ": give one of them, not both"
+                                                                    : ": give only one of them");
+            break;
+        case ChoiceRule::give_one_or_more:
+            field.reset();
+            detail = keys + ": give one of them, or both";
+            break;
+        case ChoiceRule::three_phase_only:
+            detail =
+                "only for the three-phase circuits; give " + std::string(FieldKey(problem.other));
+            break;
+        case ChoiceRule::not_with_nameplate:
+            detail =
+                "not with the nameplate: the resistance follows from the rated voltage, the rating "
+                "and the regulation";
+            break;
+        case ChoiceRule::needs_nameplate:
+            detail = "goes with the nameplate: give rated_volt (or rated_line_volt)";
+            break;
+        case ChoiceRule::goes_with:
+            detail = "goes with " + std::string(FieldKey(problem.other));
+            for (const Companion& companion : kCompanions) {
+                if (companion.field == problem.field && !companion.why.empty()) {
+                    detail += ", " + std::string(companion.why);
+                }
+            }
+            break;
+    }
+    return DesignError(DesignErrorKind::out_of_range, field, std::move(detail));
+}
+
+// The per-winding EMF and resistance of the nameplate (see Request), of a
+// request whose choices CheckChoices passed.
+void ReadNameplate(const Request& request, Answer& answer) {
+    Inputs& in = answer.inputs;
+    const bool line = request.rated_line_volt.has_value();
+    const Field rated_field = line ? Field::rated_line_volt : Field::rated_volt;
+    const double rated_given = line ? *request.rated_line_volt : *request.rated_volt;
+    CheckTarget(rated_given, rated_field);
+    // The phase's voltages; a line's are sqrt(3) times a phase's.
+    const double to_phase = line ? 1 / std::sqrt(3.0) : 1.0;
+    const double rated = rated_given * to_phase;
+    double no_load = 0;
+    // The regulation (or the no-load voltage) names what the EMF came from.
+    const std::string_view regulation_name = request.regulation ? "regulation" : "no_load_volt";
+    const Field regulation_field = request.regulation ? Field::regulation : Field::no_load_volt;
+    if (request.regulation) {
+        // 0 is an ideal transformer: no winding resistance.
+        const double regulation = *request.regulation;
+        if (!std::isfinite(regulation) || regulation < 0) {
+            Fail(DesignErrorKind::out_of_range, Field::regulation,
+                 "must not be negative, not " + FormatPlain(regulation));
+        }
+        no_load = rated * (1 + regulation / 100);
+    } else {
+        CheckTarget(*request.no_load_volt, Field::no_load_volt);
+        if (!(*request.no_load_volt >= rated_given)) {
+            Fail(DesignErrorKind::out_of_range, Field::no_load_volt,
+                 "must be at least the rated voltage " + FormatValue(rated_given, "V") +
+                     " (a transformer's voltage falls under load), not " +
+                     FormatPlain(*request.no_load_volt));
+        }
+        no_load = *request.no_load_volt * to_phase;
+    }
+    const std::string rated_name(line ? "rated_line_volt" : "rated_volt");
+    if (!(no_load >= kVoltRange.min && no_load <= kVoltRange.max)) {
+        const Field field =
+            no_load > kVoltRange.max && !request.no_load_volt ? rated_field : regulation_field;
+        Fail(DesignErrorKind::out_of_range, field,
+             rated_name + ", " + std::string(regulation_name) +
+                 ": the no-load phase voltage they " + "give, " + FormatValue(no_load, "V") + ", " +
+                 RangeText(kVoltRange.min, kVoltRange.max, "V", Field::volt) +
+                 " (the secondary voltage's range)");
+    }
+    const int windings = WindingCount(request.circuit);
+    double rated_current = 0;
+    const Field rating_field = request.rated_va ? Field::rated_va : Field::rated_current;
+    const std::string_view rating_name = request.rated_va ? "rated_va" : "rated_current";
+    if (request.rated_va) {
+        CheckTarget(*request.rated_va, Field::rated_va);
+        rated_current = *request.rated_va / (windings * rated);
+        if (!(rated_current > 0) || !std::isfinite(rated_current)) {
+            Fail(DesignErrorKind::out_of_range, Field::rated_va,
+                 "the rated current it gives each winding, rated_va / (" +
+                     std::to_string(windings) + " x the rated phase voltage), is " +
+                     FormatPlain(rated_current) + " A: not a usable current");
+        }
+    } else {
+        CheckTarget(*request.rated_current, Field::rated_current);
+        rated_current = *request.rated_current;
+    }
+    const double resistance = (no_load - rated) / rated_current;
+    if (!(resistance >= kWindingResistanceRange.min && resistance <= kWindingResistanceRange.max)) {
+        Fail(DesignErrorKind::out_of_range, rating_field,
+             rated_name + ", " + std::string(rating_name) + ", " + std::string(regulation_name) +
+                 ": the winding resistance they give, (no-load - rated voltage) / rated "
+                 "current = " +
+                 FormatValue(no_load - rated, "V") + " / " + FormatValue(rated_current, "A") +
+                 " = " + FormatValue(resistance, "Ω") + ", " +
+                 RangeText(kWindingResistanceRange.min, kWindingResistanceRange.max, "Ω",
+                           Field::winding_resistance));
+    }
+    in.volt = no_load;
+    in.winding_resistance = resistance;
+    answer.from_nameplate = true;
+    answer.rated_current = rated_current;
+}
+
+// The switch-on's figures of one design, and the notes of what they
+// cannot say (once for the answer).
+// A note of the answer, once.
+void AddNote(Answer& answer, std::string text) {
+    if (std::find(answer.notes.begin(), answer.notes.end(), text) == answer.notes.end()) {
+        answer.notes.push_back(std::move(text));
+    }
+}
+
+void AddStartUp(const Request& request, const Inputs& in, Figures& f, Answer& answer,
+                std::optional<double> phase_hint = std::nullopt) {
+    StartUp s;
+    bool followed = true;
+    try {
+        s = SolveStartUp(in, f, phase_hint);
+    } catch (const DesignError& error) {
+        // The steady state stands on its own: a start-up the march could not
+        // follow to its bound leaves its figures out, and says so.
+        if (error.Kind() != DesignErrorKind::solver_bound) {
+            throw;
+        }
+        followed = false;
+        AddNote(answer,
+                "surge_current_peak, surge_i2t, surge_phase, settling_time: " + error.Detail());
+    }
+    f.surge_current_peak = s.surge_current_peak;
+    f.surge_i2t = s.surge_i2t;
+    // The search finds the phase to 1e-6 rad (6e-5 degree): shown to 1e-4
+    // degree, the double nearest that decimal, so that a crest at 30 degrees
+    // reads 30, not 30.000000000000004.
+    f.surge_phase = std::round(s.surge_phase * 1e4) / 1e4;
+    f.settling_time = s.settling_time;
+    f.surge_margin = StartUp::kNone;
+    if (request.diode_ifsm) {
+        f.surge_margin = s.bounded ? *request.diode_ifsm / s.surge_current_peak : 0.0;
+    }
+    if (!s.bounded) {
+        AddNote(answer, "surge_current_peak, surge_i2t, surge_phase: " +
+                            std::string(kUnboundedSurgeText) + " (or the capacitor's esr)");
+    }
+    if (followed && std::isnan(s.settling_time)) {
+        AddNote(answer, "settling_time: " + std::string(kNotSettledText));
+    }
+}
+
+// The figures of the supply around the rectifier (NaN where not asked).
+// A regulator whose input averages below its output is out of regulation:
+// it passes its input less its dropout, and its dissipation is not the
+// difference of the averages, so that figure is left out with a note
+// (`where` says of which design, empty for the nominal one).
+void AddSupplyFigures(const Request& request, Figures& f, Answer& answer, std::string_view where) {
+    f.transformer_load = answer.from_nameplate ? f.winding_current_rms / answer.rated_current : NAN;
+    if (request.regulator_output) {
+        const double output = *request.regulator_output;
+        const double dropout = request.regulator_dropout.value_or(kDefaultRegulatorDropout);
+        f.regulator_headroom = f.load_voltage_min - output - dropout;
+        f.regulator_dissipation = (f.load_voltage_average - output) * *request.load_current;
+        if (!(f.load_voltage_average >= output)) {
+            f.regulator_dissipation = NAN;
+            std::string note = "regulator_dissipation";
+            if (!where.empty()) {
+                note += ' ';
+                note += where;
+            }
+            AddNote(answer, note + ": " + std::string(kOutOfRegulationText) +
+                                ": the load voltage averages " +
+                                FormatValue(f.load_voltage_average, "V") +
+                                ", below the regulator's output");
+        }
+    }
+}
+
+// The design at a mains end: every EMF scaled by 1 + tolerance / 100.
+Inputs AtMainsEnd(const Inputs& in, double tolerance) {
+    Inputs end = in;
+    end.volt = in.volt * (1 + tolerance / 100);
+    return end;
+}
+
+// The name of a mains end in a message: "low mains (-10 %)".
+std::string MainsEndName(double tolerance) {
+    return std::string(tolerance < 0 ? "low" : "high") + " mains (" + (tolerance < 0 ? "" : "+") +
+           FormatPlain(tolerance) + " %)";
+}
+
+// Runs work for a mains end; a refusal there says which end, and a value
+// of the scaled secondary voltage names the tolerance that scaled it.
+template <class Work>
+auto AtEnd(double tolerance, Work&& work) {
+    try {
+        return work();
+    } catch (const DesignError& error) {
+        const std::optional<Field> field = error.FieldAtFault() == Field::volt
+                                               ? std::optional(Field::mains_tolerance)
+                                               : error.FieldAtFault();
+        throw DesignError(error.Kind(), field,
+                          "at " + MainsEndName(tolerance) + ": " +
+                              (field != error.FieldAtFault() ? "volt: " : "") + error.Detail());
+    }
+}
+
+// Both ends' secondary voltages inside the supported range.
+void CheckMainsEnds(double volt, double low, double high) {
+    for (const double tolerance : {low, high}) {
+        const double end = volt * (1 + tolerance / 100);
+        if (!(end >= kVoltRange.min && end <= kVoltRange.max)) {
+            Fail(DesignErrorKind::out_of_range, Field::mains_tolerance,
+                 "at " + MainsEndName(tolerance) + " the secondary voltage " +
+                     FormatValue(volt, "V") + " becomes " + FormatValue(end, "V") + ", outside " +
+                     "its range: it " +
+                     RangeText(kVoltRange.min, kVoltRange.max, "V", Field::volt));
+        }
+    }
+}
+
+// The regulator's output below what the rectifier can give it.
+void CheckRegulatorOutput(const Request& request, const Figures& f) {
+    if (request.regulator_output && !(*request.regulator_output < f.no_load_voltage)) {
+        Fail(DesignErrorKind::out_of_range, Field::regulator_output,
+             "must be below the no-load voltage " + FormatValue(f.no_load_voltage, "V") +
+                 " (the most the rectifier can give the regulator), not " +
+                 FormatPlain(*request.regulator_output));
+    }
+}
+
+}  // namespace
+
+std::optional<ChoiceProblem> CheckChoices(const Request& request) {
+    const bool nameplate =
+        IsGiven(request, Field::rated_volt) || IsGiven(request, Field::rated_line_volt);
+    if (auto problem = CheckOneOf(request, InputChoice::supply, nameplate)) {
+        return problem;
+    }
+    for (const auto& [line, phase] : kLineInputs) {
+        if (IsGiven(request, line) && !IsThreePhase(request.circuit)) {
+            return Misplaced(ChoiceRule::three_phase_only, line, phase);
+        }
+    }
+    if (nameplate && IsGiven(request, Field::winding_resistance)) {
+        return Misplaced(ChoiceRule::not_with_nameplate, Field::winding_resistance, Field::volt);
+    }
+    // The rating and the regulation: one of each with the nameplate, none
+    // without it.
+    for (const InputChoice choice : {InputChoice::rating, InputChoice::regulation}) {
+        if (nameplate) {
+            if (auto problem = CheckOneOf(request, choice, true)) {
+                return problem;
+            }
+            continue;
+        }
+        for (const Field field : ChoiceInputs(choice, true)) {
+            if (IsGiven(request, field)) {
+                return Misplaced(ChoiceRule::needs_nameplate, field, Field::rated_volt);
+            }
+        }
+    }
+    for (const Companion& companion : kCompanions) {
+        if (IsGiven(request, companion.field) && !IsGiven(request, companion.other)) {
+            return Misplaced(ChoiceRule::goes_with, companion.field, companion.other);
+        }
+    }
+    if (auto problem = CheckOneOf(request, InputChoice::load, true, true)) {
+        return problem;
+    }
+    return CheckOneOf(request, InputChoice::storage, true);
+}
+
+MainsTolerance ParseMainsTolerance(std::string_view text, char extra_separator) {
+    const Field field = Field::mains_tolerance;
+    const std::size_t slash = text.find('/');
+    MainsTolerance tolerance;
+    if (slash == std::string_view::npos) {
+        const double value = ParseValue(text, field, extra_separator);
+        if (value < 0) {
+            throw DesignError(DesignErrorKind::out_of_range, field,
+                              "a single tolerance is symmetric and not negative, not " +
+                                  FormatPlain(value) + " (write the ends as -15/+10)");
+        }
+        tolerance = {-value, value};
+    } else {
+        const double a = ParseValue(text.substr(0, slash), field, extra_separator);
+        const double b = ParseValue(text.substr(slash + 1), field, extra_separator);
+        tolerance = {std::min(a, b), std::max(a, b)};
+        if (tolerance.low > 0 || tolerance.high < 0) {
+            throw DesignError(DesignErrorKind::out_of_range, field,
+                              "one end must be at or below 0 and the other at or above, not '" +
+                                  std::string(text) + "'");
+        }
+    }
+    return tolerance;
+}
+
+std::string_view NoNumberText(const FigureInfo& info) {
+    return info.no_number_text.empty() ? kUnboundedSurgeText : info.no_number_text;
+}
+
+bool FigureAsked(const Request& request, const FigureInfo& info) {
+    if (info.member == &Figures::transformer_load) {
+        return request.rated_volt || request.rated_line_volt;
+    }
+    if (info.member == &Figures::surge_margin) {
+        return request.diode_ifsm.has_value();
+    }
+    if (info.member == &Figures::regulator_headroom ||
+        info.member == &Figures::regulator_dissipation) {
+        return request.regulator_output.has_value();
+    }
+    return true;
+}
+
+Answer Design(const Request& request) {
+    Answer answer;
+    Inputs& in = answer.inputs;
+    in.circuit = request.circuit;
+    in.freq = request.freq;
+    in.drop = request.drop;
+    in.diode_resistance = request.diode_resistance;
+    in.winding_resistance = request.winding_resistance.value_or(0);
+    const bool nameplate = request.rated_volt || request.rated_line_volt;
+    if (std::optional<ChoiceProblem> problem = CheckChoices(request)) {
+        throw ChoiceError(*problem);
+    }
+    if (request.res) {
+        CheckTarget(*request.res, Field::res);
+        in.res = *request.res;
+    }
+    if (request.load_current) {
+        CheckTarget(*request.load_current, Field::load_current);
+        in.load_current = *request.load_current;
+    }
+    in.esr = request.esr.value_or(0);
+    if (request.diode_ifsm) {
+        CheckTarget(*request.diode_ifsm, Field::diode_ifsm);
+    }
+    if (request.regulator_output) {
+        CheckTarget(*request.regulator_output, Field::regulator_output);
+    }
+    if (request.regulator_dropout) {
+        const double dropout = *request.regulator_dropout;
+        if (!std::isfinite(dropout) || dropout < 0) {
+            Fail(DesignErrorKind::out_of_range, Field::regulator_dropout,
+                 "must not be negative, not " + FormatPlain(dropout));
+        }
+    }
+    const bool mains = request.mains_low || request.mains_high;
+    if (mains) {
+        const double low = request.mains_low.value_or(0);
+        const double high = request.mains_high.value_or(0);
+        if (!(low > -100 && low <= 0)) {
+            Fail(DesignErrorKind::out_of_range, Field::mains_tolerance,
+                 "the low end must be above -100 % and at most 0, not " + FormatPlain(low));
+        }
+        if (!(high >= 0 && high <= 100)) {
+            Fail(DesignErrorKind::out_of_range, Field::mains_tolerance,
+                 "the high end must be from 0 to 100 %, not " + FormatPlain(high));
+        }
+    }
+
+    if (nameplate) {
+        ReadNameplate(request, answer);
+    } else if (request.line_volt) {
+        const double line = *request.line_volt;
+        CheckTarget(line, Field::line_volt);
+        const double sqrt3 = std::sqrt(3.0);
+        if (line < kVoltRange.min * sqrt3 || line > kVoltRange.max * sqrt3) {
+            Fail(DesignErrorKind::out_of_range, Field::line_volt,
+                 RangeText(kVoltRange.min * sqrt3, kVoltRange.max * sqrt3, "V", Field::line_volt,
+                           "sqrt(3) x volt") +
+                     ", not " + FormatPlain(line));
+        }
+        in.volt = line / sqrt3;
+    } else if (request.volt) {
+        in.volt = *request.volt;
+    } else {
+        CheckTarget(*request.target_voltage, Field::target_voltage);
+    }
+    if (request.ripple) {
+        CheckTarget(*request.ripple, Field::ripple);
+    } else {
+        in.cap = *request.cap;
+    }
+    if (in.load_current > 0 && request.cap && *request.cap == 0) {
+        Fail(DesignErrorKind::impossible, Field::load_current,
+             std::string(kCurrentNeedsCapacitorText));
+    }
+    ValidateValues(in, !request.target_voltage);
+    const double mains_low = request.mains_low.value_or(0);
+    const double mains_high = request.mains_high.value_or(0);
+    if (mains && !request.target_voltage) {
+        CheckMainsEnds(in.volt, mains_low, mains_high);
+    }
+
+    if (request.target_voltage) {
+        answer.volt_sized = true;
+        Sized sized = SizeVoltage(in, *request.target_voltage, request.ripple);
+        in = sized.inputs;
+        answer.solution = sized.solution;
+        if (mains) {
+            CheckMainsEnds(in.volt, mains_low, mains_high);
+        }
+    } else {
+        if (request.ripple) {
+            in.cap = SizeCapacitor(in, *request.ripple);
+        }
+        answer.solution = Solve(in);
+    }
+    if (request.ripple && mains) {
+        // The ripple target holds at both ends of the mains: the capacitor
+        // is the largest that any end needs. A sized volt gives the target
+        // voltage at nominal mains with that capacitor, which moves the ends
+        // a little, so the ends are sized again until none needs more.
+        for (int round = 0;; ++round) {
+            double needed = in.cap;
+            for (const double tolerance : {mains_low, mains_high}) {
+                Inputs end = AtMainsEnd(in, tolerance);
+                needed = std::max(
+                    needed, AtEnd(tolerance, [&] { return SizeCapacitor(end, *request.ripple); }));
+            }
+            if (needed <= in.cap) {
+                break;
+            }
+            if (round >= kMaxMainsRounds) {
+                Fail(DesignErrorKind::solver_bound, Field::ripple,
+                     "the capacitor that meets the ripple at both ends of the mains was not "
+                     "found within the step bound");
+            }
+            in.cap = needed;
+            if (request.target_voltage) {
+                Sized sized = VoltageFor(in, *request.target_voltage, in.volt);
+                in = sized.inputs;
+                answer.solution = sized.solution;
+                CheckMainsEnds(in.volt, mains_low, mains_high);
+            } else {
+                answer.solution = Solve(in);
+            }
+        }
+    }
+    CheckRegulatorOutput(request, answer.solution.figures);
+    AddSupplyFigures(request, answer.solution.figures, answer, "");
+    AddStartUp(request, in, answer.solution.figures, answer);
+    Inputs e12 = in;
+    if (request.ripple) {
+        answer.cap_sized = true;
+        answer.e12_cap = in.cap > 0 ? NextE12(in.cap) : 0.0;
+        e12.cap = answer.e12_cap;
+        answer.e12_solution = Solve(e12);
+        AddSupplyFigures(request, answer.e12_solution.figures, answer, "with the E12 capacitor");
+        AddStartUp(request, e12, answer.e12_solution.figures, answer);
+    }
+    if (mains) {
+        // Each end scales every EMF; the resistances, the capacitor and the
+        // load stay as at nominal mains.
+        auto at = [&](double tolerance, std::string_view name) {
+            MainsEnd out;
+            out.inputs = AtMainsEnd(in, tolerance);
+            const std::string where = "at " + std::string(name) + " mains";
+            out.solution = AtEnd(tolerance, [&] { return Solve(out.inputs); });
+            AddSupplyFigures(request, out.solution.figures, answer, where);
+            // The worst phase does not move with the EMF's size: the
+            // nominal design's is where the search starts.
+            AddStartUp(request, out.inputs, out.solution.figures, answer,
+                       answer.solution.figures.surge_phase);
+            if (request.ripple) {
+                const Inputs e12_end = AtMainsEnd(e12, tolerance);
+                out.e12_solution = AtEnd(tolerance, [&] { return Solve(e12_end); });
+                AddSupplyFigures(request, out.e12_solution.figures, answer,
+                                 where + " with the E12 capacitor");
+                AddStartUp(request, e12_end, out.e12_solution.figures, answer,
+                           answer.solution.figures.surge_phase);
+            }
+            return out;
+        };
+        answer.low_mains = at(mains_low, "low");
+        answer.high_mains = at(mains_high, "high");
+    }
+    return answer;
+}
+
+}  // namespace korvan::design
