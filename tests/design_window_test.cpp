@@ -568,9 +568,20 @@ class DesignWindowTest : public QObject {
         QTest::addColumn<int>("storage");
         QTest::addColumn<bool>("line_offered");
         QTest::addColumn<QStringList>("shown");
-        const QStringList always = {
-            "freq", "drop",      "diode_resistance", "winding_resistance", "res", "mains_tolerance",
-            "esr",  "diode_ifsm"};
+        // Shown whatever the choices: every input that no option shows, and
+        // with the first options of the transformer and the load the winding
+        // resistance and the load resistor.
+        QStringList always = {"winding_resistance", "res"};
+        for (const auto& input : korvan::pages::kDesignInputs) {
+            const bool optioned = std::any_of(
+                korvan::pages::kDesignOptions.begin(), korvan::pages::kDesignOptions.end(),
+                [&](const korvan::pages::DesignOption& option) {
+                    return (option.inputs & korvan::pages::FieldBit(input.field)) != 0;
+                });
+            if (!optioned) {
+                always << Utf8(korvan::design::FieldKey(input.field));
+            }
+        }
         QTest::newRow("bridge, volt, cap") << "bridge" << int(Field::volt) << int(Field::cap)
                                            << false << (always + QStringList{"volt", "cap"});
         QTest::newRow("half-wave, target, ripple")

@@ -671,6 +671,13 @@ TEST(AnswerDesignJsonLine, MutatedLinesGetOneWellFormedAnswerEach) {
 
 // Whole answers to lines that the design refuses for one input.
 TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
+    // The members a request may have, as a message lists them: kind, then
+    // each input in the order of the inputs table.
+    std::string members;
+    for (std::size_t i = 0; i < kDesignMemberNames.size(); ++i) {
+        members += i == 0 ? "" : i + 1 == kDesignMemberNames.size() ? " and " : ", ";
+        members += kDesignMemberNames[i];
+    }
     struct Case {
         std::string line;
         std::string answer;
@@ -683,19 +690,16 @@ TEST(AnswerDesignJsonLine, RefusalsNameTheirInput) {
         // A misspelt member is refused, not answered as if it were absent.
         {R"({"kind":"bridge","volt":12,"cap":"1m","res":47,"winding_resistence":0.3})",
          R"({"error": "input", "message": "unknown member \"winding_resistence\"; the )"
-         R"(members are kind, volt, line_volt, target_voltage, freq, drop, )"
-         R"(diode_resistance, winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output, regulator_dropout, esr and diode_ifsm", )"
-         R"("field": "winding_resistence"})"},
+         R"(members are )" +
+             members + R"(", "field": "winding_resistence"})"},
         // The first unknown member is named, wherever it stands.
         {R"({"kinds":"bridge","x":1,"volt":12,"cap":"1m","res":47})",
-         R"({"error": "input", "message": "unknown member \"kinds\"; the members are kind, )"
-         R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
-         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output, regulator_dropout, esr and diode_ifsm", "field": "kinds"})"},
+         R"({"error": "input", "message": "unknown member \"kinds\"; the members are )" + members +
+             R"(", "field": "kinds"})"},
         // A member may be called "": it is named all the same.
         {R"({"kind":"bridge","":1,"volt":12,"cap":"1m","res":47})",
-         R"({"error": "input", "message": "unknown member \"\"; the members are kind, )"
-         R"(volt, line_volt, target_voltage, freq, drop, diode_resistance, )"
-         R"(winding_resistance, cap, ripple, res, load_current, rated_volt, rated_line_volt, rated_va, rated_current, regulation, no_load_volt, mains_tolerance, regulator_output, regulator_dropout, esr and diode_ifsm", "field": ""})"},
+         R"({"error": "input", "message": "unknown member \"\"; the members are )" + members +
+             R"(", "field": ""})"},
         // A line that is no JSON is no request, whatever members it names.
         {R"({"kind":"bridge","x":1)", R"({"error": "usage", "message": "not a valid JSON text"})"},
         // A member given twice is refused, not answered with its last value,
