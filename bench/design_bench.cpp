@@ -10,8 +10,9 @@
 // without a mains tolerance (goal: the three columns within 3 times the
 // one), the switch-on's figures, and the start-up's march over 10 periods
 // (goal: 100 us). The slowest single requests: a whole answer with a large
-// capacitor, whose settling is followed over thousands of pulses, and the
-// slowest of 200 seeded random requests (goal: 1 ms of CPU each).
+// capacitor, whose settling is followed over thousands of pulses, the
+// slowest of 200 seeded random requests and the slowest requests of the
+// robustness and supply tests (goal: 1 ms of CPU each).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -302,3 +303,57 @@ void BM_DesignSlowestOfRandom(benchmark::State& state) {
     state.counters["mean_us"] = total / static_cast<double>(count) * 1e6;
 }
 BENCHMARK(BM_DesignSlowestOfRandom)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The slowest requests of the robustness and supply tests, each a capacitor
+// sized for a ripple or a secondary for a target with a start-up settling
+// over thousands of pulses, in the design and in its E12 neighbour (their
+// inputs to six digits, as the tests' traces print them). Goal: 1 ms each.
+void BM_DesignSlowestOfTests(benchmark::State& state) {
+    using korvan::design::Circuit;
+    korvan::design::Request q;
+    switch (state.range(0)) {
+        case 0:
+            q.circuit = Circuit::three_phase_bridge;
+            q.volt = 1571.69;
+            q.res = 2.51069e6;
+            q.winding_resistance = 627.387;
+            q.drop = 0.684229;
+            q.ripple = 0.0016441;
+            break;
+        case 1:
+            q.circuit = Circuit::three_phase_bridge;
+            q.volt = 761.147;
+            q.res = 0.255321;
+            q.winding_resistance = 0.000144171;
+            q.diode_resistance = 0.501401;
+            q.drop = 0.321755;
+            q.freq = 20.8169;
+            q.ripple = 0.00284456;
+            break;
+        case 2:
+            q.circuit = Circuit::three_phase_bridge;
+            q.target_voltage = 201.121;
+            q.load_current = 5.53092e-05;
+            q.winding_resistance = 6744.12;
+            q.diode_resistance = 0.0165323;
+            q.drop = 0.986591;
+            q.ripple = 0.00102691;
+            break;
+        default:
+            q.circuit = Circuit::half_wave;
+            q.target_voltage = 3.12173;
+            q.res = 3251.43;
+            q.load_current = 0.202155;
+            q.winding_resistance = 13.5566;
+            q.drop = 0.232449;
+            q.ripple = 0.00300683;
+            break;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(korvan::design::Design(q));
+    }
+}
+BENCHMARK(BM_DesignSlowestOfTests)
+    ->DenseRange(0, 3)
+    ->ArgName("request")
+    ->Unit(benchmark::kMicrosecond);
