@@ -1299,18 +1299,16 @@ class DriftMap {
         }
     }
 
-    // The series of degree n from the values: true (and the piece added)
-    // where its last three coefficients are within the tolerance.
-    bool Converged(const double* values, int n, double roundoff, DriftPiece& p) {
+    // The series of degree n from the values: true where its last three
+    // coefficients are within the tolerance `tol`, the piece then chopped.
+    bool Converged(const double* values, int n, double tol, DriftPiece& p) const {
         Expand(values, n, p);
-        const double tol = std::max(tol_, 16 * roundoff);
         for (int k = n - 2; k <= n; ++k) {
             if (!(std::fabs(p.c[static_cast<std::size_t>(k)]) <= tol / 4)) {
                 return false;
             }
         }
         Chop(p, tol / 4);
-        added_ = Add(p, tol, 0);
         return true;
     }
 
@@ -1431,8 +1429,9 @@ class DriftMap {
             for (int j = 0; j <= n; ++j) {
                 values[static_cast<std::size_t>(j)] = at[static_cast<std::size_t>(j * step)].drift;
             }
-            if (Converged(values.data(), n, roundoff, p)) {
-                return added_;
+            const double tol = std::max(tol_, 16 * roundoff);
+            if (Converged(values.data(), n, tol, p)) {
+                return Add(p, tol, 0);
             }
             // The pulses the start-up spends in the piece, from the drifts
             // at the points (the smaller of each two neighbours'): where a
@@ -1461,7 +1460,6 @@ class DriftMap {
     std::array<DriftPiece, kMaxDriftPieces> pieces_{};
     int count_ = 0;
     int marches_ = 0;
-    bool added_ = false;  // the last converged piece found room
 };
 
 // The state at a pulse's start, with what its march searches first.

@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QString>
 #include <bit>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,15 +60,6 @@ inline std::optional<Field> SoleInput(const pages::DesignOption& option) {
         return std::nullopt;
     }
     return static_cast<Field>(std::countr_zero(option.inputs));
-}
-
-// A number for a spreadsheet: its shortest text, with the people's separator;
-// nothing for a value that is not a number.
-inline QString PlainNumber(double value, char separator) {
-    if (!std::isfinite(value)) {
-        return {};
-    }
-    return PeopleText(design::FormatPlain(value), separator);
 }
 
 // "次边电压（有效值），单位 V": an input's accessible description.
